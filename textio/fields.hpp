@@ -1,0 +1,21 @@
+// One numeric field's characters: E and F editing of binary32 (report fields) and binary64 (the
+// free-form real item) values.
+#pragma once
+
+#include <string>
+
+namespace textio {
+
+// Ew.dEe with scale factor k (k >= 0): exactly w characters, or w asterisks when it does not fit.
+std::string editE(float x, int w, int d, int e, int k);
+std::string editE(double x, int w, int d, int e, int k);
+
+// Fw.d with scale factor k: exactly w characters, or w asterisks when it does not fit.
+std::string editF(float x, int w, int d, int k);
+std::string editF(double x, int w, int d, int k);
+
+// The characters of a binary64 value as an item of a free-form record: two blanks (or a blank and
+// "-") and 15 or 16 significant digits in fixed or exponent form.
+std::string freeFormReal(double x);
+
+}  // namespace textio
