@@ -1,0 +1,109 @@
+#include "driver/report.hpp"
+
+#include <bit>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "driver/record_formats.hpp"
+#include "textio/format_spec.hpp"
+#include "textio/unit.hpp"
+
+namespace driver {
+namespace {
+
+using scattering::Complex32;
+using textio::FormattedWrite;
+using textio::Unit;
+
+constexpr Unit kConsole = textio::kDefaultUnit;
+constexpr Unit kReportFile = 7;
+constexpr Unit kAmplitudeFile = 8;
+
+constexpr float kHalfPi = std::bit_cast<float>(0x3FC90FDBu);  // 1.5707964
+constexpr float kPi = std::bit_cast<float>(0x40490FDBu);      // 3.1415927
+constexpr float kDegreesPerHalfTurn = 180.0f;
+
+// Hands the records of one write to each destination in turn: all of them to the first, then all
+// to the next.
+void deliver(FormattedWrite& write, std::initializer_list<Unit> destinations) {
+  const std::vector<std::string>& records = write.finish();
+  for (Unit unit : destinations)
+    for (const std::string& record : records) textio::writeRecord(unit, record);
+}
+
+}  // namespace
+
+float angleStep(std::int32_t angleCount) {
+  return kHalfPi / static_cast<float>(angleCount - 1);
+}
+
+RowValues rowValues(std::int32_t j, float dtheta, Complex32 s1, Complex32 s2) {
+  RowValues r;
+  // theta = 180 ((j-1) dtheta) / pi
+  r.theta = (kDegreesPerHalfTurn * (static_cast<float>(j - 1) * dtheta)) / kPi;
+  const float q1 = s1.re * s1.re + s1.im * s1.im;  // |S_1|^2
+  const float q2 = s2.re * s2.re + s2.im * s2.im;  // |S_2|^2
+  r.S11 = 0.5f * (q1 + q2);
+  r.S12 = 0.5f * (q2 - q1);
+  r.S33 = s2.re * s1.re + s2.im * s1.im;  // Re(S_2 conj S_1)
+  r.S34 = s2.im * s1.re - s2.re * s1.im;  // Im(S_2 conj S_1)
+  r.P = -(r.S12 / r.S11);
+  return r;
+}
+
+void writeIndexRecord(Complex32 m) {
+  FormattedWrite w(indexFormat());
+  w.putComplex(m.re, m.im);
+  deliver(w, {kConsole, kReportFile});
+}
+
+void runCase(const CaseInputs& in, CaseResults& out) {
+  {
+    FormattedWrite w(sizeFormat());
+    w.putReal(in.radius);
+    w.putReal(in.lambda);
+    w.putReal(in.x);
+    deliver(w, {kReportFile, kConsole, kAmplitudeFile});
+  }
+
+  const float dtheta = angleStep(in.angleCount);
+  std::int32_t count = in.angleCount;  // vorel may raise its copy, never NANG itself
+  scattering::vorel(in.x, in.m, count, out.S_1, out.S_2, out.Qext, out.Qsca, out.Qbk, out.g);
+  out.Qabs = out.Qext - out.Qsca;
+
+  {
+    FormattedWrite w(efficiencyFormat());
+    for (float v : {out.Qext, out.Qsca, out.Qabs, out.g, out.Qbk}) w.putReal(v);
+    deliver(w, {kConsole, kReportFile});
+  }
+
+  if (in.NANG <= 1) return;
+
+  {
+    FormattedWrite header(tableHeaderFormat());
+    deliver(header, {kConsole, kReportFile});
+    FormattedWrite amplitudeHeader(amplitudeHeaderFormat());
+    deliver(amplitudeHeader, {kAmplitudeFile});
+  }
+
+  const std::int32_t rows = 2 * in.NANG - 1;
+  for (std::int32_t j = 1; j <= rows; ++j) {
+    const Complex32 s1 = out.S_1[j - 1], s2 = out.S_2[j - 1];
+    const RowValues r = rowValues(j, dtheta, s1, s2);
+
+    FormattedWrite row(tableRowFormat());
+    for (float v : {r.theta, r.S11, r.S12, r.S33, r.S34, r.P}) row.putReal(v);
+    deliver(row, {kReportFile, kConsole});
+
+    FormattedWrite amplitudes(amplitudeRowFormat());
+    amplitudes.putReal(r.theta);
+    amplitudes.putComplex(s1.re, s1.im);
+    amplitudes.putComplex(s2.re, s2.im);
+    amplitudes.putReal(r.S11);
+    amplitudes.putReal(-r.P);
+    deliver(amplitudes, {kAmplitudeFile});
+  }
+}
+
+}  // namespace driver
