@@ -57,7 +57,7 @@ TEST(SeriesLength, NoSeriesWhenTheEstimateIsNotANumber) {
 TEST(SeriesLength, HalfwayEstimateRoundsAwayFromZero) {
   // Find the binary32 x just above 1 whose estimate (4 x^0.3333 + x) + 2 is exactly 7.5.
   float found = 0;
-  for (float x = 1.0f; x < 1.2f; x = std::nextafter(x, 2.0f)) {
+  for (float x = 1.0f; x < 1.3f; x = std::nextafter(x, 2.0f)) {
     float E = 4.0f * std::pow(x, 0.3333f);
     E = E + x;
     E = E + 2.0f;

@@ -23,15 +23,15 @@ using testing_support::CapturedFd;
 using testing_support::CatchProgramEnd;
 using testing_support::ProgramEnd;
 
-struct Run {
+struct VorelRun {
   std::int32_t NANG;
   std::unique_ptr<AmplitudeArray> S_1 = std::make_unique<AmplitudeArray>();
   std::unique_ptr<AmplitudeArray> S_2 = std::make_unique<AmplitudeArray>();
   float Qext = 0, Qsca = 0, Qbk = 0, g = 0;
 };
 
-Run runVorel(float x, Complex32 m, std::int32_t NANG, float start = 0.0f) {
-  Run r;
+VorelRun runVorel(float x, Complex32 m, std::int32_t NANG, float start = 0.0f) {
+  VorelRun r;
   r.NANG = NANG;
   r.S_1->fill({start, start});
   r.S_2->fill({start, start});
@@ -46,7 +46,7 @@ double relErr(double got, double want) { return std::fabs(got - want) / std::fab
 
 // Each result against the extended-precision series, at the 0, 45, 90, 135, 180 degree grid.
 void expectMatchesReference(float x, Complex32 m, double tolerance) {
-  const Run r = runVorel(x, m, 3);
+  const VorelRun r = runVorel(x, m, 3);
   const SeriesLength len =
       seriesLength(x, scaledModulus(Complex64{double(m.re) * x, double(m.im) * x}));
   const reference::MieResult ref = reference::mie(x, reference::Cplx(m.re, m.im), len.N,
@@ -79,11 +79,11 @@ TEST(Vorel, AgreesWithExtendedPrecisionSeries) {
 TEST(Vorel, LargeSpheresAgreeWithHighPrecisionValues) {
   // Values of a high-precision calculation; each must agree to about half a unit of the last of
   // the five digits the report prints.
-  const Run glass = runVorel(1000.0f, {1.5f, 0.0f}, 2);
+  const VorelRun glass = runVorel(1000.0f, {1.5f, 0.0f}, 2);
   EXPECT_NEAR(glass.Qext, 2.01394, 1e-4);
   EXPECT_NEAR(glass.g, 0.827882, 1e-4);
   EXPECT_NEAR(glass.Qbk, 10.3031, 1e-3);
-  const Run drop = runVorel(300.0f, {1.33f, 1e-8f}, 2);
+  const VorelRun drop = runVorel(300.0f, {1.33f, 1e-8f}, 2);
   EXPECT_NEAR(drop.Qbk, 1.0436, 1e-4);
 }
 
@@ -107,24 +107,24 @@ TEST(Vorel, PhysicalLimits) {
     const float x = 0.01f;
     const std::complex<double> m(1.5, 0.1);
     const std::complex<double> L = (m * m - 1.0) / (m * m + 2.0);
-    const Run r = runVorel(x, {1.5f, 0.1f}, 2);
+    const VorelRun r = runVorel(x, {1.5f, 0.1f}, 2);
     EXPECT_LT(relErr(r.Qsca, 8.0 / 3.0 * std::pow(x, 4) * std::norm(L)), 1e-3);
     EXPECT_LT(relErr(r.Qext, 4.0 * x * L.imag()), 1e-3);
     EXPECT_NEAR(r.g, 0.0, 1e-3);
   }
   // A non-absorbing sphere extinguishes only by scattering.
   for (float x : {0.3f, 3.0f, 30.0f, 300.0f}) {
-    const Run r = runVorel(x, {1.33f, 0.0f}, 2);
+    const VorelRun r = runVorel(x, {1.33f, 0.0f}, 2);
     EXPECT_LT(relErr(r.Qext, r.Qsca), 2e-5) << x;
   }
   // Large spheres approach the extinction paradox value 2.
-  const Run big = runVorel(9.0e4f, {1.5f, 0.01f}, 2);
+  const VorelRun big = runVorel(9.0e4f, {1.5f, 0.01f}, 2);
   EXPECT_NEAR(big.Qext, 2.0, 0.01);
 }
 
 TEST(Vorel, SymmetriesAtZeroAndHalfTurnHoldExactly) {
   for (float x : {0.7f, 5.0f, 123.4f}) {
-    const Run r = runVorel(x, {1.5f, 0.02f}, 7);
+    const VorelRun r = runVorel(x, {1.5f, 0.02f}, 7);
     const auto& S1 = *r.S_1;
     const auto& S2 = *r.S_2;
     EXPECT_EQ(bits(S1[0].re), bits(S2[0].re)) << x;
@@ -137,7 +137,7 @@ TEST(Vorel, SymmetriesAtZeroAndHalfTurnHoldExactly) {
 TEST(Vorel, AngleCountFloorAndUntouchedElements) {
   const float sentinel = 12345.0f;
   for (std::int32_t nang : {1, 0, -5}) {
-    Run r = runVorel(2.0f, {1.5f, 0.0f}, nang, sentinel);
+    VorelRun r = runVorel(2.0f, {1.5f, 0.0f}, nang, sentinel);
     EXPECT_EQ(r.NANG, 2) << nang;
     for (int j = 0; j < 3; ++j) EXPECT_NE((*r.S_1)[j].re, sentinel) << nang;
     for (int j = 3; j < kAmplitudeCapacity; ++j) {
@@ -145,14 +145,14 @@ TEST(Vorel, AngleCountFloorAndUntouchedElements) {
       ASSERT_EQ((*r.S_2)[j].im, sentinel) << nang << " j=" << j;
     }
   }
-  Run full = runVorel(2.0f, {1.5f, 0.0f}, MXNANG);
+  VorelRun full = runVorel(2.0f, {1.5f, 0.0f}, MXNANG);
   EXPECT_EQ(full.NANG, MXNANG);
 }
 
 TEST(Vorel, ResultsDoNotDependOnWhatWasPassedInOrOnEarlierCalls) {
-  const Run a = runVorel(8.0f, {1.33f, 0.001f}, 5, 0.0f);
+  const VorelRun a = runVorel(8.0f, {1.33f, 0.001f}, 5, 0.0f);
   runVorel(500.0f, {2.0f, 1.0f}, 100);
-  const Run b = runVorel(8.0f, {1.33f, 0.001f}, 5, -7.5f);
+  const VorelRun b = runVorel(8.0f, {1.33f, 0.001f}, 5, -7.5f);
   EXPECT_EQ(bits(a.Qsca), bits(b.Qsca));
   EXPECT_EQ(bits(a.g), bits(b.g));
   EXPECT_EQ(bits(a.Qext), bits(b.Qext));
@@ -163,23 +163,23 @@ TEST(Vorel, ResultsDoNotDependOnWhatWasPassedInOrOnEarlierCalls) {
 TEST(Vorel, DegenerateSizes) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // x = 0: two terms of quotients by zero.
-  const Run zero = runVorel(0.0f, {1.5f, 0.0f}, 2);
+  const VorelRun zero = runVorel(0.0f, {1.5f, 0.0f}, 2);
   EXPECT_TRUE(std::isnan(zero.Qext) && std::isnan(zero.Qsca) && std::isnan(zero.Qbk) &&
               std::isnan(zero.g));
   EXPECT_TRUE(std::isnan((*zero.S_1)[0].re));
   // x < 0: no terms; zero sums, g = 0/0, amplitudes (0, 0).
-  const Run negative = runVorel(-1.0f, {1.5f, 0.0f}, 2, 9.0f);
+  const VorelRun negative = runVorel(-1.0f, {1.5f, 0.0f}, 2, 9.0f);
   EXPECT_EQ(negative.Qext, 0.0f);
   EXPECT_EQ(negative.Qsca, 0.0f);
   EXPECT_EQ(negative.Qbk, 0.0f);
   EXPECT_TRUE(std::isnan(negative.g));
   for (int j = 0; j < 3; ++j) EXPECT_EQ((*negative.S_1)[j], (Complex32{0.0f, 0.0f}));
   // x not a number: as for x < 0, but the normalisation by x gives NaN.
-  const Run notANumber = runVorel(nan, {1.5f, 0.0f}, 2);
+  const VorelRun notANumber = runVorel(nan, {1.5f, 0.0f}, 2);
   EXPECT_TRUE(std::isnan(notANumber.Qext) && std::isnan(notANumber.Qsca));
   EXPECT_EQ((*notANumber.S_2)[2], (Complex32{0.0f, 0.0f}));
   // An index with an infinite part: |mx| is NaN, every result NaN.
-  const Run infinite = runVorel(2.0f, {std::numeric_limits<float>::infinity(), 0.0f}, 2);
+  const VorelRun infinite = runVorel(2.0f, {std::numeric_limits<float>::infinity(), 0.0f}, 2);
   EXPECT_TRUE(std::isnan(infinite.Qext) && std::isnan(infinite.g));
 }
 
@@ -225,7 +225,7 @@ TEST(Vorel, SeriesLimitWritesItsRecordAndStops) {
     EXPECT_EQ(err.text(), c.record);
   }
   // NMX = 150000 itself runs.
-  const Run atLimit = runVorel(14998.5f, {10.0f, 0.0f}, 2);
+  const VorelRun atLimit = runVorel(14998.5f, {10.0f, 0.0f}, 2);
   EXPECT_TRUE(std::isfinite(atLimit.Qext));
 }
 
