@@ -16,12 +16,12 @@ inline constexpr int kDefaultExponentDigits = 2;
 
 struct Descriptor {
   DescriptorKind kind;
-  std::string text;       // Literal: the characters between the apostrophes
-  int count = 1;          // Skip: columns; EField/FField: repeat count
-  int width = 0;          // EField/FField: w
-  int digits = 0;         // EField/FField: d
+  std::string text;                             // Literal: the characters between the apostrophes
+  int count = 1;                                // Skip: columns; EField/FField: repeat count
+  int width = 0;                                // EField/FField: w
+  int digits = 0;                               // EField/FField: d
   int exponentDigits = kDefaultExponentDigits;  // EField: e
-  int scale = 0;          // Scale: k
+  int scale = 0;                                // Scale: k
 };
 
 struct FormatSpec {
@@ -50,15 +50,17 @@ class FormattedWrite {
   const std::vector<std::string>& finish();
 
  private:
-  // Implementation state: cursor, repetitions left, scale factor, current record and position.
   const FormatSpec* spec_;
-  std::size_t cursor_ = 0;
-  int repetitionsLeft_ = 0;
-  int scale_ = 0;
-  std::string record_;
-  std::size_t position_ = 0;
+  std::size_t cursor_ = 0;    // the descriptor being performed or next to perform
+  int repetitionsLeft_ = 0;   // values still due to the data descriptor at the cursor
+  int scale_ = 0;             // k of the E and F fields, 0 at the start of every write
+  std::string record_;        // the current record; its size is the record's length
+  std::size_t position_ = 0;  // 0-based column of the next character
   std::vector<std::string> records_;
+  bool finished_ = false;
 
+  // Performs descriptors up to the next data descriptor; at the end of the format it starts a new
+  // record and goes on from the first descriptor when `restartAtEnd`, else it stops there.
   void performUntilDataDescriptor(bool restartAtEnd);
   void writeCharacters(std::string_view chars);
   void endRecord();

@@ -1,0 +1,134 @@
+// Decimal digits of binary32 and binary64 values: scaling into [1, 10) by a power of ten, exact
+// digit extraction, and rounding half up on the magnitude at one position.
+#include "textio/decimal_digits.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace textio {
+namespace {
+
+// log10 2 as a fraction of 2^16: (b * kLog10TwoNumerator) >> kLog10TwoShift estimates
+// floor(b * log10 2) for a binary exponent b.
+constexpr std::int32_t kLog10TwoNumerator = 19728;
+constexpr int kLog10TwoShift = 16;
+
+// Layout of a binary64 value.
+constexpr int kBinary64FractionBits = 52;
+constexpr int kBinary64ExponentBias = 1023;
+constexpr std::uint64_t kBinary64ExponentMask = 0x7FF;
+constexpr std::uint64_t kBinary64FractionMask = (std::uint64_t{1} << kBinary64FractionBits) - 1;
+
+// The scaled value v (below 16) is held as an unsigned fixed-point number with this many
+// fraction bits, so that 10 x (v - digit) stays below 2^64 and every step is exact.
+constexpr int kFixedFractionBits = 60;
+constexpr std::uint64_t kFixedFractionMask = (std::uint64_t{1} << kFixedFractionBits) - 1;
+
+constexpr int kRoundUpDigit = 5;  // a rounding digit from 5 to 9 carries
+
+// The raw binary exponent field of a binary64 value.
+int exponentField(double y) {
+  return static_cast<int>((std::bit_cast<std::uint64_t>(y) >> kBinary64FractionBits) &
+                          kBinary64ExponentMask);
+}
+
+// v (positive, normal, at least 2^-8 and below 16) as a fixed-point number with
+// kFixedFractionBits fraction bits; exact, since v has no bits below 2^-60.
+std::uint64_t toFixedPoint(double v) {
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  const std::uint64_t significand =
+      (bits & kBinary64FractionMask) | (std::uint64_t{1} << kBinary64FractionBits);
+  const int shift =
+      exponentField(v) - kBinary64ExponentBias + (kFixedFractionBits - kBinary64FractionBits);
+  return shift >= 0 ? significand << shift : significand >> -shift;
+}
+
+// Steps 1 to 5: scales y (positive, normal binary64) to v = y / 10^(X - 1) and takes `count`
+// digits of v by truncation; the later digits stay zero.
+DigitString truncatedDigits(double y, int count) {
+  const int b = exponentField(y) - kBinary64ExponentBias;  // 2^b <= y < 2^(b+1)
+  const int t = (b * kLog10TwoNumerator) >> kLog10TwoShift;
+  double v = y;
+  if (t > 0) {
+    v = y / powerOfTen(static_cast<std::uint32_t>(t));
+  } else if (t < 0) {
+    v = y * powerOfTen(static_cast<std::uint32_t>(-t));
+  }
+  DigitString result;
+  result.exponent = t + 1;
+  if (v >= 10.0) {
+    v = v / 10.0;
+    ++result.exponent;
+  }
+  std::uint64_t fixed = toFixedPoint(v);
+  for (int i = 0; i < count; ++i) {
+    result.digits[i] = static_cast<std::uint8_t>(fixed >> kFixedFractionBits);
+    fixed = (fixed & kFixedFractionMask) * 10;
+  }
+  return result;
+}
+
+// Steps 6 and 7: the rounding position p for the mode, lowered to `truncated`; the digit at p
+// decides whether 1 is added at p - 1. Returns the position used, or 0 when nothing is rounded.
+int roundDigits(DigitString& s, int n, DigitMode mode, int truncated) {
+  int p = mode == DigitMode::Significant ? n + 1 : n + 1 + s.exponent;
+  if (p <= 0) return 0;  // the value lies below half a unit of the last place shown
+  if (p > truncated) p = truncated;
+  if (s.digits[p - 1] < kRoundUpDigit) return p;
+  s.digits[p - 1] = 0;
+  int i = p - 2;  // index of digit p - 1
+  while (i >= 0 && s.digits[i] == 9) {
+    s.digits[i] = 0;
+    --i;
+  }
+  if (i >= 0) {
+    ++s.digits[i];
+  } else {
+    s.digits[0] = 1;  // the carry went past the first digit
+    ++s.exponent;
+  }
+  return p;
+}
+
+DigitString special(double x) {
+  DigitString s;
+  s.kind = std::isnan(x) ? DigitString::Kind::NaN : DigitString::Kind::Infinity;
+  return s;
+}
+
+}  // namespace
+
+double powerOfTen(std::uint32_t m) {
+  if (m == 0) return 1.0;
+  double p = 10.0;  // 10^(2^i) for the bit i being looked at
+  double f = 1.0;   // product of the powers of the set bits below it
+  while (m > 1) {   // every bit except the highest set one
+    if ((m & 1U) != 0) f = f * p;
+    p = p * p;
+    m >>= 1U;
+  }
+  return f * p;
+}
+
+DigitString decimalDigits(float x, int n, DigitMode mode) {
+  if (!std::isfinite(x)) return special(x);
+  const double y = std::fabs(static_cast<double>(x));  // exact widening; normal in binary64
+  if (y == 0.0) return DigitString{};
+  DigitString s = truncatedDigits(y, kFloatTruncated);
+  roundDigits(s, n, mode, kFloatTruncated);
+  return s;
+}
+
+DigitString decimalDigits(double x, int n, DigitMode mode) {
+  if (!std::isfinite(x)) return special(x);
+  const double y = std::fabs(x);
+  if (exponentField(y) == 0) return DigitString{};  // zero or subnormal: all digits zero
+  DigitString s = truncatedDigits(y, kDoubleTruncated);
+  if (roundDigits(s, n, mode, kDoubleTruncated) == kDoubleTruncated) {
+    s.digits[kDoubleTruncated - 1] = 0;
+  }
+  return s;
+}
+
+}  // namespace textio

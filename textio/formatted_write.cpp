@@ -1,0 +1,97 @@
+// One formatted write: walks the descriptors of a parsed format, edits each value in its data
+// descriptor and collects the records the write makes.
+#include <algorithm>
+#include <stdexcept>
+
+#include "textio/fields.hpp"
+#include "textio/format_spec.hpp"
+
+namespace textio {
+namespace {
+
+bool isDataDescriptor(const Descriptor& d) {
+  return d.kind == DescriptorKind::EField || d.kind == DescriptorKind::FField;
+}
+
+}  // namespace
+
+FormattedWrite::FormattedWrite(const FormatSpec& spec) : spec_(&spec) {}
+
+void FormattedWrite::putReal(float value) {
+  if (finished_) throw std::logic_error("value given to a formatted write after its end");
+  if (repetitionsLeft_ == 0) {
+    performUntilDataDescriptor(true);
+    repetitionsLeft_ = spec_->descriptors[cursor_].count;
+  }
+  const Descriptor& d = spec_->descriptors[cursor_];
+  if (d.kind == DescriptorKind::EField) {
+    writeCharacters(editE(value, d.width, d.digits, d.exponentDigits, scale_));
+  } else {
+    writeCharacters(editF(value, d.width, d.digits, scale_));
+  }
+  if (--repetitionsLeft_ == 0) ++cursor_;
+}
+
+void FormattedWrite::putComplex(float re, float im) {
+  putReal(re);
+  putReal(im);
+}
+
+const std::vector<std::string>& FormattedWrite::finish() {
+  if (!finished_) {
+    if (repetitionsLeft_ == 0) performUntilDataDescriptor(false);
+    endRecord();
+    finished_ = true;
+  }
+  return records_;
+}
+
+void FormattedWrite::performUntilDataDescriptor(bool restartAtEnd) {
+  const std::vector<Descriptor>& descriptors = spec_->descriptors;
+  for (;;) {
+    if (cursor_ == descriptors.size()) {
+      if (!restartAtEnd) return;
+      // Values remain past the end: a new record, and the descriptors again from the first.
+      if (std::none_of(descriptors.begin(), descriptors.end(), isDataDescriptor)) {
+        throw std::logic_error("format has no data descriptor for a value");
+      }
+      endRecord();
+      cursor_ = 0;
+      continue;
+    }
+    const Descriptor& d = descriptors[cursor_];
+    switch (d.kind) {
+      case DescriptorKind::EField:
+      case DescriptorKind::FField:
+        return;
+      case DescriptorKind::Literal:
+        writeCharacters(d.text);
+        break;
+      case DescriptorKind::Skip:
+        position_ += static_cast<std::size_t>(d.count);
+        break;
+      case DescriptorKind::RecordEnd:
+        endRecord();
+        break;
+      case DescriptorKind::Scale:
+        scale_ = d.scale;
+        break;
+    }
+    ++cursor_;
+  }
+}
+
+void FormattedWrite::writeCharacters(std::string_view chars) {
+  // Columns passed over by skips and not written yet are blanks.
+  if (position_ > record_.size()) record_.resize(position_, ' ');
+  record_.replace(position_, chars.size(), chars);
+  position_ += chars.size();
+}
+
+void FormattedWrite::endRecord() {
+  records_.push_back(std::move(record_));
+  record_.clear();
+  position_ = 0;
+}
+
+}  // namespace textio
