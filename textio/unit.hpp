@@ -37,7 +37,7 @@ const std::string& readRecord(Unit unit);
 struct CloseFailure {
   bool failed = false;
   Unit unit = 0;
-  int systemError = 0;  // errno of the refused write or cut
+  int systemError = 0;  // errno of the refused write, cut or close
 };
 
 // Writes out every pending block buffer (cutting a file after its first write) and closes every
