@@ -82,10 +82,15 @@ TEST(FileFaults, FullDeviceRefusesTheFirstWrite) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
   testing_support::ScratchDir dir;
   fs::create_symlink("/dev/full", dir.path() / "callvorel.out");
-  const Outcome got = runSession(dir.path(), kInput);
-  EXPECT_EQ(got.run.status, 255);
-  EXPECT_EQ(got.run.out, kPrompts + kIndexRecord);
-  EXPECT_EQ(got.run.err, "? System Error:\r\n? No space left on device\r\n? WRITE(UNIT=7,...\n");
+  // Not through runSession: reading /dev/full back would never end.
+  testing_support::RunOptions options;
+  options.directory = dir.path();
+  options.input = kInput;
+  const testing_support::RunResult r =
+      testing_support::runProgram(testing_support::programPath(), options);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, kPrompts + kIndexRecord);
+  EXPECT_EQ(r.err, "? System Error:\r\n? No space left on device\r\n? WRITE(UNIT=7,...\n");
 }
 
 }  // namespace
