@@ -44,6 +44,8 @@ float sizeParameter(float radius, float medium, float lambda) {
   return x / lambda;
 }
 
-std::int32_t angleCount(std::int32_t NANG) { return NANG >= kMinAngleCount ? NANG : kMinAngleCount; }
+std::int32_t angleCount(std::int32_t NANG) {
+  return NANG >= kMinAngleCount ? NANG : kMinAngleCount;
+}
 
 }  // namespace driver

@@ -39,8 +39,12 @@ struct Answers {
   std::int32_t NANG = 0;
 };
 
-void say(std::initializer_list<FreeFormItem> items) { textio::writeFreeForm(kConsole, items); }
-void say(std::string_view text) { say({FreeFormItem::Text(text)}); }
+void say(std::initializer_list<FreeFormItem> items) {
+  textio::writeFreeForm(kConsole, items);
+}
+void say(std::string_view text) {
+  say({FreeFormItem::Text(text)});
+}
 
 void useIeeeArithmetic() {
   std::fesetround(FE_TONEAREST);

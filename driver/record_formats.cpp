@@ -2,10 +2,10 @@
 
 namespace driver {
 
-#define CALLVOREL_FORMAT(function, text)                              \
-  const textio::FormatSpec& function() {                              \
+#define CALLVOREL_FORMAT(function, text)                                  \
+  const textio::FormatSpec& function() {                                  \
     static const textio::FormatSpec spec = textio::parseFormatSpec(text); \
-    return spec;                                                      \
+    return spec;                                                          \
   }
 
 CALLVOREL_FORMAT(indexFormat, "6012(' Complex refractive index=',1PE10.3,' +',E10.3,'*i')")

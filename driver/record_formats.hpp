@@ -5,9 +5,9 @@
 
 namespace driver {
 
-const textio::FormatSpec& indexFormat();       // 6012
-const textio::FormatSpec& sizeFormat();        // 6013
-const textio::FormatSpec& efficiencyFormat();  // 6065
+const textio::FormatSpec& indexFormat();            // 6012
+const textio::FormatSpec& sizeFormat();             // 6013
+const textio::FormatSpec& efficiencyFormat();       // 6065
 const textio::FormatSpec& tableHeaderFormat();      // 6017
 const textio::FormatSpec& amplitudeHeaderFormat();  // 8017
 const textio::FormatSpec& tableRowFormat();         // 6075

@@ -29,7 +29,8 @@ constexpr float kDegreesPerHalfTurn = 180.0f;
 void deliver(FormattedWrite& write, std::initializer_list<Unit> destinations) {
   const std::vector<std::string>& records = write.finish();
   for (Unit unit : destinations)
-    for (const std::string& record : records) textio::writeRecord(unit, record);
+    for (const std::string& record : records)
+      textio::writeRecord(unit, record);
 }
 
 }  // namespace
@@ -74,7 +75,8 @@ void runCase(const CaseInputs& in, CaseResults& out) {
 
   {
     FormattedWrite w(efficiencyFormat());
-    for (float v : {out.Qext, out.Qsca, out.Qabs, out.g, out.Qbk}) w.putReal(v);
+    for (float v : {out.Qext, out.Qsca, out.Qabs, out.g, out.Qbk})
+      w.putReal(v);
     deliver(w, {kConsole, kReportFile});
   }
 
@@ -93,7 +95,8 @@ void runCase(const CaseInputs& in, CaseResults& out) {
     const RowValues r = rowValues(j, dtheta, s1, s2);
 
     FormattedWrite row(tableRowFormat());
-    for (float v : {r.theta, r.S11, r.S12, r.S33, r.S34, r.P}) row.putReal(v);
+    for (float v : {r.theta, r.S11, r.S12, r.S33, r.S34, r.P})
+      row.putReal(v);
     deliver(row, {kReportFile, kConsole});
 
     FormattedWrite amplitudes(amplitudeRowFormat());

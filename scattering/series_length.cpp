@@ -15,14 +15,17 @@ constexpr double kRecurrenceExtra = 15.0;
 constexpr std::int32_t kStartMarginFactor = 8;
 
 // Round half away from zero, in binary64: add 0.5 with the sign of v, then truncate.
-double roundHalfAway(double v) { return std::trunc(v + std::copysign(0.5, v)); }
+double roundHalfAway(double v) {
+  return std::trunc(v + std::copysign(0.5, v));
+}
 
 }  // namespace
 
 std::int32_t startMarginCube(double modulusMx) {
   if (std::isnan(modulusMx)) return 1;
   std::int32_t c = 1;
-  while (static_cast<double>(c) * static_cast<double>(c) * static_cast<double>(c) < modulusMx) ++c;
+  while (static_cast<double>(c) * static_cast<double>(c) * static_cast<double>(c) < modulusMx)
+    ++c;
   return c;
 }
 

@@ -7,11 +7,11 @@
 namespace scattering {
 
 struct SeriesLength {
-  bool hasSeries = false;  // false when the estimate is not a number (x < 0 or x NaN)
+  bool hasSeries = false;     // false when the estimate is not a number (x < 0 or x NaN)
   bool exceedsLimit = false;  // NMX > NMXX (also beyond 32 bits, and for infinite x)
-  std::int32_t N = 0;       // number of series terms
-  std::int32_t NMX = 0;     // length of the recurrence the limit is tested on
-  std::int32_t NSTART = 0;  // where the downward recurrence of D_n starts, NSTART >= NMX
+  std::int32_t N = 0;         // number of series terms
+  std::int32_t NMX = 0;       // length of the recurrence the limit is tested on
+  std::int32_t NSTART = 0;    // where the downward recurrence of D_n starts, NSTART >= NMX
 };
 
 // E = (4 x^0.3333 + x) + 2 in binary32; N = E rounded half away from zero;

@@ -67,7 +67,8 @@ void vorel(const float& x, const Complex32& m, std::int32_t& NANG, AmplitudeArra
 
   // 5. Angle grid: mu_j = cos((j-1) delta), delta = (pi/2)/(NANG-1).
   const double delta = kHalfPi / static_cast<double>(nang - 1);
-  for (std::int32_t j = 0; j < nang; ++j) ws.mu[j] = std::cos(static_cast<double>(j) * delta);
+  for (std::int32_t j = 0; j < nang; ++j)
+    ws.mu[j] = std::cos(static_cast<double>(j) * delta);
 
   // 6. pi_0 = 0, pi_1 = 1; amplitude sums start at 0.
   for (std::int32_t j = 0; j < nang; ++j) {
@@ -85,7 +86,7 @@ void vorel(const float& x, const Complex32& m, std::int32_t& NANG, AmplitudeArra
   // 8. The series. psi_n and chi_n by upward recurrence from psi_0 = sin x, psi_{-1} = cos x,
   // chi_0 = cos x, chi_{-1} = -sin x.
   const double sinx = std::sin(xd), cosx = std::cos(xd);
-  double psiPrev = sinx, psiPrev2 = cosx;  // psi_{n-1}, psi_{n-2}
+  double psiPrev = sinx, psiPrev2 = cosx;   // psi_{n-1}, psi_{n-2}
   double chiPrev = cosx, chiPrev2 = -sinx;  // chi_{n-1}, chi_{n-2}
   Complex64 a = {0.0, 0.0}, b = {0.0, 0.0};
   Complex64 aPrev = a, bPrev = b;

@@ -8,8 +8,8 @@
 
 namespace scattering {
 
-inline constexpr std::int32_t MXNANG = 1000;    // largest number of angles from 0 to 90 degrees
-inline constexpr std::int32_t NMXX = 150000;    // largest length of the D_n recurrence
+inline constexpr std::int32_t MXNANG = 1000;  // largest number of angles from 0 to 90 degrees
+inline constexpr std::int32_t NMXX = 150000;  // largest length of the D_n recurrence
 inline constexpr std::int32_t kAmplitudeCapacity = 2 * MXNANG - 1;  // 1999 angles, 0 to 180 deg
 
 using AmplitudeArray = std::array<Complex32, kAmplitudeCapacity>;

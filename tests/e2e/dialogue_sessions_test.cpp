@@ -4,29 +4,11 @@
 
 #include <string>
 
+#include "dialogue_records.hpp"
 #include "session.hpp"
 
 namespace e2e {
 namespace {
-
-const std::string kMedium = "  Enter (real) refractive index of surrounding medium\r\n";
-const std::string kMode = "  Wish to enter refr.index or epsilon? (0 or 1)\r\n";
-const std::string kIndex =
-    "  Enter complex refractive index of sphere in form (a,b)   [ (0,0) to stop]\r\n";
-const std::string kEpsilon = "  Enter complex epsilon of sphere in form (a,b) [(0,0) to stop]\r\n";
-const std::string kMenu =
-    "  Enter 0 to change refractive index\r\n"
-    "        1 to input x = 2*pi*a/lambda\r\n"
-    "        2 to input a and lambda separately\r\n";
-const std::string kRadius = "  Enter radius (0 to change refr. index)\r\n";
-const std::string kWavelength = "  Enter wavelength (in vacuo)\r\n";
-const std::string kNang = "  Enter NANG = number of angles between 0 and 90\r\n";
-const std::string kEndOfInput =
-    "? Run-time error:\r\n? Attempt to read past end of file\r\n? READ(UNIT=*,...\n";
-const std::string kIllegal =
-    "? Run-time error:\r\n? Illegal character in numeric input\r\n? READ(UNIT=*,...\n";
-// 6012 for m = (1.5, 0): " Complex refractive index=", E10.3, " +", E10.3, "*i".
-const std::string kIndexRecord = " Complex refractive index= 1.500E+00 + 0.000E+00*i\r\n";
 
 struct SessionCase {
   const char* name;
@@ -44,9 +26,11 @@ void runCases(const std::vector<SessionCase>& cases) {
 TEST(DialogueSessions, WaysToTheNormalEnd) {
   runCases({
       {"stop at the first index", "1.0\n0\n(0,0)\n", {kMedium + kMode + kIndex, "", "", "", 0}},
-      {"input mode 5 asks for epsilon; (-4,0) has the root (0,2)", "1.0\n5\n(-4,0)\n",
+      {"input mode 5 asks for epsilon; (-4,0) has the root (0,2)",
+       "1.0\n5\n(-4,0)\n",
        {kMedium + kMode + kEpsilon, "", "", "", 0}},
-      {"input mode -2 asks for the index; a negative real part stops", "1\n-2\n(-1.5,0.1)\n",
+      {"input mode -2 asks for the index; a negative real part stops",
+       "1\n-2\n(-1.5,0.1)\n",
        {kMedium + kMode + kIndex, "", "", "", 0}},
       {"invalid menu answers, then back to the index question, (0,5) stops",
        "1.0\n0\n(1.5,0.0)\n3\n12345\n-1\n0\n(0,5)\n",
@@ -54,7 +38,8 @@ TEST(DialogueSessions, WaysToTheNormalEnd) {
         kMenu + "   3  is invalid entry\r\n" + kMenu + "   12345  is invalid entry\r\n" + kMenu +
             "  -1  is invalid entry\r\n" + kMenu,
         kIndexRecord, "", 0}},
-      {"a real part that is not a number goes on", "1.0\n0\n(nan,0)\n0\n(0,0)\n",
+      {"a real part that is not a number goes on",
+       "1.0\n0\n(nan,0)\n0\n(0,0)\n",
        {kMedium + kMode + kIndex + " Complex refractive index=       NaN +       NaN*i\r\n" +
             kIndex,
         kMenu, " Complex refractive index=       NaN +       NaN*i\r\n", "", 0}},
@@ -70,22 +55,26 @@ TEST(DialogueSessions, InfiniteSizeParameterHitsTheSeriesLimit) {
   // lambda = 0 makes x infinite; |m x| of (inf, inf) is the default NaN, whose sign bit is set.
   const std::string size = " radius= 1.0000E+00 lambda= 0.0000E+00 x=        INF\r\n";
   const std::string index = " Complex refractive index= 1.500E+00 + 2.500E-01*i\r\n";
-  runCases({{"wavelength 0", "2.0\n0\n(3.0,0.5)\n2\n1.0\n0\n5\n",
-             {kMedium + kMode + kIndex + index + kRadius + kWavelength + kNang + size,
-              kMenu + " Error: NMX &gt; NMXX=  150000  for |m|x= -NaN\r\n", index + size, size,
-              1}}});
+  runCases(
+      {{"wavelength 0",
+        "2.0\n0\n(3.0,0.5)\n2\n1.0\n0\n5\n",
+        {kMedium + kMode + kIndex + index + kRadius + kWavelength + kNang + size,
+         kMenu + " Error: NMX &gt; NMXX=  150000  for |m|x= -NaN\r\n", index + size, size, 1}}});
 }
 
 TEST(DialogueSessions, ReadFailuresEndWithTheReport) {
   runCases({
-      {"end of input inside a complex value", "1.0\n0\n(1.5,\n",
+      {"end of input inside a complex value",
+       "1.0\n0\n(1.5,\n",
        {kMedium + kMode + kIndex, kEndOfInput, "", "", 255}},
-      {"a last line without a line feed is lost", "1.0\n0\n(0,0)",
+      {"a last line without a line feed is lost",
+       "1.0\n0\n(0,0)",
        {kMedium + kMode + kIndex, kEndOfInput, "", "", 255}},
       {"no input at all", "", {kMedium, kEndOfInput, "", "", 255}},
       {"an integer typed with a point", "1.0\n2.0\n", {kMedium + kMode, kIllegal, "", "", 255}},
       {"a real with a letter", "1.0x\n", {kMedium, kIllegal, "", "", 255}},
-      {"the real part of (1.5) takes the parenthesis", "1.0\n0\n(1.5)\n)\n",
+      {"the real part of (1.5) takes the parenthesis",
+       "1.0\n0\n(1.5)\n)\n",
        {kMedium + kMode + kIndex, kIllegal, "", "", 255}},
   });
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "dialogue_records.hpp"
 #include "session.hpp"
 
 namespace fs = std::filesystem;
@@ -15,11 +16,6 @@ namespace {
 
 constexpr unsigned kNobody = 65534;  // uid and gid of the unprivileged user
 
-const std::string kPrompts =
-    "  Enter (real) refractive index of surrounding medium\r\n"
-    "  Wish to enter refr.index or epsilon? (0 or 1)\r\n"
-    "  Enter complex refractive index of sphere in form (a,b)   [ (0,0) to stop]\r\n";
-const std::string kIndexRecord = " Complex refractive index= 1.500E+00 + 0.000E+00*i\r\n";
 const std::string kInput = "1.0\n0\n(1.5,0.0)\n0\n(0,0)\n";
 
 // Runs as nobody, since permission bits do not stop root.
@@ -59,7 +55,7 @@ TEST(FileFaults, ReadOnlyReportFileStopsAtItsFirstRecord) {
   const testing_support::RunResult r = runAsNobody(dir.path(), kInput);
   EXPECT_EQ(r.status, 255);
   // The index record reaches the console before unit 7 refuses it.
-  EXPECT_EQ(r.out, kPrompts + kIndexRecord);
+  EXPECT_EQ(r.out, kMedium + kMode + kIndex + kIndexRecord);
   EXPECT_EQ(r.err, "? Run-time error:\r\n? File not open for write\r\n? WRITE(UNIT=7,...\n");
   EXPECT_EQ(testing_support::readFile(dir.path() / "callvorel.out"), "old report\r\n");
 }
@@ -68,9 +64,8 @@ TEST(FileFaults, UnwritableDirectoryStopsAtTheOpen) {
   std::string why;
   if (!nobodyCanRun(why)) GTEST_SKIP() << why;
   testing_support::ScratchDir dir;
-  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
   const testing_support::RunResult r = runAsNobody(dir.path(), kInput);
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "");  // before any prompt
@@ -89,7 +84,7 @@ TEST(FileFaults, FullDeviceRefusesTheFirstWrite) {
   const testing_support::RunResult r =
       testing_support::runProgram(testing_support::programPath(), options);
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.out, kPrompts + kIndexRecord);
+  EXPECT_EQ(r.out, kMedium + kMode + kIndex + kIndexRecord);
   EXPECT_EQ(r.err, "? System Error:\r\n? No space left on device\r\n? WRITE(UNIT=7,...\n");
 }
 

@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(Reference, GoldenSession, ::testing::ValuesIn(sessionNa
                            return name;
                          });
 
-TEST(GoldenSessions, AllAreThere) { EXPECT_GE(sessionNames().size(), 12u); }
+TEST(GoldenSessions, AllAreThere) {
+  EXPECT_GE(sessionNames().size(), 12u);
+}
 
 }  // namespace
 }  // namespace e2e

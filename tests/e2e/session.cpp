@@ -17,9 +17,12 @@ std::optional<std::string> readIfPresent(const fs::path& path) {
 std::string showLine(const std::string& line) {
   std::string shown;
   for (char c : line) {
-    if (c == '\r') shown += "\\r";
-    else if (c == '\n') shown += "\\n";
-    else shown += c;
+    if (c == '\r')
+      shown += "\\r";
+    else if (c == '\n')
+      shown += "\\n";
+    else
+      shown += c;
   }
   return "\"" + shown + "\"";
 }

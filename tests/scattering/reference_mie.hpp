@@ -49,9 +49,10 @@ inline MieResult mie(Real x, Cplx m, int terms, const std::vector<Real>& anglesD
     Q += (2 * n + 1) * (std::norm(a[n]) + std::norm(b[n]));
     ext += (2 * n + 1) * (a[n] + b[n]).real();
     back += Real((2 * n + 1) * ((n % 2) ? 1 : -1)) * (a[n] - b[n]);
-    G += Real(n) * (n + 2) / (n + 1) * (a[n] * std::conj(a[n + 1 <= terms ? n + 1 : n]) +
-                                        b[n] * std::conj(b[n + 1 <= terms ? n + 1 : n]))
-                                           .real() *
+    G += Real(n) * (n + 2) / (n + 1) *
+             (a[n] * std::conj(a[n + 1 <= terms ? n + 1 : n]) +
+              b[n] * std::conj(b[n + 1 <= terms ? n + 1 : n]))
+                 .real() *
              (n + 1 <= terms ? 1 : 0) +
          Real(2 * n + 1) / (n * (n + 1)) * (a[n] * std::conj(b[n])).real();
   }

@@ -74,9 +74,10 @@ TEST(SeriesLength, StartMarginIsTheCeilingCubeRoot) {
   const struct {
     double modulus;
     std::int32_t c;
-  } cases[] = {{0.0, 1}, {1.0, 1}, {1.5, 2}, {8.0, 2}, {8.0000001, 3}, {148877.0, 53},
-               {149985.0, 54}, {std::nan(""), 1}};
-  for (const auto& c : cases) EXPECT_EQ(startMarginCube(c.modulus), c.c) << c.modulus;
+  } cases[] = {{0.0, 1},       {1.0, 1},       {1.5, 2},       {8.0, 2},
+               {8.0000001, 3}, {148877.0, 53}, {149985.0, 54}, {std::nan(""), 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(startMarginCube(c.modulus), c.c) << c.modulus;
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "reference_mie.hpp"
+#include "scattering/complex_arith.hpp"
 #include "scattering/log_derivative.hpp"
 #include "scattering/series_length.hpp"
-#include "scattering/complex_arith.hpp"
 #include "support/test_support.hpp"
 
 namespace scattering {
@@ -40,19 +40,23 @@ VorelRun runVorel(float x, Complex32 m, std::int32_t NANG, float start = 0.0f) {
   return r;
 }
 
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint32_t bits(float v) {
+  return std::bit_cast<std::uint32_t>(v);
+}
 
-double relErr(double got, double want) { return std::fabs(got - want) / std::fabs(want); }
+double relErr(double got, double want) {
+  return std::fabs(got - want) / std::fabs(want);
+}
 
 // Each result against the extended-precision series, at the 0, 45, 90, 135, 180 degree grid.
 void expectMatchesReference(float x, Complex32 m, double tolerance) {
   const VorelRun r = runVorel(x, m, 3);
   const SeriesLength len =
       seriesLength(x, scaledModulus(Complex64{double(m.re) * x, double(m.im) * x}));
-  const reference::MieResult ref = reference::mie(x, reference::Cplx(m.re, m.im), len.N,
-                                                  {0, 45, 90, 135, 180});
-  const std::string where = "x=" + std::to_string(x) + " m=(" + std::to_string(m.re) + "," +
-                            std::to_string(m.im) + ")";
+  const reference::MieResult ref =
+      reference::mie(x, reference::Cplx(m.re, m.im), len.N, {0, 45, 90, 135, 180});
+  const std::string where =
+      "x=" + std::to_string(x) + " m=(" + std::to_string(m.re) + "," + std::to_string(m.im) + ")";
   EXPECT_LT(relErr(r.Qext, double(ref.Qext)), tolerance) << where;
   EXPECT_LT(relErr(r.Qsca, double(ref.Qsca)), tolerance) << where;
   EXPECT_LT(relErr(r.Qbk, double(ref.Qbk)), tolerance) << where;
@@ -60,9 +64,15 @@ void expectMatchesReference(float x, Complex32 m, double tolerance) {
   for (int j = 0; j < 5; ++j) {
     const double scale = std::abs(ref.S1[0]);  // the forward peak sets the scale of the errors
     EXPECT_LT(std::abs(std::complex<double>((*r.S_1)[j].re, (*r.S_1)[j].im) -
-                       std::complex<double>(ref.S1[j])) / scale, tolerance) << where << " j=" << j;
+                       std::complex<double>(ref.S1[j])) /
+                  scale,
+              tolerance)
+        << where << " j=" << j;
     EXPECT_LT(std::abs(std::complex<double>((*r.S_2)[j].re, (*r.S_2)[j].im) -
-                       std::complex<double>(ref.S2[j])) / scale, tolerance) << where << " j=" << j;
+                       std::complex<double>(ref.S2[j])) /
+                  scale,
+              tolerance)
+        << where << " j=" << j;
   }
 }
 
@@ -70,10 +80,11 @@ TEST(Vorel, AgreesWithExtendedPrecisionSeries) {
   const struct {
     float x;
     Complex32 m;
-  } cases[] = {{0.5f, {1.5f, 0.0f}}, {5.0f, {1.5f, 0.0f}},  {12.566f, {2.0f, 1.0f}},
+  } cases[] = {{0.5f, {1.5f, 0.0f}},   {5.0f, {1.5f, 0.0f}},     {12.566f, {2.0f, 1.0f}},
                {30.0f, {1.5f, 0.01f}}, {100.0f, {1.33f, 1e-8f}}, {3.7f, {0.3f, 3.5f}},
                {20.0f, {10.0f, 10.0f}}};
-  for (const auto& c : cases) expectMatchesReference(c.x, c.m, 2e-5);
+  for (const auto& c : cases)
+    expectMatchesReference(c.x, c.m, 2e-5);
 }
 
 TEST(Vorel, LargeSpheresAgreeWithHighPrecisionValues) {
@@ -139,7 +150,8 @@ TEST(Vorel, AngleCountFloorAndUntouchedElements) {
   for (std::int32_t nang : {1, 0, -5}) {
     VorelRun r = runVorel(2.0f, {1.5f, 0.0f}, nang, sentinel);
     EXPECT_EQ(r.NANG, 2) << nang;
-    for (int j = 0; j < 3; ++j) EXPECT_NE((*r.S_1)[j].re, sentinel) << nang;
+    for (int j = 0; j < 3; ++j)
+      EXPECT_NE((*r.S_1)[j].re, sentinel) << nang;
     for (int j = 3; j < kAmplitudeCapacity; ++j) {
       ASSERT_EQ((*r.S_1)[j].re, sentinel) << nang << " j=" << j;
       ASSERT_EQ((*r.S_2)[j].im, sentinel) << nang << " j=" << j;
@@ -157,7 +169,8 @@ TEST(Vorel, ResultsDoNotDependOnWhatWasPassedInOrOnEarlierCalls) {
   EXPECT_EQ(bits(a.g), bits(b.g));
   EXPECT_EQ(bits(a.Qext), bits(b.Qext));
   EXPECT_EQ(bits(a.Qbk), bits(b.Qbk));
-  for (int j = 0; j < 9; ++j) EXPECT_EQ(bits((*a.S_1)[j].im), bits((*b.S_1)[j].im)) << j;
+  for (int j = 0; j < 9; ++j)
+    EXPECT_EQ(bits((*a.S_1)[j].im), bits((*b.S_1)[j].im)) << j;
 }
 
 TEST(Vorel, DegenerateSizes) {
@@ -173,7 +186,8 @@ TEST(Vorel, DegenerateSizes) {
   EXPECT_EQ(negative.Qsca, 0.0f);
   EXPECT_EQ(negative.Qbk, 0.0f);
   EXPECT_TRUE(std::isnan(negative.g));
-  for (int j = 0; j < 3; ++j) EXPECT_EQ((*negative.S_1)[j], (Complex32{0.0f, 0.0f}));
+  for (int j = 0; j < 3; ++j)
+    EXPECT_EQ((*negative.S_1)[j], (Complex32{0.0f, 0.0f}));
   // x not a number: as for x < 0, but the normalisation by x gives NaN.
   const VorelRun notANumber = runVorel(nan, {1.5f, 0.0f}, 2);
   EXPECT_TRUE(std::isnan(notANumber.Qext) && std::isnan(notANumber.Qsca));
@@ -206,8 +220,7 @@ TEST(Vorel, SeriesLimitWritesItsRecordAndStops) {
     Complex32 m;
     const char* record;
   } cases[] = {
-      {14998.6f, {10.0f, 0.0f},
-       " Error: NMX &gt; NMXX=  150000  for |m|x=  149985.996093750\r\n"},
+      {14998.6f, {10.0f, 0.0f}, " Error: NMX &gt; NMXX=  150000  for |m|x=  149985.996093750\r\n"},
       {3.0e9f, {1.5f, 0.0f}, " Error: NMX &gt; NMXX=  150000  for |m|x=  4500000000.00000\r\n"},
   };
   for (const auto& c : cases) {

@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 namespace testing_support {
 namespace {
 
-[[noreturn]] void throwProgramEnd(int status) { throw ProgramEnd{status}; }
+[[noreturn]] void throwProgramEnd(int status) {
+  throw ProgramEnd{status};
+}
 
 fs::path uniqueTempPath(const std::string& stem) {
   static std::mt19937_64 rng{std::random_device{}()};
@@ -62,7 +64,9 @@ CapturedFd::~CapturedFd() {
   fs::remove(path_, ignored);
 }
 
-std::string CapturedFd::text() const { return readFile(path_); }
+std::string CapturedFd::text() const {
+  return readFile(path_);
+}
 
 FakeStdin::FakeStdin(const std::string& bytes) : saved_(::dup(0)), path_(uniqueTempPath("stdin")) {
   check(saved_ >= 0, "dup");
@@ -149,8 +153,8 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
   }
 
   int raw = 0;
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::duration<double>(options.timeoutSeconds);
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
   for (;;) {
     pid_t done = ::waitpid(child, &raw, WNOHANG);
     if (done == child) break;
@@ -170,11 +174,16 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
   else if (WIFSIGNALED(raw))
     result.status = 128 + WTERMSIG(raw);
   std::error_code ignored;
-  for (const fs::path& p : {inPath, outPath, errPath}) fs::remove(p, ignored);
+  for (const fs::path& p : {inPath, outPath, errPath})
+    fs::remove(p, ignored);
   return result;
 }
 
-std::string programPath() { return CALLVOREL_BINARY; }
-fs::path testDataPath() { return CALLVOREL_TEST_DATA; }
+std::string programPath() {
+  return CALLVOREL_BINARY;
+}
+fs::path testDataPath() {
+  return CALLVOREL_TEST_DATA;
+}
 
 }  // namespace testing_support
