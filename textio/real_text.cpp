@@ -1,0 +1,208 @@
+// The text of a real value: the check that decides whether it may stand in numeric input, and its
+// conversion to binary64 by decimal mantissa and powers of ten.
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "textio/decimal_digits.hpp"
+#include "textio/free_form.hpp"
+#include "textio/integer_text.hpp"
+
+namespace textio {
+namespace {
+
+// Bits of a binary64 significand, the hidden bit included.
+constexpr int kSignificandBits = 53;
+// Decimal exponents below this are brought up to it by a first division, so that the second
+// division by 10^307 stays within the binary64 range.
+constexpr std::int64_t kLowestDirectExponent = -307;
+// Every power of ten from 10^309 on overflows binary64 to infinity, so larger powers are the same.
+constexpr std::int64_t kPowerCap = 400;
+// A NaN with every fraction bit set (sign bit clear).
+constexpr std::uint64_t kAllOnesNaN = 0x7FFF'FFFF'FFFF'FFFFull;
+constexpr std::uint64_t kSignBit = 0x8000'0000'0000'0000ull;
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isSign(char c) {
+  return c == '+' || c == '-';
+}
+bool isBlankOrTab(char c) {
+  return c == ' ' || c == '\t';
+}
+bool isExponentLetter(char c) {
+  return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+}
+bool startsInfinity(char c) {
+  return c == 'I' || c == 'i';
+}
+bool startsNaN(char c) {
+  return c == 'N' || c == 'n';
+}
+
+int digitValue(char c) {
+  return c - '0';
+}
+
+// Whether M = 10 * M + digit still fits in 64 bits.
+bool digitFits(std::uint64_t mantissa, int digit) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  return mantissa <= (kMax - static_cast<std::uint64_t>(digit)) / 10u;
+}
+
+// The decimal mantissa: M holds the leading significant digits that fit in 64 bits, and the
+// value of the digits is M x 10^adjustment.
+struct Mantissa {
+  std::uint64_t digits = 0;     // M
+  std::int64_t adjustment = 0;  // decimal exponent of M's last digit
+  bool full = false;            // a digit did not fit; later digits are not taken
+};
+
+// Takes one more digit into M, if M is not full yet; reports whether it was taken.
+bool takeDigit(Mantissa& m, int digit) {
+  if (m.full) return false;
+  if (!digitFits(m.digits, digit)) {
+    m.full = true;
+    return false;
+  }
+  m.digits = m.digits * 10u + static_cast<std::uint64_t>(digit);
+  return true;
+}
+
+// Scans digits with at most one point from text[i] on and leaves i at the first other character.
+Mantissa scanMantissa(std::string_view text, std::size_t& i) {
+  Mantissa m;
+  bool afterPoint = false;
+  std::int64_t pendingZeros = 0;  // zeros after the point not yet taken
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !afterPoint) {
+      afterPoint = true;
+      continue;
+    }
+    if (!isDigit(c)) break;
+    const int digit = digitValue(c);
+    if (!afterPoint) {
+      // A digit before the point that does not fit still counts for the magnitude.
+      if (!takeDigit(m, digit)) ++m.adjustment;
+      continue;
+    }
+    // After the point, zeros wait until a non-zero digit shows they are not trailing zeros.
+    if (digit == 0) {
+      ++pendingZeros;
+      continue;
+    }
+    // The zeros before it are taken first, as far as they fit.
+    while (pendingZeros > 0 && takeDigit(m, 0)) {
+      --pendingZeros;
+      --m.adjustment;
+    }
+    if (takeDigit(m, digit)) --m.adjustment;
+  }
+  return m;
+}
+
+// An optional exponent letter, an optional sign and decimal digits (a sign alone also starts the
+// exponent); digits accumulate modulo 2^32. Nothing of this form gives 0.
+std::int32_t scanExponent(std::string_view text, std::size_t i) {
+  if (i < text.size() && isExponentLetter(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && isSign(text[i])) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  std::uint32_t magnitude = 0;
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    magnitude = magnitude * 10u + static_cast<std::uint32_t>(digitValue(text[i]));
+  }
+  return wrappedInt32(magnitude, negative);
+}
+
+// M as binary64 from its leading 53 bits; the bits below them are cut off, not rounded.
+double truncatedToBinary64(std::uint64_t mantissa) {
+  const int width = std::bit_width(mantissa);
+  if (width > kSignificandBits) {
+    const int dropped = width - kSignificandBits;
+    mantissa = (mantissa >> dropped) << dropped;
+  }
+  return static_cast<double>(mantissa);  // exact: at most 53 significant bits
+}
+
+// 10^m for m >= 1, as the binary powering forms it.
+double powerOf(std::int64_t m) {
+  return powerOfTen(static_cast<std::uint32_t>(m < kPowerCap ? m : kPowerCap));
+}
+
+double withSign(double magnitude, bool negative) {
+  return negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+bool isValidRealText(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && isSign(text[i])) ++i;
+  if (i < text.size() && (startsInfinity(text[i]) || startsNaN(text[i]))) return true;
+
+  bool seenPoint = false;
+  bool seenLetter = false;
+  bool seenSign = false;  // a sign after the leading one
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (isDigit(c)) continue;
+    if (c == '.') {
+      if (seenPoint || seenLetter || seenSign) return false;
+      seenPoint = true;
+    } else if (isExponentLetter(c)) {
+      if (seenLetter || seenSign) return false;
+      seenLetter = true;
+    } else if (isSign(c)) {
+      if (seenSign) return false;
+      seenSign = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+double convertRealText(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && isBlankOrTab(text[i]))
+    ++i;
+  bool negative = false;
+  if (i < text.size() && isSign(text[i])) {
+    negative = text[i] == '-';
+    ++i;
+  }
+
+  if (i < text.size() && startsInfinity(text[i])) {
+    return withSign(std::numeric_limits<double>::infinity(), negative);
+  }
+  if (i < text.size() && startsNaN(text[i])) {
+    return std::bit_cast<double>(kAllOnesNaN | (negative ? kSignBit : 0u));
+  }
+
+  const Mantissa m = scanMantissa(text, i);
+  const std::int32_t exponent = scanExponent(text, i);
+
+  // A zero mantissa is zero at any exponent (and not 0 x infinity for texts like 0e400).
+  if (m.digits == 0) return withSign(0.0, negative);
+
+  double value = truncatedToBinary64(m.digits);
+  std::int64_t n = static_cast<std::int64_t>(exponent) + m.adjustment;  // decimal exponent
+  if (n < kLowestDirectExponent) {
+    value = value / powerOf(kLowestDirectExponent - n);
+    n = kLowestDirectExponent;
+  }
+  if (n > 0) {
+    value = value * powerOf(n);
+  } else if (n < 0) {
+    value = value / powerOf(-n);
+  }
+  return withSign(value, negative);
+}
+
+}  // namespace textio
