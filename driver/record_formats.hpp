@@ -1,16 +1,27 @@
-// The stored format texts of the result records, each parsed once on first use.
+// The stored format texts of the result records, parsed together at their first use and kept for
+// the whole run.
 #pragma once
+
+#include <string_view>
 
 #include "textio/format_spec.hpp"
 
 namespace driver {
 
-const textio::FormatSpec& indexFormat();            // 6012
-const textio::FormatSpec& sizeFormat();             // 6013
-const textio::FormatSpec& efficiencyFormat();       // 6065
-const textio::FormatSpec& tableHeaderFormat();      // 6017
-const textio::FormatSpec& amplitudeHeaderFormat();  // 8017
-const textio::FormatSpec& tableRowFormat();         // 6075
-const textio::FormatSpec& amplitudeRowFormat();     // 8075
+// The result records, named by the labels of their format texts.
+enum class RecordFormat {
+  Index,            // 6012: the relative refractive index
+  Size,             // 6013: radius, lambda and x
+  Efficiency,       // 6065: Qext, Qsca, Qabs, <cos> and Qbk
+  TableHeader,      // 6017
+  AmplitudeHeader,  // 8017
+  TableRow,         // 6075: theta, S11, S12, S33, S34 and P
+  AmplitudeRow,     // 8075: theta, S_1, S_2, S11 and -P
+};
+
+// The stored text of a format, label included.
+std::string_view formatText(RecordFormat format);
+
+const textio::FormatSpec& recordFormat(RecordFormat format);
 
 }  // namespace driver

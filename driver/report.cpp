@@ -54,14 +54,14 @@ RowValues rowValues(std::int32_t j, float dtheta, Complex32 s1, Complex32 s2) {
 }
 
 void writeIndexRecord(Complex32 m) {
-  FormattedWrite w(indexFormat());
+  FormattedWrite w(recordFormat(RecordFormat::Index));
   w.putComplex(m.re, m.im);
   deliver(w, {kConsole, kReportFile});
 }
 
 void runCase(const CaseInputs& in, CaseResults& out) {
   {
-    FormattedWrite w(sizeFormat());
+    FormattedWrite w(recordFormat(RecordFormat::Size));
     w.putReal(in.radius);
     w.putReal(in.lambda);
     w.putReal(in.x);
@@ -74,7 +74,7 @@ void runCase(const CaseInputs& in, CaseResults& out) {
   out.Qabs = out.Qext - out.Qsca;
 
   {
-    FormattedWrite w(efficiencyFormat());
+    FormattedWrite w(recordFormat(RecordFormat::Efficiency));
     for (float v : {out.Qext, out.Qsca, out.Qabs, out.g, out.Qbk})
       w.putReal(v);
     deliver(w, {kConsole, kReportFile});
@@ -83,9 +83,9 @@ void runCase(const CaseInputs& in, CaseResults& out) {
   if (in.NANG <= 1) return;
 
   {
-    FormattedWrite header(tableHeaderFormat());
+    FormattedWrite header(recordFormat(RecordFormat::TableHeader));
     deliver(header, {kConsole, kReportFile});
-    FormattedWrite amplitudeHeader(amplitudeHeaderFormat());
+    FormattedWrite amplitudeHeader(recordFormat(RecordFormat::AmplitudeHeader));
     deliver(amplitudeHeader, {kAmplitudeFile});
   }
 
@@ -94,12 +94,12 @@ void runCase(const CaseInputs& in, CaseResults& out) {
     const Complex32 s1 = out.S_1[j - 1], s2 = out.S_2[j - 1];
     const RowValues r = rowValues(j, dtheta, s1, s2);
 
-    FormattedWrite row(tableRowFormat());
+    FormattedWrite row(recordFormat(RecordFormat::TableRow));
     for (float v : {r.theta, r.S11, r.S12, r.S33, r.S34, r.P})
       row.putReal(v);
     deliver(row, {kReportFile, kConsole});
 
-    FormattedWrite amplitudes(amplitudeRowFormat());
+    FormattedWrite amplitudes(recordFormat(RecordFormat::AmplitudeRow));
     amplitudes.putReal(r.theta);
     amplitudes.putComplex(s1.re, s1.im);
     amplitudes.putComplex(s2.re, s2.im);
