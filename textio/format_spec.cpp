@@ -14,7 +14,6 @@
 namespace textio {
 namespace {
 
-constexpr int kMaxLabelDigits = 5;
 constexpr int kMaxCount = kMaxRepeat;  // the largest width, digit count, skip or scale factor
 
 class Parser {
@@ -86,21 +85,10 @@ class Parser {
     return static_cast<int>(value);
   }
 
+  // The statement label: the digits (and blanks) before the "(", which take no part in the layout.
   void parseLabel() {
-    skipBlanks();
-    const std::size_t start = pos_;
-    int digits = 0;
-    bool nonZero = false;
-    while (isDigit(peek())) {
-      nonZero = nonZero || peek() != '0';
+    while (isDigit(peek()))
       take();
-      ++digits;
-    }
-    if (digits == 0) fail("missing statement label");
-    if (digits > kMaxLabelDigits || !nonZero) {
-      pos_ = start;
-      fail("statement label must be 1 to 99999");
-    }
   }
 
   void parseList(FormatSpec& spec) {
@@ -161,7 +149,10 @@ class Parser {
       }
     }
     if (c == 'E' || c == 'F') return append(spec, parseDataDescriptor(1));
-    if (c == 'X') fail("missing column count before X");
+    if (c == 'X') {  // a skip of one column
+      take();
+      return append(spec, skip(1));
+    }
     if (c == 'P') fail("missing scale factor before P");
     if (c == '(') fail("inner parentheses are not supported");
     if (c == ',' || c == ')') fail("empty item");

@@ -99,6 +99,17 @@ TEST(ParseFormatSpec, BlanksCaseSlashesDoubledApostrophesAndExponentDigits) {
   EXPECT_TRUE(parseFormatSpec("5()").descriptors.empty());
 }
 
+TEST(ParseFormatSpec, AnXWithoutCountSkipsOneColumn) {
+  EXPECT_EQ(describe(parseFormatSpec("9(X,'a', x ,1PE10.3,X)")), "1X 'a' 1X 1P E10.3 1X");
+  EXPECT_EQ(run("9('a',X,'b')", {}), (std::vector<std::string>{"a b"}));
+}
+
+TEST(ParseFormatSpec, TheLabelIsAnyRunOfDigitsAndBlanks) {
+  for (const char* text : {"(1X,'a')", "0(1X,'a')", "123456(1X,'a')", " 60 12 (1X,'a')"}) {
+    EXPECT_EQ(describe(parseFormatSpec(text)), "1X 'a'") << text;
+  }
+}
+
 struct Rejection {
   const char* text;
   const char* reason;  // a part of the message that names the fault
@@ -106,10 +117,8 @@ struct Rejection {
 
 TEST(ParseFormatSpec, RejectsMalformedTextsWithAReason) {
   const Rejection cases[] = {
-      {"", "missing statement label"},
-      {"(1X)", "missing statement label"},
-      {"0(1X)", "statement label"},
-      {"123456(1X)", "statement label"},
+      {"", "expected '('"},
+      {"6012 x", "expected '('"},
       {"6012", "expected '('"},
       {"6012 1X)", "expected '('"},
       {"6012(1X", "missing ')'"},
@@ -130,7 +139,6 @@ TEST(ParseFormatSpec, RejectsMalformedTextsWithAReason) {
       {"6012(E11.4E)", "missing exponent digit count"},
       {"6012(E11.4E0)", "exponent digit count must be at least 1"},
       {"6012(0X)", "skip count must be at least 1"},
-      {"6012(X)", "missing column count"},
       {"6012(P)", "missing scale factor"},
       {"6012(-1PE11.4)", "negative scale factors"},
       {"6012(+1)", "scale factor kP"},
