@@ -1,0 +1,26 @@
+// Which form carries out the angular work of the series: the full scalar form, or the lane forms
+// for SSE2 (two angles per register) and AVX2 (four angles per register). The lane forms give the
+// same bits as the full form in every case (see lane_sweep.hpp).
+#pragma once
+
+#include <optional>
+
+namespace scattering {
+
+enum class AngularPath { Scalar, Sse2, Avx2 };
+
+// True when this build contains the path and the processor can run it.
+bool angularPathAvailable(AngularPath path);
+
+// The path vorel uses: the one forced by forceAngularPath if any; otherwise the one named by the
+// environment variable CALLVOREL_ANGULAR ("scalar", "sse2" or "avx2", read once) when it is
+// available; otherwise the fastest available one.
+AngularPath activeAngularPath();
+
+// Forces a path for the following calls (an unavailable one falls back as above); nullopt returns
+// to the default choice. For tests and benchmarks.
+void forceAngularPath(std::optional<AngularPath> path);
+
+const char* angularPathName(AngularPath path);
+
+}  // namespace scattering

@@ -1,0 +1,91 @@
+// The angular work in lanes: every angle's sums are independent of every other angle's, and a_n,
+// b_n, w_n do not depend on the angle, so a register holds the values of two (SSE2) or four (AVX2)
+// angles and one instruction does the same step for all of them. The loops are interchanged: the
+// series loop gathers the coefficients of kTermChunk terms, and then each register of angles is
+// carried across all the gathered terms while it stays in the processor's registers.
+//
+// Every angle meets exactly the operations of the full scalar form (angular.cpp), in the same order
+// and precision, with one difference: the full form multiplies a complex value by a real one as a
+// complex product with (value, 0), and the lanes leave out the products with that 0. For finite
+// operands such a product is +0 or -0, and adding or subtracting it changes at most the sign of a
+// zero; a zero of either sign then flows on only into zeros of either sign (the operations are
+// products with finite values and sums, no quotients), and the amplitude sums, which start at +0,
+// can never become -0 (a round-to-nearest sum is -0 only when both addends are -0), so a sum plus a
+// zero of either sign is the same sum. With finite operands both forms therefore give the same
+// bits. They part only when an operand is infinite or not a number (infinity times 0 is NaN):
+// a_n, b_n, or an intermediate product or sum that overflows (pi_n, tau_n, w_n and sigma w_n are
+// finite for every n the series can reach). Such a value is absorbing: each intermediate is scaled
+// by the finite, nonzero w_n or sigma w_n and added into a sum, and infinities and NaN survive the
+// addition of finite values (inf + finite = inf, inf - inf = NaN, NaN stays NaN). So when every
+// coefficient and every final sum is finite, no intermediate was infinite or NaN and the lanes
+// agree with the full form bit for bit; otherwise the case is redone with the full form, which also
+// fixes the sign of every NaN result (the report prints it).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "scattering/vorel.hpp"
+
+#if defined(__x86_64__) && !defined(CALLVOREL_SCALAR)
+#define CALLVOREL_LANE_KERNELS 1
+#endif
+
+namespace scattering {
+
+inline constexpr std::int32_t kTermChunk = 32;    // terms gathered before the angles are swept
+inline constexpr std::int32_t kBlockVectors = 8;  // registers of angles whose pi_n advance together
+inline constexpr std::int32_t kMaxLanes = 4;      // angles per register, AVX2
+
+// The state of one register of angles: L consecutive doubles per field, the fields one after the
+// other. Forward sums belong to the angles j themselves (0 to 90 degrees), mirror sums to
+// 180 degrees - theta_j.
+enum LaneField : std::int32_t {
+  kMu,      // mu_j = cos(theta_j)
+  kPiPrev,  // pi_{n-1}(mu_j)
+  kPiCur,   // pi_n(mu_j)
+  kFwdARe,  // A_j, for S_1
+  kFwdAIm,
+  kFwdBRe,  // B_j, for S_2
+  kFwdBIm,
+  kMirARe,  // A_j' at the mirror angle
+  kMirAIm,
+  kMirBRe,  // B_j'
+  kMirBIm,
+  kLaneFields
+};
+
+// One series term, each value repeated for every lane: a_n, b_n, w_n, k = sigma w_n, and n, n + 1,
+// 2n + 1 for the angular functions.
+struct alignas(32) TermLanes {
+  double aRe[kMaxLanes], aIm[kMaxLanes], bRe[kMaxLanes], bIm[kMaxLanes];
+  double w[kMaxLanes], k[kMaxLanes];
+  double n[kMaxLanes], nPlus1[kMaxLanes], twoNPlus1[kMaxLanes];
+};
+
+// pi_n and tau_n of one register of angles at one term, handed from the step of the angular
+// functions to the amplitude sums.
+struct alignas(32) PiTauLanes {
+  double pi[kMaxLanes];
+  double tau[kMaxLanes];
+};
+
+struct LaneStorage {
+  // Registers of angles; MXNANG is a multiple of every lane count, so the lanes of
+  // ceil(NANG / L) registers always fit.
+  alignas(32) std::array<double, kLaneFields * MXNANG> vectors;
+  std::array<TermLanes, kTermChunk> terms;
+  std::array<PiTauLanes, kBlockVectors * kTermChunk> piTau;  // [u * kTermChunk + t]
+};
+
+// Carries vectorCount registers of angles (L = 2 or 4 lanes each, laid out as LaneField says)
+// across terms[0 .. termCount-1], termCount <= kTermChunk: pi_n, tau_n, the forward and mirror
+// sums, and the step of pi_n. piTau is scratch for kBlockVectors * kTermChunk entries.
+#ifdef CALLVOREL_LANE_KERNELS
+void sweepLanesSse2(double* vectors, std::int32_t vectorCount, const TermLanes* terms,
+                    std::int32_t termCount, PiTauLanes* piTau);
+void sweepLanesAvx2(double* vectors, std::int32_t vectorCount, const TermLanes* terms,
+                    std::int32_t termCount, PiTauLanes* piTau);
+#endif
+
+}  // namespace scattering
