@@ -15,57 +15,99 @@ constexpr std::string_view kInfinityText = "INF";
 constexpr std::string_view kNaNText = "NaN";
 constexpr int kLargestTwoDigitExponent = 99;
 constexpr int kLargestThreeDigitExponent = 999;
+constexpr int kMaxIntDigits = 10;  // decimal digits of an int
 
 std::string asterisks(int w) {
   return std::string(w > 0 ? static_cast<std::size_t>(w) : 0, kOverflowFill);
 }
 
-std::string blanks(int count) {
-  return std::string(count > 0 ? static_cast<std::size_t>(count) : 0, ' ');
-}
+// The characters of one field, laid out left to right in a text of exactly w characters that
+// starts as blanks. Every layout below fills exactly w columns; a layout that would run past
+// them is a fault of the field's arithmetic and shows as asterisks rather than going out of bounds.
+class FieldText {
+ public:
+  explicit FieldText(int w) : text_(static_cast<std::size_t>(w), ' ') {}
 
-// Appends digits first..last of s (counted from 1; beyond the string they read as 0).
-void appendDigits(std::string& out, const DigitString& s, int first, int last) {
-  for (int i = first; i <= last; ++i)
-    out += static_cast<char>('0' + s.digit(i));
-}
+  void skip(int count) { position_ += count > 0 ? static_cast<std::size_t>(count) : 0; }
+  void put(char c) {
+    if (position_ < text_.size()) text_[position_] = c;
+    ++position_;
+  }
+  void put(std::string_view chars) {
+    for (char c : chars)
+      put(c);
+  }
+  void repeat(char c, int count) {
+    for (int i = 0; i < count; ++i)
+      put(c);
+  }
+  // Digits first..last of s (counted from 1; beyond the string they read as 0).
+  void digits(const DigitString& s, int first, int last) {
+    for (int i = first; i <= last; ++i)
+      put(static_cast<char>('0' + s.digit(i)));
+  }
+  std::string take() {
+    if (position_ != text_.size()) return asterisks(static_cast<int>(text_.size()));
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  std::size_t position_ = 0;
+};
 
 // "INF" or "NaN" right-aligned in w, with "-" just before the letters when the sign bit is set.
 std::string specialField(const DigitString& s, bool signBit, int w) {
   const std::string_view letters = s.kind == DigitString::Kind::NaN ? kNaNText : kInfinityText;
   const int needed = static_cast<int>(letters.size()) + (signBit ? 1 : 0);
   if (w < needed) return asterisks(w);
-  std::string field = blanks(w - needed);
-  if (signBit) field += '-';
-  field += letters;
-  return field;
+  FieldText field(w);
+  field.skip(w - needed);
+  if (signBit) field.put('-');
+  field.put(letters);
+  return field.take();
 }
 
-// The exponent part of an E field for the shown exponent ex with e exponent digits; false when
-// it cannot be written in e digits.
-bool exponentPart(int ex, int e, std::string& out) {
-  const int magnitude = std::abs(ex);
+// The layout of the exponent part of an E field: whether the letter "E" is written and how many
+// digits follow the sign.
+struct ExponentLayout {
+  bool fits = false;
   bool letter = true;
-  int digitCount = e;
+  int digitCount = 0;
+};
+
+// The exponent part for the shown exponent ex with e exponent digits; fits is false when it
+// cannot be written in e digits.
+ExponentLayout exponentLayout(int ex, int e) {
+  const int magnitude = std::abs(ex);
+  ExponentLayout layout{true, true, e};
   if (magnitude <= kLargestTwoDigitExponent) {
-    if (e == 1 && magnitude >= 10) return false;
+    if (e == 1 && magnitude >= 10) layout.fits = false;
   } else if (magnitude <= kLargestThreeDigitExponent) {
-    if (e == 1) return false;
+    if (e == 1) layout.fits = false;
     if (e == 2) {  // the sign takes the letter's place, three digits follow
-      letter = false;
-      digitCount = 3;
+      layout.letter = false;
+      layout.digitCount = 3;
     }
   } else if (e < 4) {
-    return false;
+    layout.fits = false;
   }
-  const std::string digits = std::to_string(magnitude);
-  if (static_cast<int>(digits.size()) > digitCount) return false;
-  out.clear();
-  if (letter) out += 'E';
-  out += ex < 0 ? '-' : '+';
-  out += std::string(static_cast<std::size_t>(digitCount) - digits.size(), '0');
-  out += digits;
-  return true;
+  int length = 1;
+  for (int rest = magnitude / 10; rest > 0; rest /= 10)
+    ++length;
+  if (length > layout.digitCount) layout.fits = false;
+  return layout;
+}
+
+void putExponent(FieldText& field, int ex, const ExponentLayout& layout) {
+  if (layout.letter) field.put('E');
+  field.put(ex < 0 ? '-' : '+');
+  char digits[kMaxIntDigits];  // |ex| from its last digit backwards
+  int length = 0;
+  for (int magnitude = std::abs(ex); length == 0 || magnitude > 0; magnitude /= 10)
+    digits[kMaxIntDigits - 1 - length++] = static_cast<char>('0' + magnitude % 10);
+  field.repeat('0', layout.digitCount - length);
+  field.put(std::string_view(digits + kMaxIntDigits - length, static_cast<std::size_t>(length)));
 }
 
 template <typename Real>
@@ -81,23 +123,25 @@ std::string editEField(Real x, int w, int d, int e, int k) {
   const int width = negative ? w - 1 : w;  // w': the columns left for the value
   const int room = width - e - d - 3;      // r: columns before the mantissa
   if (room < 0 || (room == 0 && kShown >= 1)) return asterisks(w);
-  std::string exponent;
-  if (!exponentPart(s.exponent - kShown, e, exponent)) return asterisks(w);
+  const int shownExponent = s.exponent - kShown;
+  const ExponentLayout exponent = exponentLayout(shownExponent, e);
+  if (!exponent.fits) return asterisks(w);
+  const int after = d - kShown + 1;  // digits after the point for k' >= 1
+  if (kShown >= 1 && after < 0) return asterisks(w);
 
-  std::string field = blanks(room - 1);  // room > 0 also leaves space for a leading zero
-  if (negative) field += '-';
+  FieldText field(w);
+  field.skip(room - 1);  // room > 0 also leaves space for a leading zero
+  if (negative) field.put('-');
   if (kShown == 0) {
-    field += room > 0 ? "0." : ".";
-    appendDigits(field, s, 1, d);
+    field.put(room > 0 ? "0." : ".");
+    field.digits(s, 1, d);
   } else {
-    const int after = d - kShown + 1;  // digits after the point
-    if (after < 0) return asterisks(w);
-    appendDigits(field, s, 1, kShown);
-    field += '.';
-    appendDigits(field, s, kShown + 1, kShown + after);
+    field.digits(s, 1, kShown);
+    field.put('.');
+    field.digits(s, kShown + 1, kShown + after);
   }
-  field += exponent;
-  return field;
+  putExponent(field, shownExponent, exponent);
+  return field.take();
 }
 
 template <typename Real>
@@ -113,28 +157,29 @@ std::string editFField(Real x, int w, int d, int k) {
   const int room = width - d - 1;                           // r: columns left of the point
   const int exponent = zero ? s.exponent : s.exponent + k;  // X: digits before the point
 
-  std::string field;
+  FieldText field(w);
   if (exponent > 0) {  // an integer part
     if (room - exponent < 0) return asterisks(w);
-    field = blanks(room - exponent);
-    if (negative) field += '-';
-    appendDigits(field, s, 1, exponent);
-    field += '.';
-    appendDigits(field, s, exponent + 1, exponent + d);
+    field.skip(room - exponent);
+    if (negative) field.put('-');
+    field.digits(s, 1, exponent);
+    field.put('.');
+    field.digits(s, exponent + 1, exponent + d);
   } else if (exponent + d > 0) {  // below one, with digits inside the d places
     if (room < 0) return asterisks(w);
-    field = blanks(room - 1);
-    if (negative) field += '-';
-    field += room >= 1 ? "0." : ".";
-    field += std::string(static_cast<std::size_t>(-exponent), '0');
-    appendDigits(field, s, 1, d + exponent);
+    field.skip(room - 1);
+    if (negative) field.put('-');
+    field.put(room >= 1 ? "0." : ".");
+    field.repeat('0', -exponent);
+    field.digits(s, 1, d + exponent);
   } else {  // shows as zero at d places, never with a minus sign
     if (room < 0) return asterisks(w);
-    std::string zeros = room >= 1 ? "0." : ".";
-    zeros += std::string(static_cast<std::size_t>(d), '0');
-    field = blanks(w - static_cast<int>(zeros.size())) + zeros;
+    const int zerosWidth = (room >= 1 ? 2 : 1) + d;  // "0." or ".", then d zeros
+    field.skip(w - zerosWidth);
+    field.put(room >= 1 ? "0." : ".");
+    field.repeat('0', d);
   }
-  return field;
+  return field.take();
 }
 
 }  // namespace
