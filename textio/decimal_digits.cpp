@@ -61,6 +61,11 @@ DigitString truncatedDigits(double y, int count) {
   if (v >= 10.0) {
     v = v / 10.0;
     ++result.exponent;
+  } else if (v < 1.0) {
+    // For binary64 exponents far below zero the estimate of floor(b log10 2) can be one too high
+    // (never for binary32): bring v up to one digit before the point.
+    v = v * 10.0;
+    --result.exponent;
   }
   std::uint64_t fixed = toFixedPoint(v);
   for (int i = 0; i < count; ++i) {

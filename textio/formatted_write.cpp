@@ -82,9 +82,15 @@ void FormattedWrite::performUntilDataDescriptor(bool restartAtEnd) {
 }
 
 void FormattedWrite::writeCharacters(std::string_view chars) {
+  // Nothing written (an empty literal): a skip before it adds no blanks yet.
+  if (chars.empty()) return;
   // Columns passed over by skips and not written yet are blanks.
   if (position_ > record_.size()) record_.resize(position_, ' ');
-  record_.replace(position_, chars.size(), chars);
+  if (position_ == record_.size()) {
+    record_.append(chars);  // the usual case: characters go on at the end
+  } else {
+    record_.replace(position_, chars.size(), chars);
+  }
   position_ += chars.size();
 }
 
