@@ -30,9 +30,4 @@ struct Workspace {
   std::array<double, kAmplitudeCapacity> Are, Aim, Bre, Bim;
 };
 
-// Uninitialised storage: only the entries a call uses are ever touched.
-inline std::unique_ptr<Workspace> makeWorkspace() {
-  return std::make_unique_for_overwrite<Workspace>();
-}
-
 }  // namespace scattering
