@@ -7,6 +7,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string>
+
+#include "scattering/complex.hpp"
 
 namespace driver_test {
 
@@ -36,6 +39,16 @@ inline std::uint32_t bits(float v) {
 // Equal bit for bit; two NaNs count as equal whatever their sign and payload.
 inline bool sameValue(float a, float b) {
   return (std::isnan(a) && std::isnan(b)) || bits(a) == bits(b);
+}
+
+// A complex value as "(re, im)" for failure messages.
+inline std::string show(scattering::Complex32 z) {
+  std::string text(1, '(');
+  text += std::to_string(z.re);
+  text += ", ";
+  text += std::to_string(z.im);
+  text += ')';
+  return text;
 }
 
 }  // namespace driver_test

@@ -21,15 +21,6 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kTwoPi = std::bit_cast<float>(0x40C90FDBu);  // 6.2831855
 
-std::string show(Complex32 z) {
-  std::string text(1, '(');
-  text += std::to_string(z.re);
-  text += ", ";
-  text += std::to_string(z.im);
-  text += ')';
-  return text;
-}
-
 void expectSame(Complex32 got, Complex32 want, const std::string& what) {
   EXPECT_TRUE(sameValue(got.re, want.re))
       << what << ": real part " << got.re << " (bits " << std::hex << bits(got.re) << "), want "

@@ -63,15 +63,6 @@ RowValues valuesInSteps(Complex32 s1, Complex32 s2) {
   return r;
 }
 
-std::string show(Complex32 z) {
-  std::string text(1, '(');
-  text += std::to_string(z.re);
-  text += ", ";
-  text += std::to_string(z.im);
-  text += ')';
-  return text;
-}
-
 TEST(RowValues, MatrixElementsAndPolarisation) {
   const struct {
     Complex32 s1, s2;
