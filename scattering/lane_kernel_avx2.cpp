@@ -1,137 +1,36 @@
 // The lane sweep with four angles per register (AVX2), chosen at run time where the processor has
-// it. The same steps as lane_kernel_sse2.cpp, with 256-bit registers; only multiplications,
-// additions, subtractions and divisions, each rounded on its own (no fused multiply-add).
+// it. Only multiplications, additions, subtractions and divisions, each rounded on its own (no
+// fused multiply-add); the steps themselves are in lane_kernel.hpp.
 #include "scattering/lane_sweep.hpp"
 
 #ifdef CALLVOREL_LANE_KERNELS
 
 #include <immintrin.h>
 
+#define CALLVOREL_LANE_TARGET __attribute__((target("avx2")))
+#include "scattering/lane_kernel.hpp"
+
 namespace scattering {
 namespace {
 
-constexpr std::int32_t kLanes = 4;
-
-__attribute__((target("avx2"))) inline __m256d field(const double* vector, LaneField f) {
-  return _mm256_load_pd(vector + f * kLanes);
-}
-
-__attribute__((target("avx2"))) inline void setField(double* vector, LaneField f, __m256d v) {
-  _mm256_store_pd(vector + f * kLanes, v);
-}
-
-// pi_n and tau_n of V registers of angles at every gathered term, and the step to pi_{n+1}:
-//   tau_n = (n mu) pi_n - (n+1) pi_{n-1},  pi_{n+1} = (((2n+1) mu) pi_n - (n+1) pi_{n-1}) / n.
-// The V registers advance side by side so that their divisions overlap.
-template <std::int32_t V>
-__attribute__((target("avx2"))) void advanceAngularFunctions(double* block, const TermLanes* terms,
-                                                             std::int32_t termCount,
-                                                             PiTauLanes* piTau) {
-  __m256d mu[V], piPrev[V], piCur[V];
-  for (std::int32_t u = 0; u < V; ++u) {
-    const double* vector = block + u * kLaneFields * kLanes;
-    mu[u] = field(vector, kMu);
-    piPrev[u] = field(vector, kPiPrev);
-    piCur[u] = field(vector, kPiCur);
-  }
-  for (std::int32_t t = 0; t < termCount; ++t) {
-    const TermLanes& term = terms[t];
-    const __m256d n = _mm256_load_pd(term.n);
-    const __m256d nPlus1 = _mm256_load_pd(term.nPlus1);
-    const __m256d twoNPlus1 = _mm256_load_pd(term.twoNPlus1);
-    for (std::int32_t u = 0; u < V; ++u) {
-      const __m256d pi = piCur[u];
-      const __m256d back = _mm256_mul_pd(nPlus1, piPrev[u]);  // (n+1) pi_{n-1}
-      const __m256d tau = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(n, mu[u]), pi), back);
-      PiTauLanes& out = piTau[u * kTermChunk + t];
-      _mm256_store_pd(out.pi, pi);
-      _mm256_store_pd(out.tau, tau);
-      const __m256d ahead = _mm256_mul_pd(_mm256_mul_pd(twoNPlus1, mu[u]), pi);
-      piCur[u] = _mm256_div_pd(_mm256_sub_pd(ahead, back), n);
-      piPrev[u] = pi;
-    }
-  }
-  for (std::int32_t u = 0; u < V; ++u) {
-    double* vector = block + u * kLaneFields * kLanes;
-    setField(vector, kPiPrev, piPrev[u]);
-    setField(vector, kPiCur, piCur[u]);
-  }
-}
-
-// The forward and mirror sums of one register of angles over every gathered term:
-//   A += w (a pi + b tau),  B += w (a tau + b pi),
-//   A' += k (a pi - b tau), B' += k (b pi - a tau),  k = sigma w,
-// each product of a part of a_n or b_n with pi_n or tau_n formed once and used by both halves.
-__attribute__((target("avx2"))) void addAmplitudes(double* vector, const TermLanes* terms,
-                                                   std::int32_t termCount,
-                                                   const PiTauLanes* piTau) {
-  __m256d fwdARe = field(vector, kFwdARe), fwdAIm = field(vector, kFwdAIm);
-  __m256d fwdBRe = field(vector, kFwdBRe), fwdBIm = field(vector, kFwdBIm);
-  __m256d mirARe = field(vector, kMirARe), mirAIm = field(vector, kMirAIm);
-  __m256d mirBRe = field(vector, kMirBRe), mirBIm = field(vector, kMirBIm);
-  for (std::int32_t t = 0; t < termCount; ++t) {
-    const TermLanes& q = terms[t];
-    const __m256d pi = _mm256_load_pd(piTau[t].pi);
-    const __m256d tau = _mm256_load_pd(piTau[t].tau);
-    const __m256d w = _mm256_load_pd(q.w);
-    const __m256d k = _mm256_load_pd(q.k);
-
-    __m256d ap = _mm256_mul_pd(_mm256_load_pd(q.aRe), pi);   // Re(a pi)
-    __m256d bt = _mm256_mul_pd(_mm256_load_pd(q.bRe), tau);  // Re(b tau)
-    fwdARe = _mm256_add_pd(fwdARe, _mm256_mul_pd(_mm256_add_pd(ap, bt), w));
-    mirARe = _mm256_add_pd(mirARe, _mm256_mul_pd(_mm256_sub_pd(ap, bt), k));
-    ap = _mm256_mul_pd(_mm256_load_pd(q.aIm), pi);
-    bt = _mm256_mul_pd(_mm256_load_pd(q.bIm), tau);
-    fwdAIm = _mm256_add_pd(fwdAIm, _mm256_mul_pd(_mm256_add_pd(ap, bt), w));
-    mirAIm = _mm256_add_pd(mirAIm, _mm256_mul_pd(_mm256_sub_pd(ap, bt), k));
-
-    __m256d at = _mm256_mul_pd(_mm256_load_pd(q.aRe), tau);  // Re(a tau)
-    __m256d bp = _mm256_mul_pd(_mm256_load_pd(q.bRe), pi);   // Re(b pi)
-    fwdBRe = _mm256_add_pd(fwdBRe, _mm256_mul_pd(_mm256_add_pd(at, bp), w));
-    mirBRe = _mm256_add_pd(mirBRe, _mm256_mul_pd(_mm256_sub_pd(bp, at), k));
-    at = _mm256_mul_pd(_mm256_load_pd(q.aIm), tau);
-    bp = _mm256_mul_pd(_mm256_load_pd(q.bIm), pi);
-    fwdBIm = _mm256_add_pd(fwdBIm, _mm256_mul_pd(_mm256_add_pd(at, bp), w));
-    mirBIm = _mm256_add_pd(mirBIm, _mm256_mul_pd(_mm256_sub_pd(bp, at), k));
-  }
-  setField(vector, kFwdARe, fwdARe);
-  setField(vector, kFwdAIm, fwdAIm);
-  setField(vector, kFwdBRe, fwdBRe);
-  setField(vector, kFwdBIm, fwdBIm);
-  setField(vector, kMirARe, mirARe);
-  setField(vector, kMirAIm, mirAIm);
-  setField(vector, kMirBRe, mirBRe);
-  setField(vector, kMirBIm, mirBIm);
-}
-
-using AdvanceFn = void (*)(double*, const TermLanes*, std::int32_t, PiTauLanes*);
-constexpr AdvanceFn kAdvance[kBlockVectors + 1] = {nullptr,
-                                                   advanceAngularFunctions<1>,
-                                                   advanceAngularFunctions<2>,
-                                                   advanceAngularFunctions<3>,
-                                                   advanceAngularFunctions<4>,
-                                                   advanceAngularFunctions<5>,
-                                                   advanceAngularFunctions<6>,
-                                                   advanceAngularFunctions<7>,
-                                                   advanceAngularFunctions<8>};
-static_assert(kBlockVectors == 8, "one instance of advanceAngularFunctions per block size");
+struct Avx2Register {
+  using Reg = __m256d;
+  static constexpr std::int32_t kLanes = 4;
+  CALLVOREL_LANE_TARGET static Reg load(const double* p) { return _mm256_load_pd(p); }
+  CALLVOREL_LANE_TARGET static void store(double* p, Reg v) { _mm256_store_pd(p, v); }
+  CALLVOREL_LANE_TARGET static Reg mul(Reg a, Reg b) { return _mm256_mul_pd(a, b); }
+  CALLVOREL_LANE_TARGET static Reg add(Reg a, Reg b) { return _mm256_add_pd(a, b); }
+  CALLVOREL_LANE_TARGET static Reg sub(Reg a, Reg b) { return _mm256_sub_pd(a, b); }
+  CALLVOREL_LANE_TARGET static Reg div(Reg a, Reg b) { return _mm256_div_pd(a, b); }
+};
+static_assert(Avx2Register::kLanes <= kMaxLanes);
 
 }  // namespace
 
-__attribute__((target("avx2"))) void sweepLanesAvx2(double* vectors, std::int32_t vectorCount,
-                                                    const TermLanes* terms, std::int32_t termCount,
-                                                    PiTauLanes* piTau) {
-  // Blocks as even as possible: a block of few registers would wait on its divisions.
-  const std::int32_t blocks = (vectorCount + kBlockVectors - 1) / kBlockVectors;
-  std::int32_t v0 = 0;
-  for (std::int32_t blk = 0; blk < blocks; ++blk) {
-    const std::int32_t inBlock = vectorCount / blocks + (blk < vectorCount % blocks ? 1 : 0);
-    double* block = vectors + v0 * kLaneFields * kLanes;
-    kAdvance[inBlock](block, terms, termCount, piTau);
-    for (std::int32_t u = 0; u < inBlock; ++u)
-      addAmplitudes(block + u * kLaneFields * kLanes, terms, termCount, piTau + u * kTermChunk);
-    v0 += inBlock;
-  }
+CALLVOREL_LANE_TARGET void sweepLanesAvx2(double* vectors, std::int32_t vectorCount,
+                                          const TermLanes* terms, std::int32_t termCount,
+                                          PiTauLanes* piTau) {
+  lane_kernel::sweepLanes<Avx2Register>(vectors, vectorCount, terms, termCount, piTau);
 }
 
 }  // namespace scattering
