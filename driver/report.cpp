@@ -49,7 +49,10 @@ RowValues rowValues(std::int32_t j, float dtheta, Complex32 s1, Complex32 s2) {
   r.S12 = 0.5f * (q2 - q1);
   r.S33 = s2.re * s1.re + s2.im * s1.im;  // Re(S_2 conj S_1)
   r.S34 = s2.im * s1.re - s2.re * s1.im;  // Im(S_2 conj S_1)
-  r.P = -(r.S12 / r.S11);
+  // The quotient goes through a volatile so that it is negated as computed: a compiler may
+  // otherwise fold -(a/b) into (-a)/b, which gives the NaN of 0/0 the other sign in the report.
+  volatile float quotient = r.S12 / r.S11;
+  r.P = -quotient;
   return r;
 }
 
