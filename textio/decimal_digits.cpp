@@ -46,8 +46,8 @@ std::uint64_t toFixedPoint(double v) {
 }
 
 // Steps 1 to 5: scales y (positive, normal binary64) to v = y / 10^(X - 1) and takes `count`
-// digits of v by truncation; the later digits stay zero.
-DigitString truncatedDigits(double y, int count) {
+// digits of v by truncation into s, whose later digits stay zero.
+void truncatedDigits(double y, int count, DigitString& s) {
   const int b = exponentField(y) - kBinary64ExponentBias;  // 2^b <= y < 2^(b+1)
   const int t = (b * kLog10TwoNumerator) >> kLog10TwoShift;
   double v = y;
@@ -56,23 +56,21 @@ DigitString truncatedDigits(double y, int count) {
   } else if (t < 0) {
     v = y * powerOfTen(static_cast<std::uint32_t>(-t));
   }
-  DigitString result;
-  result.exponent = t + 1;
+  s.exponent = t + 1;
   if (v >= 10.0) {
     v = v / 10.0;
-    ++result.exponent;
+    ++s.exponent;
   } else if (v < 1.0) {
     // For binary64 exponents far below zero the estimate of floor(b log10 2) can be one too high
     // (never for binary32): bring v up to one digit before the point.
     v = v * 10.0;
-    --result.exponent;
+    --s.exponent;
   }
   std::uint64_t fixed = toFixedPoint(v);
   for (int i = 0; i < count; ++i) {
-    result.digits[i] = static_cast<std::uint8_t>(fixed >> kFixedFractionBits);
+    s.digits[i] = static_cast<std::uint8_t>(fixed >> kFixedFractionBits);
     fixed = (fixed & kFixedFractionMask) * 10;
   }
-  return result;
 }
 
 // Steps 6 and 7: the rounding position p for the mode, lowered to `truncated`; the digit at p
@@ -97,10 +95,8 @@ int roundDigits(DigitString& s, int n, DigitMode mode, int truncated) {
   return p;
 }
 
-DigitString special(double x) {
-  DigitString s;
-  s.kind = std::isnan(x) ? DigitString::Kind::NaN : DigitString::Kind::Infinity;
-  return s;
+DigitString::Kind specialKind(double x) {
+  return std::isnan(x) ? DigitString::Kind::NaN : DigitString::Kind::Infinity;
 }
 
 }  // namespace
@@ -128,26 +124,37 @@ constexpr std::uint32_t kPowerTableSize = 330;
 double powerOfTen(std::uint32_t m) {
   static const std::array<double, kPowerTableSize> table = [] {
     std::array<double, kPowerTableSize> powers{};
-    for (std::uint32_t i = 0; i < kPowerTableSize; ++i) powers[i] = binaryPoweredTen(i);
+    for (std::uint32_t i = 0; i < kPowerTableSize; ++i)
+      powers[i] = binaryPoweredTen(i);
     return powers;
   }();
   return m < kPowerTableSize ? table[m] : binaryPoweredTen(m);
 }
 
+// Both overloads build the one DigitString they return in place (every return names s), so that
+// its digits are not copied once more on the way out.
 DigitString decimalDigits(float x, int n, DigitMode mode) {
-  if (!std::isfinite(x)) return special(x);
+  DigitString s;
+  if (!std::isfinite(x)) {
+    s.kind = specialKind(x);
+    return s;
+  }
   const double y = std::fabs(static_cast<double>(x));  // exact widening; normal in binary64
-  if (y == 0.0) return DigitString{};
-  DigitString s = truncatedDigits(y, kFloatTruncated);
+  if (y == 0.0) return s;
+  truncatedDigits(y, kFloatTruncated, s);
   roundDigits(s, n, mode, kFloatTruncated);
   return s;
 }
 
 DigitString decimalDigits(double x, int n, DigitMode mode) {
-  if (!std::isfinite(x)) return special(x);
+  DigitString s;
+  if (!std::isfinite(x)) {
+    s.kind = specialKind(x);
+    return s;
+  }
   const double y = std::fabs(x);
-  if (exponentField(y) == 0) return DigitString{};  // zero or subnormal: all digits zero
-  DigitString s = truncatedDigits(y, kDoubleTruncated);
+  if (exponentField(y) == 0) return s;  // zero or subnormal: all digits zero
+  truncatedDigits(y, kDoubleTruncated, s);
   if (roundDigits(s, n, mode, kDoubleTruncated) == kDoubleTruncated) {
     s.digits[kDoubleTruncated - 1] = 0;
   }

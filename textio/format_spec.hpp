@@ -13,6 +13,9 @@ enum class DescriptorKind : std::uint8_t { Literal, Skip, RecordEnd, Scale, EFie
 
 inline constexpr int kMaxRepeat = 32767;
 inline constexpr int kDefaultExponentDigits = 2;
+// Room a record is given when it starts, enough for every record of the report, so that a record
+// is not copied as it grows; longer records still grow as they need.
+inline constexpr std::size_t kRecordReserve = 128;
 
 struct Descriptor {
   DescriptorKind kind;

@@ -84,6 +84,7 @@ void FormattedWrite::performUntilDataDescriptor(bool restartAtEnd) {
 void FormattedWrite::writeCharacters(std::string_view chars) {
   // Nothing written (an empty literal): a skip before it adds no blanks yet.
   if (chars.empty()) return;
+  if (record_.capacity() < kRecordReserve) record_.reserve(kRecordReserve);
   // Columns passed over by skips and not written yet are blanks.
   if (position_ > record_.size()) record_.resize(position_, ' ');
   if (position_ == record_.size()) {
