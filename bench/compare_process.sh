@@ -77,8 +77,49 @@ compare_case() {  # compare_case <name> <input text>
   [ "$same" = yes ]
 }
 
+# run_piped <binary> <input file> <output dir>: as run, with standard output into a pipe to cat.
+run_piped() {
+  rm -rf "$3"
+  mkdir -p "$3"
+  local start end
+  start=$EPOCHREALTIME
+  (cd "$3" && { "$1" <"$2" 2>stderr || true; } | cat >stdout)
+  end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
+}
+
+median_time() {  # median_time <run|run_piped> <binary> <input text>: median wall time
+  local input=$work/timed.in
+  printf '%b' "$3" >"$input"
+  for ((i = 0; i < reps; i++)); do "$1" "$2" "$input" "$work/timed"; done | median
+}
+
 echo "builds: $root/scalar, $root/autovec, $root/fast"
 status=0
-compare_case big "1.0\n0\n(1.5,0.01)\n1\n9.0E4\n1000\n0\n(0,0)\n" || status=1
+big="1.0\n0\n(1.5,0.01)\n1\n9.0E4\n1000\n0\n(0,0)\n"
+compare_case big "$big" || status=1
 compare_case small "1.0\n0\n(1.5,0.01)\n1\n5\n3\n0\n(0,0)\n" || status=1
+
+# What the rest costs in the fast build:
+# - start-up: a C++ program that prints one line, built here with the same compiler;
+# - the 1999 rows of the big case: a sphere so small that its series has a few terms, with
+#   NANG = 1000 and with NANG = 2; the difference is the cost of writing the rows to their three
+#   destinations, with standard output into a new file and into a pipe. Every console record is
+#   one write(2), as it must go out at once.
+printf '#include <iostream>\nint main() { std::cout << "hello" << std::endl; }\n' >"$work/hello.cpp"
+c++ -O2 -o "$root/hello" "$work/hello.cpp"
+hello=$(median_time run "$root/hello" "")
+small=$(median_time run "$root/fast/callvorel" "1.0\n0\n(1.5,0.01)\n1\n5\n3\n0\n(0,0)\n")
+awk -v h="$hello" -v s="$small" 'BEGIN {
+  printf "start-up of a one-line C++ program %.4f s; small case %.4f s (%.2f times that)\n", h, s, s / h }'
+tiny="1.0\n0\n(1.5,0.01)\n1\n0.1\n"
+for how in run run_piped; do
+  rows=$(median_time $how "$root/fast/callvorel" "${tiny}1000\n0\n(0,0)\n")
+  norows=$(median_time $how "$root/fast/callvorel" "${tiny}2\n0\n(0,0)\n")
+  total=$(median_time $how "$root/fast/callvorel" "$big")
+  where=$([ $how = run ] && echo "a file" || echo "a pipe")
+  awk -v r="$rows" -v n="$norows" -v t="$total" -v w="$where" 'BEGIN {
+    printf "the 1999 rows of the big case, standard output into %s: %.4f s of %.4f s (%.1f%%)\n",
+      w, r - n, t, 100 * (r - n) / t }'
+done
 exit $status
