@@ -1,6 +1,7 @@
 // E and F editing: the characters of one numeric field from the value's decimal digits.
 #include "textio/fields.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -17,20 +18,21 @@ constexpr int kLargestTwoDigitExponent = 99;
 constexpr int kLargestThreeDigitExponent = 999;
 constexpr int kMaxIntDigits = 10;  // decimal digits of an int
 
-std::string asterisks(int w) {
-  return std::string(w > 0 ? static_cast<std::size_t>(w) : 0, kOverflowFill);
+// The number of characters of a field of width w (none for a negative w).
+std::size_t fieldLength(int w) {
+  return w > 0 ? static_cast<std::size_t>(w) : 0;
 }
 
-// The characters of one field, laid out left to right in a text of exactly w characters that
-// starts as blanks. Every layout below fills exactly w columns; a layout that would run past
-// them is a fault of the field's arithmetic and shows as asterisks rather than going out of bounds.
+// The characters of one field, laid out left to right over exactly w characters that start as
+// blanks. Every layout below fills exactly w columns; a layout that would run past them is a fault
+// of the field's arithmetic and shows as asterisks rather than going out of bounds.
 class FieldText {
  public:
-  explicit FieldText(int w) : text_(static_cast<std::size_t>(w), ' ') {}
+  FieldText(char* columns, int w) : columns_(columns), width_(fieldLength(w)) {}
 
   void skip(int count) { position_ += count > 0 ? static_cast<std::size_t>(count) : 0; }
   void put(char c) {
-    if (position_ < text_.size()) text_[position_] = c;
+    if (position_ < width_) columns_[position_] = c;
     ++position_;
   }
   void put(std::string_view chars) {
@@ -46,26 +48,25 @@ class FieldText {
     for (int i = first; i <= last; ++i)
       put(static_cast<char>('0' + s.digit(i)));
   }
-  std::string take() {
-    if (position_ != text_.size()) return asterisks(static_cast<int>(text_.size()));
-    return std::move(text_);
-  }
+  // True when the layout filled exactly the w columns.
+  bool complete() const { return position_ == width_; }
 
  private:
-  std::string text_;
+  char* columns_;
+  std::size_t width_;
   std::size_t position_ = 0;
 };
 
 // "INF" or "NaN" right-aligned in w, with "-" just before the letters when the sign bit is set.
-std::string specialField(const DigitString& s, bool signBit, int w) {
+bool specialField(const DigitString& s, bool signBit, int w, char* columns) {
   const std::string_view letters = s.kind == DigitString::Kind::NaN ? kNaNText : kInfinityText;
   const int needed = static_cast<int>(letters.size()) + (signBit ? 1 : 0);
-  if (w < needed) return asterisks(w);
-  FieldText field(w);
+  if (w < needed) return false;
+  FieldText field(columns, w);
   field.skip(w - needed);
   if (signBit) field.put('-');
   field.put(letters);
-  return field.take();
+  return field.complete();
 }
 
 // The layout of the exponent part of an E field: whether the letter "E" is written and how many
@@ -111,25 +112,25 @@ void putExponent(FieldText& field, int ex, const ExponentLayout& layout) {
 }
 
 template <typename Real>
-std::string editEField(Real x, int w, int d, int e, int k) {
-  if (w < 0 || d < 0 || e < 1 || k < 0) return asterisks(w);
+bool editEField(Real x, int w, int d, int e, int k, char* columns) {
+  if (w < 0 || d < 0 || e < 1 || k < 0) return false;
   const bool zero = x == 0;
   const bool signBit = std::signbit(x);
   const int kShown = zero ? 0 : k;  // k': digits before the point
   const DigitString s = decimalDigits(x, kShown + d, DigitMode::Significant);
-  if (s.kind != DigitString::Kind::Finite) return specialField(s, signBit, w);
+  if (s.kind != DigitString::Kind::Finite) return specialField(s, signBit, w, columns);
 
   const bool negative = signBit && !zero;  // no minus sign is ever shown for zero
   const int width = negative ? w - 1 : w;  // w': the columns left for the value
   const int room = width - e - d - 3;      // r: columns before the mantissa
-  if (room < 0 || (room == 0 && kShown >= 1)) return asterisks(w);
+  if (room < 0 || (room == 0 && kShown >= 1)) return false;
   const int shownExponent = s.exponent - kShown;
   const ExponentLayout exponent = exponentLayout(shownExponent, e);
-  if (!exponent.fits) return asterisks(w);
+  if (!exponent.fits) return false;
   const int after = d - kShown + 1;  // digits after the point for k' >= 1
-  if (kShown >= 1 && after < 0) return asterisks(w);
+  if (kShown >= 1 && after < 0) return false;
 
-  FieldText field(w);
+  FieldText field(columns, w);
   field.skip(room - 1);  // room > 0 also leaves space for a leading zero
   if (negative) field.put('-');
   if (kShown == 0) {
@@ -141,60 +142,88 @@ std::string editEField(Real x, int w, int d, int e, int k) {
     field.digits(s, kShown + 1, kShown + after);
   }
   putExponent(field, shownExponent, exponent);
-  return field.take();
+  return field.complete();
 }
 
 template <typename Real>
-std::string editFField(Real x, int w, int d, int k) {
-  if (w < 0 || d < 0) return asterisks(w);
+bool editFField(Real x, int w, int d, int k, char* columns) {
+  if (w < 0 || d < 0) return false;
   const bool zero = x == 0;
   const bool signBit = std::signbit(x);
   const DigitString s = decimalDigits(x, d + k, DigitMode::Fraction);
-  if (s.kind != DigitString::Kind::Finite) return specialField(s, signBit, w);
+  if (s.kind != DigitString::Kind::Finite) return specialField(s, signBit, w, columns);
 
   const bool negative = signBit && !zero;
   const int width = negative ? w - 1 : w;                   // w'
   const int room = width - d - 1;                           // r: columns left of the point
   const int exponent = zero ? s.exponent : s.exponent + k;  // X: digits before the point
 
-  FieldText field(w);
+  FieldText field(columns, w);
   if (exponent > 0) {  // an integer part
-    if (room - exponent < 0) return asterisks(w);
+    if (room - exponent < 0) return false;
     field.skip(room - exponent);
     if (negative) field.put('-');
     field.digits(s, 1, exponent);
     field.put('.');
     field.digits(s, exponent + 1, exponent + d);
   } else if (exponent + d > 0) {  // below one, with digits inside the d places
-    if (room < 0) return asterisks(w);
+    if (room < 0) return false;
     field.skip(room - 1);
     if (negative) field.put('-');
     field.put(room >= 1 ? "0." : ".");
     field.repeat('0', -exponent);
     field.digits(s, 1, d + exponent);
   } else {  // shows as zero at d places, never with a minus sign
-    if (room < 0) return asterisks(w);
+    if (room < 0) return false;
     const int zerosWidth = (room >= 1 ? 2 : 1) + d;  // "0." or ".", then d zeros
     field.skip(w - zerosWidth);
     field.put(room >= 1 ? "0." : ".");
     field.repeat('0', d);
   }
-  return field.take();
+  return field.complete();
+}
+
+// The field's w characters: its layout over blanks, or w asterisks when it does not fit.
+template <typename Edit>
+void fillField(char* columns, int w, Edit edit) {
+  const std::size_t length = fieldLength(w);
+  std::fill_n(columns, length, ' ');
+  if (!edit(columns)) std::fill_n(columns, length, kOverflowFill);
+}
+
+template <typename Edit>
+std::string fieldString(int w, Edit edit) {
+  std::string text(fieldLength(w), ' ');
+  fillField(text.data(), w, edit);
+  return text;
+}
+
+template <typename Edit>
+void appendField(std::string& record, int w, Edit edit) {
+  const std::size_t at = record.size();
+  record.resize(at + fieldLength(w));
+  fillField(record.data() + at, w, edit);
 }
 
 }  // namespace
 
 std::string editE(float x, int w, int d, int e, int k) {
-  return editEField(x, w, d, e, k);
+  return fieldString(w, [&](char* c) { return editEField(x, w, d, e, k, c); });
 }
 std::string editE(double x, int w, int d, int e, int k) {
-  return editEField(x, w, d, e, k);
+  return fieldString(w, [&](char* c) { return editEField(x, w, d, e, k, c); });
 }
 std::string editF(float x, int w, int d, int k) {
-  return editFField(x, w, d, k);
+  return fieldString(w, [&](char* c) { return editFField(x, w, d, k, c); });
 }
 std::string editF(double x, int w, int d, int k) {
-  return editFField(x, w, d, k);
+  return fieldString(w, [&](char* c) { return editFField(x, w, d, k, c); });
+}
+void appendE(std::string& record, float x, int w, int d, int e, int k) {
+  appendField(record, w, [&](char* c) { return editEField(x, w, d, e, k, c); });
+}
+void appendF(std::string& record, float x, int w, int d, int k) {
+  appendField(record, w, [&](char* c) { return editFField(x, w, d, k, c); });
 }
 
 }  // namespace textio

@@ -24,7 +24,17 @@ void FormattedWrite::putReal(float value) {
     repetitionsLeft_ = spec_->descriptors[cursor_].count;
   }
   const Descriptor& d = spec_->descriptors[cursor_];
-  if (d.kind == DescriptorKind::EField) {
+  if (d.width > 0 && position_ >= record_.size()) {
+    // The usual case: the field goes on at the end of the record, edited in place.
+    if (record_.capacity() < kRecordReserve) record_.reserve(kRecordReserve);
+    if (position_ > record_.size()) record_.resize(position_, ' ');
+    if (d.kind == DescriptorKind::EField) {
+      appendE(record_, value, d.width, d.digits, d.exponentDigits, scale_);
+    } else {
+      appendF(record_, value, d.width, d.digits, scale_);
+    }
+    position_ += static_cast<std::size_t>(d.width);
+  } else if (d.kind == DescriptorKind::EField) {
     writeCharacters(editE(value, d.width, d.digits, d.exponentDigits, scale_));
   } else {
     writeCharacters(editF(value, d.width, d.digits, scale_));

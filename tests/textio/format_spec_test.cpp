@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -268,6 +269,27 @@ TEST(FormattedWrite, SkipsMoveThePositionWithoutLengtheningTheRecord) {
   EXPECT_EQ(run("9('abc',5X,'d')", {}), (std::vector<std::string>{"abc     d"}));
   EXPECT_EQ(run("9(/)", {}), (std::vector<std::string>{"", ""}));
   EXPECT_EQ(run("9()", {}), (std::vector<std::string>{""}));
+}
+
+TEST(FormattedWrite, FieldsThatDoNotFitAndSpecialValuesKeepTheirColumns) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* format;
+    std::vector<float> values;
+    const char* record;
+  };
+  const std::vector<Case> cases = {
+      {"9(F4.1,'|',E7.3,'|',F3.0)", {1000.0f, 1.0f, -5.0f}, "****|*******|-5."},
+      {"9(2X,F4.1,E8.3)", {1000.0f, 1.0f}, "  ****.100E+01"},
+      {"9(F5.1,1X,E9.2,F2.1)", {-inf, inf, 1.0f}, " -INF       INF**"},
+  };
+  for (const Case& c : cases) {
+    const FormatSpec spec = parseFormatSpec(c.format);
+    FormattedWrite write(spec);
+    for (float v : c.values)
+      write.putReal(v);
+    EXPECT_EQ(write.finish(), (std::vector<std::string>{c.record})) << c.format;
+  }
 }
 
 TEST(FormattedWrite, FinishStopsAtTheNextDataDescriptor) {
