@@ -13,9 +13,6 @@ enum class DescriptorKind : std::uint8_t { Literal, Skip, RecordEnd, Scale, EFie
 
 inline constexpr int kMaxRepeat = 32767;
 inline constexpr int kDefaultExponentDigits = 2;
-// Room a record is given when it starts, enough for every record of the report, so that a record
-// is not copied as it grows; longer records still grow as they need.
-inline constexpr std::size_t kRecordReserve = 128;
 
 struct Descriptor {
   DescriptorKind kind;
@@ -65,6 +62,8 @@ class FormattedWrite {
   // Performs descriptors up to the next data descriptor; at the end of the format it starts a new
   // record and goes on from the first descriptor when `restartAtEnd`, else it stops there.
   void performUntilDataDescriptor(bool restartAtEnd);
+  // Pads the record with blanks up to the position, where the next characters go.
+  void padToPosition();
   void writeCharacters(std::string_view chars);
   void endRecord();
 };

@@ -9,6 +9,10 @@
 namespace textio {
 namespace {
 
+// Room a record is given when it starts, enough for every record of the report, so that a record
+// is not copied as it grows; longer records still grow as they need.
+constexpr std::size_t kRecordReserve = 128;
+
 bool isDataDescriptor(const Descriptor& d) {
   return d.kind == DescriptorKind::EField || d.kind == DescriptorKind::FField;
 }
@@ -24,21 +28,14 @@ void FormattedWrite::putReal(float value) {
     repetitionsLeft_ = spec_->descriptors[cursor_].count;
   }
   const Descriptor& d = spec_->descriptors[cursor_];
-  if (d.width > 0 && position_ >= record_.size()) {
-    // The usual case: the field goes on at the end of the record, edited in place.
-    if (record_.capacity() < kRecordReserve) record_.reserve(kRecordReserve);
-    if (position_ > record_.size()) record_.resize(position_, ' ');
-    if (d.kind == DescriptorKind::EField) {
-      appendE(record_, value, d.width, d.digits, d.exponentDigits, scale_);
-    } else {
-      appendF(record_, value, d.width, d.digits, scale_);
-    }
-    position_ += static_cast<std::size_t>(d.width);
-  } else if (d.kind == DescriptorKind::EField) {
-    writeCharacters(editE(value, d.width, d.digits, d.exponentDigits, scale_));
+  // Skips only move forward, so the field goes on at the end of the record, edited in place.
+  padToPosition();
+  if (d.kind == DescriptorKind::EField) {
+    appendE(record_, value, d.width, d.digits, d.exponentDigits, scale_);
   } else {
-    writeCharacters(editF(value, d.width, d.digits, scale_));
+    appendF(record_, value, d.width, d.digits, scale_);
   }
+  position_ = record_.size();
   if (--repetitionsLeft_ == 0) ++cursor_;
 }
 
@@ -91,12 +88,16 @@ void FormattedWrite::performUntilDataDescriptor(bool restartAtEnd) {
   }
 }
 
-void FormattedWrite::writeCharacters(std::string_view chars) {
-  // Nothing written (an empty literal): a skip before it adds no blanks yet.
-  if (chars.empty()) return;
+void FormattedWrite::padToPosition() {
   if (record_.capacity() < kRecordReserve) record_.reserve(kRecordReserve);
   // Columns passed over by skips and not written yet are blanks.
   if (position_ > record_.size()) record_.resize(position_, ' ');
+}
+
+void FormattedWrite::writeCharacters(std::string_view chars) {
+  // Nothing written (an empty literal): a skip before it adds no blanks yet.
+  if (chars.empty()) return;
+  padToPosition();
   if (position_ == record_.size()) {
     record_.append(chars);  // the usual case: characters go on at the end
   } else {
