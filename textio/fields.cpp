@@ -183,26 +183,21 @@ bool editFField(Real x, int w, int d, int k, char* columns) {
   return field.complete();
 }
 
-// The field's w characters: its layout over blanks, or w asterisks when it does not fit.
+// Appends the field's w characters: its layout over blanks, or w asterisks when it does not fit.
 template <typename Edit>
-void fillField(char* columns, int w, Edit edit) {
+void appendField(std::string& record, int w, Edit edit) {
+  const std::size_t at = record.size();
   const std::size_t length = fieldLength(w);
-  std::fill_n(columns, length, ' ');
+  record.resize(at + length, ' ');
+  char* columns = record.data() + at;
   if (!edit(columns)) std::fill_n(columns, length, kOverflowFill);
 }
 
 template <typename Edit>
 std::string fieldString(int w, Edit edit) {
-  std::string text(fieldLength(w), ' ');
-  fillField(text.data(), w, edit);
+  std::string text;
+  appendField(text, w, edit);
   return text;
-}
-
-template <typename Edit>
-void appendField(std::string& record, int w, Edit edit) {
-  const std::size_t at = record.size();
-  record.resize(at + fieldLength(w));
-  fillField(record.data() + at, w, edit);
 }
 
 }  // namespace
