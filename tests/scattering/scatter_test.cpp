@@ -25,6 +25,12 @@
 #include "scattering/table_values.hpp"
 #include "scattering/vorel.hpp"
 
+#if defined(__has_feature)
+#define CALLVOREL_HAS_ASAN __has_feature(address_sanitizer)
+#else
+#define CALLVOREL_HAS_ASAN 0
+#endif
+
 namespace {
 
 using callvorel::LimitError;
@@ -195,7 +201,7 @@ TEST(Scatter, SameBitsWhateverTheCallersArithmetic) {
 // small address space: the working storage of one sphere, those of many threads, and the results
 // of a batch, which its threads allocate.
 TEST(Scatter, RefusedStorageThrowsBadAlloc) {
-#if defined(__SANITIZE_ADDRESS__) || defined(CALLVOREL_SANITIZE)
+#if defined(__SANITIZE_ADDRESS__) || CALLVOREL_HAS_ASAN
   GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test takes away";
 #else
   const std::complex<float> m = {1.5f, 0.0f};
