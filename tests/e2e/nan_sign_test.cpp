@@ -45,12 +45,6 @@ TEST(NaNSign, MediumIndexZeroOrInfiniteAndASizeParameterThatUnderflows) {
   const std::string efficiencies =
       "\r\nQext=       -NaN Qsca=        NaN Qabs=       -NaN &lt;cos&gt;=       -NaN\r\n" +
       std::string(17, ' ') + "Qbk =        NaN\r\n";
-  const std::string header = std::string(2, ' ') + "theta" + std::string(7, ' ') + "S11" +
-                             std::string(9, ' ') + "S12=S21" + std::string(7, ' ') + "S33=S44" +
-                             std::string(6, ' ') + "S34=-S43" + std::string(7, ' ') + "P\r\n";
-  const std::string amplitudeHeader =
-      "  theta  --------- S_1 ----------  --------- S_2 ----------"
-      " --  S_11 --    -pol.\r\n";
   const std::string minus12(8, ' '), minus13(9, ' ');
   std::string rows, amplitudeRows;
   for (const char* theta : {"  0.00", " 90.00", "180.00"}) {
@@ -64,13 +58,13 @@ TEST(NaNSign, MediumIndexZeroOrInfiniteAndASizeParameterThatUnderflows) {
     amplitudeRows += minus12 + "-NaN" + "     -NaN\r\n";
   }
   for (const NaNSession& s : sessions) {
-    const std::string results = s.sizeRecord + efficiencies + header + rows;
+    const std::string results = s.sizeRecord + efficiencies + kTableHeader + rows;
     Expected want;
     want.out = kMedium + kMode + kIndex + s.indexRecord + s.sizePrompts + kNang + results +
                s.sizePrompts.substr(0, s.sizePrompts.find("\r\n") + 2) + kIndex;
     want.err = kMenu;
     want.report = s.indexRecord + results;
-    want.amplitudes = s.sizeRecord + amplitudeHeader + amplitudeRows;
+    want.amplitudes = s.sizeRecord + kAmplitudeHeader + amplitudeRows;
     testing_support::ScratchDir dir;
     expectOutcome(s.name, want, runSession(dir.path(), s.input));
   }
