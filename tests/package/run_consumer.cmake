@@ -39,6 +39,15 @@ if(MODE STREQUAL "installed")
     endif()
   endforeach()
   run(${prefix}/bin/callvorel --version)
+  # The package accepts requests of its major version only.
+  foreach(wanted IN ITEMS 0.9 2.0)
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/build-${wanted}
+                            -DCMAKE_PREFIX_PATH=${prefix} -DCALLVOREL_VERSION_WANTED=${wanted}
+                    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    if(status EQUAL 0)
+      message(FATAL_ERROR "find_package(callvorel ${wanted}) accepted version 1.0.0")
+    endif()
+  endforeach()
   run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
       -DCMAKE_CXX_COMPILER=${CXX_COMPILER} "-DCMAKE_CXX_FLAGS=${CONSUMER_FLAGS}")
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
