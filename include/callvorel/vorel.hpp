@@ -2,7 +2,10 @@
 //
 // Every function here returns its results or throws; none ends the calling process, and none
 // keeps state between calls. The results are the bits the program callvorel prints from, for
-// every input, on every thread count and machine.
+// every input, on every thread count and machine: the computation runs in round-to-nearest with
+// subnormal numbers kept, whatever rounding or flush-to-zero mode the calling thread has set, and
+// puts the caller's modes back before it returns. All functions may be called from any number of
+// threads at once.
 //
 // Inputs
 //   x     size parameter 2*pi*a*n_medium/lambda: a the sphere's radius and lambda the vacuum
