@@ -267,7 +267,7 @@ class Batch : public ::testing::Test {
 
 TEST_F(Batch, EachSphereAsScatterGivesIt) {
   const int nang = 13;
-  for (unsigned threads : {1u, 2u, 3u, 8u, 0u}) {
+  for (unsigned threads : {1u, 2u, 3u, 8u, 0u, 64u}) {  // 64: more threads than spheres
     const std::vector<Scattering> many = callvorel::scatterMany(x, m, nang, threads);
     ASSERT_EQ(many.size(), x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
