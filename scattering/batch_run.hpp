@@ -90,17 +90,17 @@ void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
   };
 
   {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(workers - 1);
+    std::vector<std::jthread> others;  // the threads beside the calling one
+    others.reserve(workers - 1);
     for (unsigned t = 1; t < workers; ++t) {
       try {
-        helpers.emplace_back(work, std::ref(*storages[t]));
+        others.emplace_back(work, std::ref(*storages[t]));
       } catch (const std::system_error&) {
         break;  // the threads started so far and this one share the work
       }
     }
     work(*storages[0]);
-  }  // the helpers join here
+  }  // the other threads join here
   failure.rethrow();
 }
 
