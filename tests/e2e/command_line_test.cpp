@@ -33,8 +33,9 @@ TEST(CommandLine, HelpSaysWhatTheProgramAsksWritesAndReturns) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("Usage: callvorel [--help | --version]\n", 0), 0u) << r.out;
-  for (const char* part : {"refractive index of the surrounding medium", "NANG", "callvorel.out ",
-                           "callvorel.outS_j", "  0  ", "  1  ", "  2  ", "  255  ", "--version"})
+  for (const char* part :
+       {"refractive index of the surrounding medium", "NANG", "callvorel.out ", "callvorel.outS_j",
+        "  0  ", "  1  ", "  2  ", "  255  ", "  130, 143, 129  ", "--version"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
   EXPECT_TRUE(isEmpty(dir.path()));
 }
