@@ -13,9 +13,11 @@
 
 namespace scattering {
 
-// The recurrence of D_n starts above NMX by a margin that grows with |m x|, and |m x| <= NMX <=
-// NMXX.
-inline constexpr std::int32_t kMaxStartMargin = kStartMarginFactor * startMarginCube(NMXX);
+// The recurrence of D_n starts kStartMarginFactor * startMarginCube(|m x|) terms above NMX, and
+// |m x| <= NMX <= NMXX, so the cube is at most that of NMXX: 54, as 53^3 < NMXX <= 54^3.
+inline constexpr std::int32_t kMaxStartCube = startMarginCube(NMXX);
+static_assert(kMaxStartCube == 54 && 53 * 53 * 53 < NMXX && NMXX <= 54 * 54 * 54);
+inline constexpr std::int32_t kMaxStartMargin = kStartMarginFactor * kMaxStartCube;
 inline constexpr std::int32_t kLogDerivativeCapacity = NMXX + kMaxStartMargin;
 
 // D[k] = D_k(m x), k = 1 .. NSTART (index 0 unused).
