@@ -1,15 +1,17 @@
-// Mie scattering by a homogeneous sphere: the public face of the scattering routine.
+// Mie scattering by a homogeneous sphere: the scattering routine as the program calls it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "callvorel/vorel.hpp"
 #include "scattering/complex.hpp"
 
 namespace scattering {
 
-inline constexpr std::int32_t MXNANG = 1000;  // largest number of angles from 0 to 90 degrees
-inline constexpr std::int32_t NMXX = 150000;  // largest length of the D_n recurrence
+// The limits of the library's public header, under the program's names.
+inline constexpr std::int32_t MXNANG = callvorel::kMaxAngleCount;   // angles from 0 to 90 degrees
+inline constexpr std::int32_t NMXX = callvorel::kMaxSeriesLength;   // length of the D_n recurrence
 inline constexpr std::int32_t kAmplitudeCapacity = 2 * MXNANG - 1;  // 1999 angles, 0 to 180 deg
 
 using AmplitudeArray = std::array<Complex32, kAmplitudeCapacity>;
@@ -30,6 +32,7 @@ using AmplitudeArray = std::array<Complex32, kAmplitudeCapacity>;
 //
 // NANG > MXNANG stops the program with "***Error: NANG &gt; MXNANG in vorel"; a series longer than
 // NMXX writes "Error: NMX &gt; NMXX=" with |m|x to standard error and stops (both exit status 1).
+// The library's callvorel::scatter (callvorel/vorel.hpp) computes the same and throws instead.
 void vorel(const float& x, const Complex32& m, std::int32_t& NANG, AmplitudeArray& S_1,
            AmplitudeArray& S_2, float& Qext, float& Qsca, float& Qbk, float& g);
 

@@ -1,0 +1,42 @@
+// The computation for one sphere, apart from its limits: the sizes the limits are tested on, and
+// the series with its angular sums in a working storage the caller provides and may reuse.
+#pragma once
+
+#include <cstdint>
+
+#include "scattering/call_storage.hpp"
+#include "scattering/complex.hpp"
+#include "scattering/series_length.hpp"
+
+namespace scattering {
+
+// What a sphere's limits are tested on.
+struct SphereSize {
+  std::int32_t nang = 2;  // angles from 0 to 90 degrees, at least 2
+  double modulusMx = 0;   // |m x| in binary64
+  SeriesLength length;    // terms and recurrence length (length.exceedsLimit: beyond NMXX)
+};
+
+// The sizes for x, m and NANG angles (raised to 2 when below 2). Tests no limit.
+SphereSize sphereSize(float x, Complex32 m, std::int32_t NANG);
+
+// The efficiencies of one sphere, binary32.
+struct Efficiencies {
+  float Qext, Qsca, Qbk, g;
+};
+
+// The series of a sphere whose size is within the limits (size.nang <= MXNANG and not
+// size.length.exceedsLimit), with storage as its only working memory: nothing is allocated and
+// nothing kept from an earlier use of storage. The amplitudes stay in storage for amplitudeS1
+// and amplitudeS2.
+Efficiencies computeSphere(float x, Complex32 m, const SphereSize& size, CallStorage& storage);
+
+// S_1 and S_2 at angle index j = 0 .. 2*nang-2 after computeSphere, each part rounded to binary32.
+inline Complex32 amplitudeS1(const CallStorage& storage, std::int32_t j) {
+  return {static_cast<float>(storage.ws.Are[j]), static_cast<float>(storage.ws.Aim[j])};
+}
+inline Complex32 amplitudeS2(const CallStorage& storage, std::int32_t j) {
+  return {static_cast<float>(storage.ws.Bre[j]), static_cast<float>(storage.ws.Bim[j])};
+}
+
+}  // namespace scattering
