@@ -14,6 +14,18 @@ The program's report files read back, and a picture of S11 and P against the ang
     read_amplitudes(path)                   callvorel.outS_j -> list of AmplitudeCase
     plot(result_or_cases, ax=None)          S11 (log axis) and P against theta, with matplotlib
 
+Size distributions and lookup tables:
+
+    polydisperse(radius, weight, wavelength, m, nang=91, medium=1.0)
+                                            number-weighted means over given radii -> SizeAverage
+    lognormal(median_radius, gsd, wavelength, m, nang=91, medium=1.0, rtol=1e-5, points=None)
+                                            the same over a log-normal distribution
+    table(x, m, nang=91, client=None, progress=True)
+                                            every pair (m[i], x[j]) on all cores, or on a Dask
+                                            cluster -> Table (to_xarray() for an xarray.Dataset)
+    size_parameter(radius, wavelength, medium=1.0), relative_index(m, medium=1.0)
+                                            x and m/medium in binary32, as the program forms them
+
 From the shell: python3 -m callvorel.plot callvorel.out -o phase.png
 
 x is the size parameter 2*pi*a*n_medium/lambda, m the sphere's index relative to the medium
@@ -43,6 +55,10 @@ from ._core import (
     scattering_angles,
 )
 from ._report import AmplitudeCase, ReportCase, read_amplitudes, read_report
+from .binary32 import relative_index, size_parameter
+from .lognormal_quadrature import ConvergenceWarning, lognormal
+from .size_average import SizeAverage, polydisperse
+from .tables import Table, table
 
 
 def plot(result_or_cases, ax=None):
@@ -83,4 +99,12 @@ __all__ = [
     "ReportCase",
     "AmplitudeCase",
     "plot",
+    "polydisperse",
+    "lognormal",
+    "SizeAverage",
+    "ConvergenceWarning",
+    "table",
+    "Table",
+    "size_parameter",
+    "relative_index",
 ]

@@ -25,9 +25,6 @@ from .tables import PER_ANGLE, PER_SPHERE, _grid_spheres, angle_count, compute_c
 
 TASKS_PER_THREAD = 4
 MIN_TASK_SECONDS = 0.05
-# Seconds of one core per unit of sphere_cost, measured for the C++ batch on one thread (it
-# only sizes the chunks).
-SECONDS_PER_COST = 2e-9
 TASK_RESULT_BYTES = 64 * 2**20
 IN_FLIGHT_PER_THREAD = 2
 
@@ -38,7 +35,7 @@ def cluster_chunks(cost, nang, threads):
     most = max(1, TASK_RESULT_BYTES // bytes_per_sphere)
     count = TASKS_PER_THREAD * threads
     if MIN_TASK_SECONDS > 0:
-        count = min(count, int(cost.sum() * SECONDS_PER_COST / MIN_TASK_SECONDS))
+        count = min(count, int(cost.sum() * 1e-9 / MIN_TASK_SECONDS))
     return equal_work_chunks(cost, max(1, count), most)
 
 
@@ -54,7 +51,7 @@ def fill_on_cluster(client, x, m, nang, cost, flat, bar):
 
     def submit(start, stop):
         xc, mc = _grid_spheres(x, m, start, stop)
-        future = client.submit(compute_chunk, xc, mc, nang, 1, pure=False)
+        future = client.submit(compute_chunk, xc, mc, nang, pure=False)
         place[future.key] = (start, stop)
         return future
 

@@ -4,6 +4,7 @@ from dataclasses import dataclass
 
 import numpy as np
 
+from ._core import scatter_many
 from .binary32 import relative_index, size_parameter
 
 # Spheres per call of the batch while averaging: bounds the working storage of one average
@@ -64,13 +65,6 @@ class SizeAverage:
                 f"g={self.g:.6g}, qext={self.qext:.6g}, nang={self.nang})")
 
 
-def _batch(x, m, nang):
-    # The package's batch, looked up when called: this module is loaded by the package itself.
-    from . import scatter_many
-
-    return scatter_many(x, m, nang=nang)
-
-
 def _check_optics(wavelength, m, medium):
     wavelength, medium = float(wavelength), float(medium)
     if not (np.isfinite(wavelength) and wavelength > 0):
@@ -106,7 +100,7 @@ class WeightedSums:
 
     def _add_batch(self, radius, weight):
         x = size_parameter(radius, self.wavelength, self.medium)
-        res = _batch(x, self.m_rel, self.nang)
+        res = scatter_many(x, self.m_rel, nang=self.nang)
         if self.theta is None:
             self.theta = np.asarray(res.theta, dtype=np.float64)
         area = np.pi * radius * radius

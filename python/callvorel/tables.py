@@ -6,21 +6,20 @@ from dataclasses import dataclass
 
 import numpy as np
 
+from ._core import LimitError, scatter, scattering_angles
+from ._fill import scatter_many_into
 from .chunks import equal_work_chunks, sphere_cost
 
 PER_SPHERE = ("qext", "qsca", "qabs", "qbk", "g")
 PER_ANGLE = ("s11", "s12", "s33", "s34", "pol")
 
-# A local table is filled in about this many steps (the progress bar's), each a call of the C++
-# batch on all cores; a step has at least SPHERES_PER_THREAD spheres for each thread, so that the
-# threads are not left waiting at the end of a step for long.
+# A local table is filled in steps, each a call of the C++ batch on all cores into its part of
+# the result arrays. Each call starts its threads and their working storage anew (about a
+# millisecond), so a step holds at least MIN_STEP_SECONDS of estimated work on all cores and at
+# least SPHERES_PER_THREAD spheres per thread; at most LOCAL_STEPS steps (the progress bar's).
 LOCAL_STEPS = 100
+MIN_STEP_SECONDS = 0.1
 SPHERES_PER_THREAD = 16
-# The working storage of one step (the batch's amplitudes and matrix elements before they are
-# copied into the table) stays below this many bytes.
-STEP_BYTES = 32 * 2**20
-# Bytes of working storage per sphere and angle: S_1, S_2 (complex64) and the five elements.
-WORK_BYTES_PER_ANGLE = 2 * 8 + 5 * 4
 # The progress bar appears once a table has run this long (seconds).
 PROGRESS_DELAY = 1.0
 
@@ -83,41 +82,39 @@ class Table:
         return xarray.Dataset(data, coords=coords, attrs={"nang": self.nang})
 
 
-def _batch(x, m, nang, threads):
-    from . import scatter_many  # the package's batch; this module is loaded by the package
+def _fill_chunk(x, m, nang, views, threads):
+    """The batch for spheres (x[i], m[i]) written into `views` (a name -> array of each result)."""
+    scatter_many_into(x, m, nang, threads=threads, **views)
 
-    return scatter_many(x, m, nang=nang, threads=threads)
 
-
-def compute_chunk(x, m, nang, threads=None):
+def compute_chunk(x, m, nang):
     """The table's quantities for spheres (x[i], m[i]) as a dict of float32 arrays.
 
-    The unit of work of a cluster: the same C++ batch as a local table, so every value is the
-    local one bit for bit.
+    The unit of work of a cluster, on one thread: the same C++ batch as a local table, so every
+    value is the local one bit for bit.
     """
-    res = _batch(x, m, nang, threads)
-    return {name: np.asarray(getattr(res, name)) for name in PER_SPHERE + PER_ANGLE}
+    a = angle_count(nang)
+    chunk = {name: np.empty(x.size, np.float32) for name in PER_SPHERE}
+    chunk.update({name: np.empty((x.size, a), np.float32) for name in PER_ANGLE})
+    _fill_chunk(x, m, nang, chunk, 1)
+    return chunk
 
 
-def _fill_chunk(x, m, nang, views, threads):
-    chunk = compute_chunk(x, m, nang, threads)
-    for name, view in views.items():
-        view[...] = chunk[name]
+def check_limits(x, m):
+    """Raise LimitError before any work if some sphere of the grid has too long a series.
 
-
-def check_limits(x, m, nang):
-    """Raise the batch's LimitError before any work if some sphere of the grid would.
-
-    The series of a sphere grows with x for a given m, so for each index the largest x of the grid
-    is the one to test (NaN is none; an infinite x fails). nang is tested by the first chunk,
-    before it starts.
+    A sphere's series grows with x for a given m, so for each index the largest x of the grid is
+    the one to try (NaN is none; an infinite x fails). The error names the table's entry.
     """
     finite = x[~np.isnan(x)]
     if finite.size == 0:
         return
-    largest = np.array([finite.max()], dtype=np.float32)
-    for mi in m:
-        _batch(largest, np.array([mi]), 2, 1)
+    largest = float(finite.max())
+    for i, mi in enumerate(m):
+        try:
+            scatter(largest, complex(mi), nang=2)
+        except LimitError as error:
+            raise LimitError(f"table entry m[{i}] = {complex(mi)}, x = {largest:g}: {error}") from None
 
 
 def _progress_bar(total, enabled):
@@ -133,15 +130,16 @@ def _progress_bar(total, enabled):
 
 def _hardware_threads(threads):
     if threads:
-        return int(threads)
+        return threads
     return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
 
 
-def _local_chunks(cost, nang, threads):
-    n = cost.size
-    most = max(1, STEP_BYTES // (WORK_BYTES_PER_ANGLE * angle_count(nang)))
-    count = min(LOCAL_STEPS, max(1, n // (SPHERES_PER_THREAD * _hardware_threads(threads))))
-    return equal_work_chunks(cost, count, most)
+def _local_chunks(cost, threads):
+    t = _hardware_threads(threads)
+    count = min(LOCAL_STEPS, cost.size // (SPHERES_PER_THREAD * t))
+    if MIN_STEP_SECONDS > 0:
+        count = min(count, int(cost.sum() * 1e-9 / (MIN_STEP_SECONDS * t)))
+    return equal_work_chunks(cost, count, cost.size)
 
 
 def _grid_spheres(x, m, start, stop):
@@ -166,17 +164,19 @@ def table(x, m, nang=91, client=None, progress=True, *, threads=None):
     progress: a progress bar (tqdm) on standard error for a table that runs longer than a second;
     there is none when progress is False or standard error is not a terminal.
 
-    Before any work, the largest x of each index is tried, so that a LimitError (a series longer
-    than the library allows, or nang above 1000) comes at once.
+    A LimitError (nang above 1000, or a sphere whose series is longer than the library allows,
+    naming its entry) comes before any work.
     """
     x = np.atleast_1d(np.asarray(x, dtype=np.float32))
     m = np.atleast_1d(np.asarray(m, dtype=np.complex64))
     if x.ndim != 1 or m.ndim != 1:
         raise ValueError("x and m must be 1-D (or scalars)")
     nang = int(nang)
-    theta = np.asarray(_batch(np.ones(1, np.float32), m[:1] if m.size else np.ones(1, np.complex64),
-                              nang, 1).theta, dtype=np.float64)
-    check_limits(x, m, nang)
+    threads = 0 if threads is None else int(threads)
+    if threads < 0:
+        raise ValueError(f"threads must be None (every hardware thread) or positive, not {threads}")
+    theta = np.asarray(scattering_angles(nang), dtype=np.float64)  # LimitError for nang > 1000
+    check_limits(x, m)
     a = theta.size
     results = {name: np.empty((m.size, x.size), np.float32) for name in PER_SPHERE}
     results.update({name: np.empty((m.size, x.size, a), np.float32) for name in PER_ANGLE})
@@ -187,7 +187,7 @@ def table(x, m, nang=91, client=None, progress=True, *, threads=None):
     bar = _progress_bar(cost.size, progress)
     try:
         if client is None:
-            for start, stop in _local_chunks(cost, nang, threads):
+            for start, stop in _local_chunks(cost, threads):
                 xc, mc = _grid_spheres(x, m, start, stop)
                 _fill_chunk(xc, mc, nang, {k: v[start:stop] for k, v in flat.items()}, threads)
                 if bar is not None:

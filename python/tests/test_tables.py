@@ -37,10 +37,10 @@ def test_each_row_is_the_batch_bit_for_bit():
 
 def test_steps_and_threads_do_not_change_a_bit(monkeypatch):
     whole = callvorel.table(X, M, nang=5, threads=1)
-    monkeypatch.setattr(tables, "SPHERES_PER_THREAD", 1)  # a step of a few spheres each
+    monkeypatch.setattr(tables, "SPHERES_PER_THREAD", 1)  # steps of a few spheres each
+    monkeypatch.setattr(tables, "MIN_STEP_SECONDS", 0.0)
     cut = callvorel.table(X, M, nang=5, threads=3)
-    assert len(tables._local_chunks(tables.sphere_cost(np.tile(X, 3), np.repeat(M, 41), 5),
-                                    5, 3)) > 20
+    assert len(tables._local_chunks(tables.sphere_cost(np.tile(X, 3), np.repeat(M, 41), 5), 3)) > 20
     assert_tables_equal(whole, cut)
 
 
@@ -64,11 +64,14 @@ def test_to_xarray():
     assert one["s11"].item() == t.s11[1, 5, 6]
 
 
-@pytest.mark.parametrize("x, nang", [([1.0, 2e5], 5), ([1.0], 1001)])
-def test_limits_come_before_any_work(monkeypatch, x, nang):
+@pytest.mark.parametrize("x, nang, message", [
+    ([1.0, 2e5], 5, r"table entry m\[0\] = \(1.33.*x = 200000: the series for \|m\|x = 266000"),
+    ([1.0, 6e4], 5, r"table entry m\[2\] = \(2.5\+1.5j\), x = 60000: the series"),
+    ([1.0], 1001, "nang = 1001 exceeds the largest angle count 1000")])
+def test_limits_come_before_any_work(monkeypatch, x, nang, message):
     filled = []
     monkeypatch.setattr(tables, "_fill_chunk", lambda *args: filled.append(args))
-    with pytest.raises(callvorel.LimitError):
+    with pytest.raises(callvorel.LimitError, match=message):
         callvorel.table(x, M, nang=nang)
     assert filled == []
 
@@ -116,20 +119,20 @@ def test_progress_bar_only_on_a_terminal(progress, stderr, shown):
         assert out == ""
 
 
-def test_memory_is_the_results_and_one_step():
-    # 20000 spheres of 499 angles: 200 MB of results; the batch's own arrays for all of them at
-    # once would add 360 MB more.
+def test_memory_is_the_results_and_the_threads_working_storage():
+    # 20000 spheres of 499 angles: 200 MB of results, written in place by 4 threads with some
+    # MB of working storage each; results gathered from scatter_many would add 360 MB more.
     out = run_script("""
         import resource
         x = np.geomspace(0.1, 5, 2000)
         callvorel.table(x[:10], [1.5], nang=250)  # everything loaded and warmed up
         before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
-        t = callvorel.table(x, np.linspace(1.3, 1.7, 10), nang=250, progress=False)
+        t = callvorel.table(x, np.linspace(1.3, 1.7, 10), nang=250, progress=False, threads=4)
         after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
         results = sum(getattr(t, q).nbytes for q in tables.PER_SPHERE + tables.PER_ANGLE)
         import sys
-        print(after - before, results, tables.STEP_BYTES, file=sys.stderr)
+        print(after - before, results, file=sys.stderr)
     """, "pipe")
-    grown, results, step = map(int, out.split())
+    grown, results = map(int, out.split())
     assert results == 20000 * (5 + 5 * 499) * 4
-    assert grown < results + step + 16 * 2**20
+    assert grown < results + 32 * 2**20
