@@ -142,13 +142,13 @@ def lognormal(median_radius, gsd, wavelength, m, nang=91, medium=1.0, rtol=1e-5,
     sums = WeightedSums(wavelength, m, nang, medium)
     if gsd == 1.0:
         radius, weight = np.array([median_radius]), np.array([1.0])
-        return sums.average(sums.add(radius, weight), radius, weight, points=1)
+        return sums.average(sums.add(radius, weight), radius, weight)
 
     grid = _Grid(sums, median_radius, np.log(gsd))
     lo, hi, total = _choose_range(grid, rtol)
     if points is not None:
         z = np.linspace(lo * COARSEST_STEP, hi * COARSEST_STEP, int(points))
-        return sums.average(grid.add(z), grid.radii(z), _phi(z), points=z.size)
+        return sums.average(grid.add(z), grid.radii(z), _phi(z))
 
     h, nodes, converged = COARSEST_STEP, hi - lo + 1, False
     while not converged:
@@ -161,4 +161,4 @@ def lognormal(median_radius, gsd, wavelength, m, nang=91, medium=1.0, rtol=1e-5,
         converged = _largest_change(sums, total, refined) <= rtol
         total, nodes = refined, hi - lo + 1
     z = np.arange(lo, hi + 1) * h
-    return sums.average(total, grid.radii(z), _phi(z), points=z.size, converged=converged)
+    return sums.average(total, grid.radii(z), _phi(z), converged=converged)

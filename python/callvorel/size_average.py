@@ -80,12 +80,12 @@ class WeightedSums:
     """Running float64 sums over spheres: w, w pi r^2 Q.., w pi r^2 Qsca g, w pi r^2, w S_ij.
 
     A sums vector holds the per-sphere quantities of _PER_SPHERE and then the four angular
-    elements of _ANGULAR, each 2*nang-1 long. Spheres without scattering (x = 0 in binary32, where
-    g is not a number) add nothing to the g sum.
+    elements of _ANGULAR, each 2*nang-1 long. A sphere whose Qsca is 0 in binary32 (so small
+    that it underflows, and g is 0/0) adds nothing to the g sum, which its Qsca weights.
     """
 
     def __init__(self, wavelength, m, nang, medium):
-        self.wavelength, self.medium, self.nang = wavelength, medium, nang
+        self.wavelength, self.m, self.medium, self.nang = wavelength, m, medium, nang
         self.m_rel = relative_index(m, medium)
         self.theta = None
 
@@ -128,7 +128,7 @@ class WeightedSums:
         """Mean values of a sums vector (divided by the total weight)."""
         return sums / sums[0]
 
-    def average(self, sums, radius, weight, points, converged=True):
+    def average(self, sums, radius, weight, converged=True):
         """The SizeAverage for a sums vector."""
         s = self.unpack(self.means(sums))
         k = 2.0 * np.pi * self.medium / self.wavelength
@@ -143,8 +143,8 @@ class WeightedSums:
             qext=s["cext"] / area, qsca=s["csca"] / area, qabs=s["cabs"] / area,
             qbk=s["cbk"] / area, theta=self.theta, s11=s["s11"], s12=s["s12"], s33=s["s33"],
             s34=s["s34"], pol=pol, phase=phase, radius=radius, weight=weight / weight.sum(),
-            wavelength=self.wavelength, medium=self.medium, m=complex(self.m_rel), nang=self.nang, points=int(radius.size),
-            converged=converged)
+            wavelength=self.wavelength, medium=self.medium, m=self.m, nang=self.nang,
+            points=int(radius.size), converged=converged)
 
 
 def polydisperse(radius, weight, wavelength, m, nang=91, medium=1.0):
@@ -159,8 +159,7 @@ def polydisperse(radius, weight, wavelength, m, nang=91, medium=1.0):
     Each sphere is computed as the program computes it: x = ((2pi_f*radius)*medium)/wavelength in
     binary32 and m/medium by Smith's quotient in binary32 (see callvorel.binary32), then the
     batch of the C++ library. The averages are accumulated in float64 from the binary32 results,
-    cross sections as pi*radius^2*Q with radius in float64. Returns a SizeAverage; its m is the
-    relative index m/medium used.
+    cross sections as pi*radius^2*Q with radius in float64. Returns a SizeAverage.
     """
     radius = np.asarray(radius, dtype=np.float64)
     weight = np.asarray(weight, dtype=np.float64)
@@ -172,4 +171,4 @@ def polydisperse(radius, weight, wavelength, m, nang=91, medium=1.0):
         raise ValueError("weights must be finite and non-negative with a positive sum")
     wavelength, m, medium = _check_optics(wavelength, m, medium)
     sums = WeightedSums(wavelength, m, nang, medium)
-    return sums.average(sums.add(radius, weight), radius, weight, points=radius.size)
+    return sums.average(sums.add(radius, weight), radius, weight)
