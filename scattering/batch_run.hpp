@@ -8,7 +8,9 @@
 #include <atomic>
 #include <complex>
 #include <cstddef>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -28,15 +30,36 @@ unsigned batchThreads(std::size_t spheres, unsigned threads);
 // The sphere indices, costliest first (ties in index order).
 std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes);
 
+// The first exception of any thread of a batch.
+class FirstFailure {
+ public:
+  bool happened() const { return happened_.load(std::memory_order_relaxed); }
+  void record(std::exception_ptr e) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!first_) first_ = std::move(e);
+    happened_.store(true, std::memory_order_relaxed);
+  }
+  // Rethrows the first exception, if any (all threads ended).
+  void rethrow() const {
+    if (first_) std::rethrow_exception(first_);
+  }
+
+ private:
+  std::atomic<bool> happened_{false};
+  std::mutex mutex_;
+  std::exception_ptr first_;
+};
+
 // The index of sphere i among m: one index for all, or one per sphere.
 inline std::complex<float> indexOf(std::span<const std::complex<float>> m, std::size_t i) {
   return m.size() == 1 ? m[0] : m[i];
 }
 
 // Computes every sphere (sizes within the limits) and hands each to store(i, storage, e) on the
-// thread that computed it; store must not throw. Allocates everything before the first sphere:
-// std::bad_alloc leaves nothing computed. Runs on the calling thread and threads - 1 more (fewer
-// when the system refuses to start one).
+// thread that computed it. The working storages are allocated before the first sphere. When store
+// throws, no thread takes a further sphere, and the first exception is rethrown once all threads
+// have ended. Runs on the calling thread and threads - 1 more (fewer when the system refuses to
+// start one).
 template <class Store>
 void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
               std::span<const SphereSize> sizes, unsigned threads, Store store) {
@@ -50,27 +73,35 @@ void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
     storages.push_back(makeCallStorage());
 
   std::atomic<std::size_t> next{0};
+  FirstFailure failure;
   auto work = [&](CallStorage& storage) noexcept {
     const ScopedIeeeArithmetic arithmetic;
-    for (;;) {
-      const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-      if (k >= n) return;
-      const std::size_t i = order[k];
-      const Efficiencies e = computeSphere(x[i], toComplex32(indexOf(m, i)), sizes[i], storage);
-      store(i, static_cast<const CallStorage&>(storage), e);
+    try {
+      while (!failure.happened()) {
+        const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= n) return;
+        const std::size_t i = order[k];
+        const Efficiencies e = computeSphere(x[i], toComplex32(indexOf(m, i)), sizes[i], storage);
+        store(i, static_cast<const CallStorage&>(storage), e);
+      }
+    } catch (...) {
+      failure.record(std::current_exception());
     }
   };
 
-  std::vector<std::jthread> helpers;
-  helpers.reserve(workers - 1);
-  for (unsigned t = 1; t < workers; ++t) {
-    try {
-      helpers.emplace_back(work, std::ref(*storages[t]));
-    } catch (const std::system_error&) {
-      break;  // the threads started so far and this one share the work
+  {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(workers - 1);
+    for (unsigned t = 1; t < workers; ++t) {
+      try {
+        helpers.emplace_back(work, std::ref(*storages[t]));
+      } catch (const std::system_error&) {
+        break;  // the threads started so far and this one share the work
+      }
     }
-  }
-  work(*storages[0]);
-}  // the helpers join here
+    work(*storages[0]);
+  }  // the helpers join here
+  failure.rethrow();
+}
 
 }  // namespace scattering

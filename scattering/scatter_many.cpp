@@ -47,13 +47,13 @@ std::vector<Scattering> scatterMany(std::span<const float> x,
   const std::vector<scattering::SphereSize> sizes = checkedBatch(x, m, nang);
   const std::int32_t angles = angleCount(nang);
   const std::vector<double> theta = scatteringAngles(nang);
-  std::vector<Scattering> results;
-  results.reserve(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i)
-    results.push_back(scattering::sizedResult(theta));
+  // Each result is allocated by the thread that computes it, so that the allocations and the
+  // first writes of their memory run in parallel as well.
+  std::vector<Scattering> results(x.size());
   scattering::runBatch(x, m, sizes, threads,
                        [&](std::size_t i, const scattering::CallStorage& storage,
                            const scattering::Efficiencies& e) {
+                         results[i] = scattering::sizedResult(theta);
                          scattering::storeSphere(storage, e, angles,
                                                  scattering::outputInto(results[i]), 0);
                        });

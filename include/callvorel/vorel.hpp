@@ -31,12 +31,9 @@
 #include <stdexcept>
 #include <vector>
 
-namespace callvorel {
+#include "callvorel/version.hpp"
 
-// The library's version, the same as the program's.
-inline constexpr int kVersionMajor = 1;
-inline constexpr int kVersionMinor = 0;
-inline constexpr int kVersionPatch = 0;
+namespace callvorel {
 
 // Thrown when a computation would pass one of the fixed limits below: nang > kMaxAngleCount
 // ("nang = 1001 exceeds the largest angle count 1000"), or a series longer than kMaxSeriesLength

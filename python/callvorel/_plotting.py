@@ -92,6 +92,5 @@ def plot(result_or_cases, ax=None):
     pol_ax.set_xlabel("scattering angle θ (degrees)")
     pol_ax.set_xlim(0, 180)
     pol_ax.set_ylim(-1.05, 1.05)
-    pol_ax.axhline(0, color="0.6", linewidth=0.8)
     pol_ax.grid(True, alpha=0.3)
     return s11_ax, pol_ax

@@ -9,7 +9,9 @@
 #include <bit>
 #include <cfenv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -189,42 +191,61 @@ TEST(Scatter, SameBitsWhateverTheCallersArithmetic) {
   expectSameBits(got, want, describe(s));
 }
 
-// An allocation the system refuses throws std::bad_alloc to the caller (in a child process with a
-// small address space).
+// An allocation the system refuses throws std::bad_alloc to the caller, in a child process with a
+// small address space: the working storage of one sphere, those of many threads, and the results
+// of a batch, which its threads allocate.
 TEST(Scatter, RefusedStorageThrowsBadAlloc) {
 #if defined(__SANITIZE_ADDRESS__) || defined(CALLVOREL_SANITIZE)
   GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test takes away";
 #else
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0) << std::strerror(errno);
-  if (child == 0) {
-    const rlimit small = {64u << 20, 64u << 20};  // far below what 40 spheres in 8 threads need
-    ::setrlimit(RLIMIT_AS, &small);
-    int status = 3;
-    try {
-      callvorel::scatter(1.0f, {1.5f, 0.0f}, 3);
-      status = 1;  // the address space was still large enough for one sphere
-    } catch (const std::bad_alloc&) {
-      status = 0;
-    }
-    if (status == 1) {
+  const std::complex<float> m = {1.5f, 0.0f};
+  const std::vector<float> few(40, 1.0f), many(5000, 1.0f);
+  const struct {
+    std::function<void()> run;
+    unsigned long headroom;  // bytes of address space the child may take beyond what it holds
+  } stages[] = {
+      {[] {
+         callvorel::scatter(1.0f, {1.5f, 0.0f}, 3);
+       },
+       1ul << 20},
+      {[&] {
+         callvorel::scatterMany(few, {&m, 1}, 1000, 64);
+       },
+       32ul << 20},  // 64 x 2.5 MB
+      {[&] {
+         callvorel::scatterMany(many, {&m, 1}, 1000, 2);
+       },
+       8ul << 20},  // 5000 x 88 kB
+  };
+  for (std::size_t stage = 0; stage < std::size(stages); ++stage) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) {
+      unsigned long pages = 0;
+      if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+      }
+      const rlim_t limit =
+          pages * static_cast<unsigned long>(::sysconf(_SC_PAGESIZE)) + stages[stage].headroom;
+      const rlimit small = {limit, limit};
+      ::setrlimit(RLIMIT_AS, &small);
+      int status = 3;
       try {
-        const std::vector<float> x(40, 1.0f);
-        const std::complex<float> m = {1.5f, 0.0f};
-        callvorel::scatterMany(x, {&m, 1}, 1000, 64);
-        status = 2;
+        stages[stage].run();
+        status = 1;
       } catch (const std::bad_alloc&) {
         status = 0;
       } catch (...) {
-        status = 4;
+        status = 2;
       }
+      ::_exit(status);
     }
-    ::_exit(status);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << stage;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "stage " << stage << ": 1 no exception, 2 another one";
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1/2: no bad_alloc, 4: another exception";
 #endif
 }
 

@@ -148,7 +148,11 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
           ::setuid(options.user->first) != 0)
         ::_exit(122);
     }
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : options.arguments)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
     ::_exit(123);
   }
 

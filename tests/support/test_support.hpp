@@ -77,8 +77,9 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::filesystem::path directory;  // working directory
-  std::string input;                // bytes on standard input (then end of input)
+  std::filesystem::path directory;     // working directory
+  std::string input;                   // bytes on standard input (then end of input)
+  std::vector<std::string> arguments;  // command-line arguments after the program's name
   // Run as this unprivileged user (uid, gid); the working directory must allow it.
   std::optional<std::pair<unsigned, unsigned>> user;
   double timeoutSeconds = 120;

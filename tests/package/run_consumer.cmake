@@ -1,0 +1,61 @@
+# Configures, builds and runs the consumer (consumer/) in WORK_DIR against the library, and
+# compares its output with consumer/expected_output.txt.
+#   MODE=installed     installs BUILD_DIR into WORK_DIR/prefix and uses find_package; also
+#                      builds the consumer by hand from the pkg-config file
+#   MODE=subdirectory  uses add_subdirectory(SOURCE_DIR)
+cmake_minimum_required(VERSION 3.21)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "${command}\nfailed (${status}):\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_consumer_output program)
+  run(${program})
+  file(READ ${SOURCE_DIR}/tests/package/consumer/expected_output.txt expected)
+  if(NOT run_output STREQUAL expected)
+    message(FATAL_ERROR "${program} printed\n${run_output}\ninstead of\n${expected}")
+  endif()
+endfunction()
+
+set(consumer ${SOURCE_DIR}/tests/package/consumer)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+if(MODE STREQUAL "installed")
+  set(prefix ${WORK_DIR}/prefix)
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+  foreach(file IN ITEMS bin/callvorel include/callvorel/vorel.hpp
+                        lib/cmake/callvorel/callvorelConfig.cmake
+                        lib/cmake/callvorel/callvorelConfigVersion.cmake
+                        lib/pkgconfig/callvorel.pc)
+    if(NOT EXISTS ${prefix}/${file})
+      message(FATAL_ERROR "the installation has no ${file}")
+    endif()
+  endforeach()
+  run(${prefix}/bin/callvorel --version)
+  run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
+      -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+  run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+  expect_consumer_output(${WORK_DIR}/build/app)
+
+  find_program(PKG_CONFIG pkg-config)
+  if(PKG_CONFIG)
+    set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+    run(${PKG_CONFIG} --cflags --libs callvorel)
+    separate_arguments(flags UNIX_COMMAND "${run_output}")
+    run(${CXX_COMPILER} -std=c++20 ${consumer}/main.cpp ${flags} -o ${WORK_DIR}/app-pkg-config)
+    expect_consumer_output(${WORK_DIR}/app-pkg-config)
+  endif()
+elseif(MODE STREQUAL "subdirectory")
+  run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/build -DCALLVOREL_SOURCE_DIR=${SOURCE_DIR}
+      -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+  run(${CMAKE_COMMAND} --build ${WORK_DIR}/build --parallel 8)
+  expect_consumer_output(${WORK_DIR}/build/app)
+else()
+  message(FATAL_ERROR "MODE must be installed or subdirectory")
+endif()
