@@ -13,6 +13,10 @@ packages=(
   python3-numpy
   python3-matplotlib
   python3-pytest
+  python3-tqdm
+  python3-xarray
+  python3-dask
+  python3-distributed
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

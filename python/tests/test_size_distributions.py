@@ -1,18 +1,15 @@
 """Averages over size distributions: against brute force, the single sphere, the Rayleigh limit,
 the program's own report, and the phase function's normalisation."""
 
-import re
-from pathlib import Path
-
 import numpy as np
 import pytest
 
 import callvorel
 from callvorel import lognormal_quadrature
+from conftest import GOLDEN
 
 WAVELENGTH = 0.55  # micrometres, as are the radii
 M = 1.5 + 0.01j
-GOLDEN = Path(__file__).resolve().parents[2] / "tests" / "data" / "golden"
 
 
 def simpson_weights(n, step):
@@ -83,7 +80,7 @@ def test_rayleigh_absorption_follows_the_mean_of_r_cubed(median, gsd):
     polarisability = (m * m - 1) / (m * m + 2)
     mean_r3 = median**3 * np.exp(4.5 * np.log(gsd) ** 2)
     avg = callvorel.lognormal(median, gsd, WAVELENGTH, m)
-    assert avg.cabs == pytest.approx(4 * np.pi * k * polarisability.imag * mean_r3, rel=1e-3)
+    assert avg.cabs == pytest.approx(4 * np.pi * k * polarisability.imag * mean_r3, rel=1e-4)
 
 
 @pytest.mark.parametrize("median, gsd, nang", [(0.05, 1.5, 91), (0.6, 1.3, 1000)])
@@ -93,27 +90,25 @@ def test_phase_function_is_normalised(median, gsd, nang):
     assert 0.5 * simpson(avg.phase * np.sin(theta), theta[1] - theta[0]) == pytest.approx(1, abs=1e-5)
 
 
-def golden_cases(folder):
-    """(x, Qext Qsca Qabs <cos> Qbk texts, table rows of texts) of each case of a report."""
-    text = (GOLDEN / folder / "callvorel.out").read_bytes().decode().replace("\r\n", "\n")
-    cases = []
-    for block in text.split(" radius=")[1:]:
-        x = re.search(r"x=\s*(\S+)", block).group(1)
-        eff = re.findall(r"(?:Qext|Qsca|Qabs|&lt;cos&gt;|Qbk )=\s*(\S+)", block)
-        rows = [line.split() for line in block.splitlines() if re.match(r"^\s+\d+\.\d\d\s", line)]
-        cases.append((x, eff, rows))
-    return cases
+def printed(value, digits):
+    """The value as the report prints it in an E field of `digits` decimals, read back."""
+    return float(f"{value:.{digits}E}")
 
 
-@pytest.mark.parametrize("case, radius, nang", [(0, 0.4, 10), (1, 0.8, 4)])
-def test_one_radius_is_the_programs_case(case, radius, nang):
-    # The reference session: medium 1.33, sphere (1.55, 0.002), radius and wavelength 0.55.
-    x, eff, rows = golden_cases("radius-wavelength-absorbing")[case]
-    avg = callvorel.polydisperse([radius], [1.0], 0.55, 1.55 + 0.002j, nang=nang, medium=1.33)
-    assert f"{float(callvorel.size_parameter(radius, 0.55, 1.33)):.4E}" == x
-    assert [f"{v:.4E}" for v in (avg.qext, avg.qsca, avg.qabs, avg.g, avg.qbk)] == eff
-    printed = [[f"{v:.5E}" for v in row] for row in zip(avg.s11, avg.s12)]
-    assert printed == [row[1:3] for row in rows]
+@pytest.mark.parametrize("case", [0, 1])
+def test_one_radius_is_the_programs_case(case):
+    # The reference session: medium 1.33, sphere (1.55, 0.002), radii 0.4 and 0.8, wavelength 0.55.
+    c = callvorel.read_report(GOLDEN / "radius-wavelength-absorbing" / "callvorel.out")[case]
+    nang = (c.theta.size + 1) // 2
+    avg = callvorel.polydisperse([c.radius], [1.0], c.wavelength, 1.55 + 0.002j, nang=nang,
+                                 medium=1.33)
+    m = complex(callvorel.relative_index(1.55 + 0.002j, 1.33))
+    assert complex(printed(m.real, 3), printed(m.imag, 3)) == c.m
+    assert printed(callvorel.size_parameter(c.radius, c.wavelength, 1.33), 4) == c.x
+    for q in ("qext", "qsca", "qabs", "g", "qbk"):
+        assert printed(getattr(avg, q), 4) == getattr(c, q), q
+    for q in ("s11", "s12", "s33", "s34"):
+        assert [printed(v, 5) for v in getattr(avg, q)] == list(getattr(c, q)), q
 
 
 @pytest.mark.parametrize("args, message", [
