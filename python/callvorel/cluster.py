@@ -23,7 +23,7 @@ import itertools
 from .chunks import equal_work_chunks
 from .tables import PER_ANGLE, PER_SPHERE, _grid_spheres, angle_count, compute_chunk
 
-TASKS_PER_THREAD = 4
+TASKS_PER_THREAD = 8
 MIN_TASK_SECONDS = 0.05
 TASK_RESULT_BYTES = 64 * 2**20
 IN_FLIGHT_PER_THREAD = 2
