@@ -12,6 +12,9 @@ that the threads finish close together although the work per sphere varies a tho
 a grid. The grid is cut into TASKS_PER_THREAD chunks for every worker thread, of about equal
 estimated work (callvorel.chunks.sphere_cost), but into fewer when a chunk would then hold less
 than about MIN_TASK_SECONDS of work on one core; no chunk's results exceed TASK_RESULT_BYTES.
+Eight chunks per thread were the fastest for 10^5 spheres (x from 0.1 to 1000, nang = 91) on two
+local workers of one thread: 44 000 spheres/s with 4, 59 000 with 8, 54 000 with 16 and 48 000
+with 32; fewer chunks leave one thread idle at the end, more pay for more transfers.
 
 Memory. A worker holds the chunks it is computing and the results it has not yet sent; this
 process holds the table and at most IN_FLIGHT_PER_THREAD chunks per worker thread submitted and

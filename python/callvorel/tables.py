@@ -157,7 +157,8 @@ def table(x, m, nang=91, client=None, progress=True, *, threads=None):
 
     Without client the table is computed here on all cores (threads: how many; None for all)
     in steps of spheres of about equal work, written straight into the result arrays, so that
-    beyond the results only one step's working storage is held. With client a
+    beyond the results only the library's working storage (about 2.5 MB per thread) is held.
+    With client a
     dask.distributed.Client, the steps are tasks on the cluster's workers (see callvorel.cluster);
     the results are the same bits.
 
