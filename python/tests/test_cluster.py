@@ -47,7 +47,8 @@ def test_cluster_table_is_the_local_table(client, monkeypatch):
     remote = callvorel.table(X, M, nang=19, client=client)
     for q in tables.PER_SPHERE + tables.PER_ANGLE + ("x", "m", "theta"):
         np.testing.assert_array_equal(getattr(remote, q), getattr(local, q), err_msg=q)
-    assert client.run(lambda: __import__("callvorel").__file__)  # the workers' own import
+    workers = client.run(lambda: __import__("callvorel").__file__)
+    assert set(workers.values()) == {callvorel.__file__} and len(workers) == 2
 
 
 def test_cluster_limit_error_before_any_task(client):
