@@ -114,7 +114,8 @@ def check_limits(x, m):
         try:
             scatter(largest, complex(mi), nang=2)
         except LimitError as error:
-            raise LimitError(f"table entry m[{i}] = {complex(mi)}, x = {largest:g}: {error}") from None
+            entry = f"table entry m[{i}] = {complex(mi)}, x = {largest:g}"
+            raise LimitError(f"{entry}: {error}") from None
 
 
 def _progress_bar(total, enabled):

@@ -43,7 +43,8 @@ def test_cluster_table_is_the_local_table(client, monkeypatch):
     monkeypatch.setattr(cluster, "IN_FLIGHT_PER_THREAD", 1)  # refill as chunks come back
     chunks = cluster.cluster_chunks(tables.sphere_cost(np.tile(X, 3), np.repeat(M, 301), 19),
                                     19, 2)
-    assert len(chunks) == 2 * cluster.TASKS_PER_THREAD and chunks[0][0] == 0 and chunks[-1][1] == X.size * M.size
+    assert len(chunks) == 2 * cluster.TASKS_PER_THREAD
+    assert chunks[0][0] == 0 and chunks[-1][1] == X.size * M.size
     remote = callvorel.table(X, M, nang=19, client=client)
     for q in tables.PER_SPHERE + tables.PER_ANGLE + ("x", "m", "theta"):
         np.testing.assert_array_equal(getattr(remote, q), getattr(local, q), err_msg=q)

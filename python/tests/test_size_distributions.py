@@ -87,7 +87,8 @@ def test_rayleigh_absorption_follows_the_mean_of_r_cubed(median, gsd):
 def test_phase_function_is_normalised(median, gsd, nang):
     avg = callvorel.lognormal(median, gsd, WAVELENGTH, M, nang=nang, medium=1.2)
     theta = np.deg2rad(avg.theta)
-    assert 0.5 * simpson(avg.phase * np.sin(theta), theta[1] - theta[0]) == pytest.approx(1, abs=1e-5)
+    half_integral = 0.5 * simpson(avg.phase * np.sin(theta), theta[1] - theta[0])
+    assert half_integral == pytest.approx(1, abs=1e-5)
 
 
 def printed(value, digits):
