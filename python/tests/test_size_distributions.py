@@ -50,7 +50,7 @@ def test_lognormal_agrees_with_brute_force_over_20001_radii():
                                    WAVELENGTH, M)
     fast = callvorel.lognormal(median, gsd, WAVELENGTH, M)
     assert fast.converged and fast.points < 20001
-    assert_same_average(fast, brute, 1e-4)
+    assert_same_average(fast, brute, 1e-6)  # the rule converges far past rtol = 1e-5 here
 
 
 def single_sphere(radius, nang=91, medium=1.0, m=M):
