@@ -20,7 +20,9 @@ import callvorel
 SPHERES = 3000
 
 
-def best_seconds(call, number, repeat=7):
+def best_seconds(call, number, repeat=9):
+    """The shortest time of one call over `repeat` runs: the least disturbed by other work on
+    the machine, as for the C++ calls below."""
     return min(timeit.repeat(call, number=number, repeat=repeat)) / number
 
 
@@ -36,14 +38,14 @@ def distribution():
 def cpp_seconds(bench):
     done = subprocess.run(
         [bench, "--benchmark_filter=BM_ScatterSmallSphere|BM_ScatterManyIntoEveryArray",
-         "--benchmark_format=json", "--benchmark_repetitions=5",
-         "--benchmark_report_aggregates_only=true"],
+         "--benchmark_format=json", "--benchmark_repetitions=9"],
         check=True, capture_output=True, text=True)
     seconds = {}
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
     for run in json.loads(done.stdout)["benchmarks"]:
-        if run.get("aggregate_name") == "median":
-            seconds[run["run_name"]] = run["real_time"] * scale[run["time_unit"]]
+        if run.get("run_type") == "iteration":  # the shortest of the repetitions
+            time = run["real_time"] * scale[run["time_unit"]]
+            seconds[run["run_name"]] = min(time, seconds.get(run["run_name"], time))
     return seconds
 
 
@@ -52,15 +54,19 @@ def main():
     python = {
         "scatter": best_seconds(lambda: callvorel.scatter(5.0, 1.5, nang=3), 20000),
         "scatter_many threads=1": best_seconds(
-            lambda: callvorel.scatter_many(x, m, nang=91, threads=1), 1, repeat=5),
+            lambda: callvorel.scatter_many(x, m, nang=91, threads=1), 1, repeat=9),
         "scatter_many threads=all": best_seconds(
             lambda: callvorel.scatter_many(x, m, nang=91), 1, repeat=9),
         "scatter_many, one sphere": best_seconds(
             lambda: callvorel.scatter_many(x[:1], m[:1], nang=3, threads=1), 20000),
+        "scatter_many, no sphere": best_seconds(
+            lambda: callvorel.scatter_many(x[:0], m[:0], nang=3, threads=1), 20000),
     }
     print(f"Python scatter(5.0, 1.5, nang=3):         {python['scatter'] * 1e6:9.2f} us")
     print(f"Python scatter_many, 1 sphere, nang=3:    "
           f"{python['scatter_many, one sphere'] * 1e6:9.2f} us")
+    print(f"Python scatter_many, no sphere (the arrays): "
+          f"{python['scatter_many, no sphere'] * 1e6:6.2f} us")
     for threads in ("1", "all"):
         seconds = python[f"scatter_many threads={threads}"]
         print(f"Python scatter_many, {SPHERES} spheres, threads={threads:3}: {seconds * 1e3:8.2f} ms"
