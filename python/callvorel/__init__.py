@@ -37,7 +37,7 @@ Example
 >>> import numpy as np, callvorel
 >>> r = callvorel.scatter(5.0, 1.5, nang=3)
 >>> r.qext, r.qsca, r.g
-(3.927783250808716, 3.9277827739715576, 0.7072930932044983)
+(3.9278266429901123, 3.9278271198272705, 0.7072947025299072)
 >>> b = callvorel.scatter_many(np.linspace(1, 50, 500), 1.33 + 0.01j)
 >>> b.qext.shape, b.s11.shape
 ((500,), (500, 181))

@@ -155,8 +155,8 @@ def read_report(path):
     CR LF, as the program writes them, or in LF. Raises ValueError naming the line for a file that
     is not such a report, OSError when it cannot be read.
 
-    >>> cases = read_report("callvorel.out")          # doctest: +SKIP
-    >>> cases[0].m, cases[0].x, cases[0].qext          # doctest: +SKIP
+    >>> cases = read_report("callvorel.out")
+    >>> cases[0].m, cases[0].x, cases[0].qext
     ((1.5+0j), 5.0, 3.9278)
     """
     records = _Records(path)

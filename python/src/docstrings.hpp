@@ -45,8 +45,11 @@ LimitError
 Examples
 --------
 >>> r = callvorel.scatter(5.0, 1.5, nang=3)
->>> r.qext, r.theta, r.s11
-(3.927783250808716, array([  0.,  45.,  90., 135., 180.]), array([610.0899, ...], dtype=float32))
+>>> r.qext, r.theta
+(3.9278266429901123, array([  0.,  45.,  90., 135., 180.]))
+>>> r.s11
+array([610.0904   ,  28.35248  ,   3.847302 ,   5.5175934,  13.774258 ],
+      dtype=float32)
 )";
 
 inline constexpr const char* kScatterMany =

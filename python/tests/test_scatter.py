@@ -118,3 +118,14 @@ def test_help_describes_the_package():
                   "plot(result_or_cases, ax=None)", "Extinction efficiency",
                   "python3 -m callvorel.plot callvorel.out -o phase.png"):
         assert words in shown
+
+
+def test_the_examples_in_the_docstrings():
+    import doctest
+
+    runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
+    for documented in (callvorel, callvorel.scatter, callvorel.scatter_many):
+        for test in doctest.DocTestFinder(recurse=False).find(
+                documented, globs={"callvorel": callvorel, "numpy": np}):
+            runner.run(test)
+    assert runner.failures == 0 and runner.tries >= 6
