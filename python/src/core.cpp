@@ -12,7 +12,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "docstrings.hpp"
@@ -80,7 +79,7 @@ Sphere scatterOne(float x, Complex m, long long nang) {
 }
 
 // The index of every sphere: m broadcast to n values.
-py::array_t<Complex> indicesPerSphere(const Indices& m, py::ssize_t n) {
+py::array_t<Complex> indicesPerSphere(const py::array_t<Complex>& m, py::ssize_t n) {
   py::array_t<Complex> all(n);
   Complex* out = all.mutable_data();
   const Complex* in = m.data();
@@ -122,14 +121,17 @@ Batch scatterMany(const Reals& x, const Indices& m, long long nang,
       b.qext.mutable_data(), b.qsca.mutable_data(), b.qabs.mutable_data(), b.qbk.mutable_data(),
       b.g.mutable_data(),    b.s1.mutable_data(),   b.s2.mutable_data(),   b.s11.mutable_data(),
       b.s12.mutable_data(),  b.s33.mutable_data(),  b.s34.mutable_data(),  b.pol.mutable_data()};
-  const std::span<const float> xs(x.data(), static_cast<std::size_t>(n));
-  const std::span<const Complex> ms(m.data(), static_cast<std::size_t>(m.size()));
+  // The batch reads copies of the inputs: other Python threads may change the caller's arrays
+  // while the lock is released.
+  const py::array_t<Complex> indices(m.size(), m.data());
+  const std::span<const float> xs(b.x.data(), static_cast<std::size_t>(n));
+  const std::span<const Complex> ms(indices.data(), static_cast<std::size_t>(indices.size()));
   {
     py::gil_scoped_release unlocked;
     callvorel::scatterManyInto(xs, ms, count, out, workers);
   }
   // Checked by the library above: m holds one index or one per sphere.
-  b.m = indicesPerSphere(m, n);
+  b.m = indicesPerSphere(indices, n);
   return b;
 }
 
