@@ -1,5 +1,5 @@
 // Timing of vorel for m = (1.5, 0.01) at x = 1e3, 1e4 and 9e4, each with 2 and 1000 angles from
-// 0 to 90 degrees, in every form of the angular work the build and the processor offer.
+// 0 to 90 degrees, on every path of the angular work the build and the processor offer.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include "callvorel/version.hpp"
 #include "driver/dialogue.hpp"
+#include "textio/interrupts.hpp"
 
 namespace {
 
@@ -64,5 +65,7 @@ int main(int argc, char** argv) {
       std::fputs("callvorel: one option at a time (callvorel --help lists the options)\n", stderr);
     return kStatusUsage;
   }
+  // An interrupt or a hang-up writes out the report files before it ends the program.
+  textio::catchInterrupts();
   driver::runCallvorel();
 }

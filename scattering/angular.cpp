@@ -4,25 +4,25 @@
 
 namespace scattering {
 
-void addAngularTerm(Workspace& ws, std::int32_t NANG, double n, Complex64 a, Complex64 b, double w,
-                    double sigma) {
+void addAngularTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t NANG, double n,
+                    Complex64 a, Complex64 b, double w, double sigma) {
   const std::int32_t last = 2 * NANG - 2;  // 0-based index of 180 degrees
 
   // Forward half, 0 to 90 degrees.
   for (std::int32_t j = 0; j < NANG; ++j) {
-    const double pi = ws.piCur[j];
-    const double tau = (n * ws.mu[j]) * pi - (n + 1.0) * ws.piPrev[j];
-    ws.tau[j] = tau;
+    const double pi = state.piCur[j];
+    const double tau = (n * state.mu[j]) * pi - (n + 1.0) * state.piPrev[j];
+    state.tau[j] = tau;
     const Complex64 api = timesReal(a, pi), btau = timesReal(b, tau);
     const Complex64 u = {api.re + btau.re, api.im + btau.im};  // a pi + b tau
     const Complex64 wu = timesReal(u, w);
-    ws.Are[j] = ws.Are[j] + wu.re;
-    ws.Aim[j] = ws.Aim[j] + wu.im;
+    sums.Are[j] = sums.Are[j] + wu.re;
+    sums.Aim[j] = sums.Aim[j] + wu.im;
     const Complex64 atau = timesReal(a, tau), bpi = timesReal(b, pi);
     const Complex64 v = {atau.re + bpi.re, atau.im + bpi.im};  // a tau + b pi
     const Complex64 wv = timesReal(v, w);
-    ws.Bre[j] = ws.Bre[j] + wv.re;
-    ws.Bim[j] = ws.Bim[j] + wv.im;
+    sums.Bre[j] = sums.Bre[j] + wv.re;
+    sums.Bim[j] = sums.Bim[j] + wv.im;
   }
 
   // Mirrored half, over 90 up to 180 degrees: pi_n(-mu) = (-1)^(n-1) pi_n(mu) and
@@ -30,26 +30,27 @@ void addAngularTerm(Workspace& ws, std::int32_t NANG, double n, Complex64 a, Com
   const double k = w * sigma;
   for (std::int32_t j = 0; j < NANG - 1; ++j) {
     const std::int32_t jm = last - j;
-    const double pi = ws.piCur[j];
-    const double tau = ws.tau[j];
+    const double pi = state.piCur[j];
+    const double tau = state.tau[j];
     const Complex64 api = timesReal(a, pi), btau = timesReal(b, tau);
     const Complex64 d1 = {api.re - btau.re, api.im - btau.im};  // a pi - b tau
     const Complex64 kd1 = timesReal(d1, k);
-    ws.Are[jm] = ws.Are[jm] + kd1.re;
-    ws.Aim[jm] = ws.Aim[jm] + kd1.im;
+    sums.Are[jm] = sums.Are[jm] + kd1.re;
+    sums.Aim[jm] = sums.Aim[jm] + kd1.im;
     const Complex64 bpi = timesReal(b, pi), atau = timesReal(a, tau);
     const Complex64 d2 = {bpi.re - atau.re, bpi.im - atau.im};  // b pi - a tau
     const Complex64 kd2 = timesReal(d2, k);
-    ws.Bre[jm] = ws.Bre[jm] + kd2.re;
-    ws.Bim[jm] = ws.Bim[jm] + kd2.im;
+    sums.Bre[jm] = sums.Bre[jm] + kd2.re;
+    sums.Bim[jm] = sums.Bim[jm] + kd2.im;
   }
 
   // Upward step of the angular function.
   const double twoNPlusOne = 2.0 * n + 1.0;
   for (std::int32_t j = 0; j < NANG; ++j) {
-    const double piNext = ((twoNPlusOne * ws.mu[j]) * ws.piCur[j] - (n + 1.0) * ws.piPrev[j]) / n;
-    ws.piPrev[j] = ws.piCur[j];
-    ws.piCur[j] = piNext;
+    const double piNext =
+        ((twoNPlusOne * state.mu[j]) * state.piCur[j] - (n + 1.0) * state.piPrev[j]) / n;
+    state.piPrev[j] = state.piCur[j];
+    state.piCur[j] = piNext;
   }
 }
 

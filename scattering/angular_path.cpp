@@ -28,22 +28,25 @@ AngularPath availableOrFastest(std::optional<AngularPath> wanted) {
 
 }  // namespace
 
-bool angularPathAvailable(AngularPath path) {
+const LaneKernel* laneKernel(AngularPath path) {
+#ifdef CALLVOREL_LANE_KERNELS
+  // SSE2 is part of every x86-64 processor; AVX2 is asked of the processor once.
+  static const bool processorHasAvx2 = __builtin_cpu_supports("avx2");
   switch (path) {
     case AngularPath::Scalar:
-      return true;
-#if defined(CALLVOREL_SCALAR) || !defined(__x86_64__)
+      return nullptr;
     case AngularPath::Sse2:
+      return &kSse2Kernel;
     case AngularPath::Avx2:
-      return false;
-#else
-    case AngularPath::Sse2:
-      return true;  // part of every x86-64 processor
-    case AngularPath::Avx2:
-      return __builtin_cpu_supports("avx2");
-#endif
+      return processorHasAvx2 ? &kAvx2Kernel : nullptr;
   }
-  return false;
+#endif
+  (void)path;
+  return nullptr;
+}
+
+bool angularPathAvailable(AngularPath path) {
+  return path == AngularPath::Scalar || laneKernel(path) != nullptr;
 }
 
 AngularPath activeAngularPath() {

@@ -1,16 +1,22 @@
-// Which form carries out the angular work of the series: the full scalar form, or the lane forms
-// for SSE2 (two angles per register) and AVX2 (four angles per register). The lane forms give the
-// same bits as the full form in every case (see lane_sweep.hpp).
+// Which path carries out the angular work of the series: the scalar path, or the lane paths for
+// SSE2 (two angles per register) and AVX2 (four angles per register). The lane paths give the same
+// bits as the scalar path in every case (see lane_sweep.hpp).
 #pragma once
 
 #include <optional>
+
+#include "scattering/lane_sweep.hpp"
 
 namespace scattering {
 
 enum class AngularPath { Scalar, Sse2, Avx2 };
 
-// True when this build contains the path and the processor can run it.
+// True when this build contains the path and the processor can run it (asked once per run).
 bool angularPathAvailable(AngularPath path);
+
+// The kernel of a lane path that is available; nullptr for the scalar path and for a path that
+// is not.
+const LaneKernel* laneKernel(AngularPath path);
 
 // The path vorel uses: the one forced by forceAngularPath if any; otherwise the one named by the
 // environment variable CALLVOREL_ANGULAR ("scalar", "sse2" or "avx2", read once) when it is
@@ -18,7 +24,7 @@ bool angularPathAvailable(AngularPath path);
 AngularPath activeAngularPath();
 
 // Forces a path for the following calls (an unavailable one falls back as above); nullopt returns
-// to the default choice. For tests and benchmarks.
+// to the default choice. For tests and benchmarks; not to be called while a computation runs.
 void forceAngularPath(std::optional<AngularPath> path);
 
 const char* angularPathName(AngularPath path);

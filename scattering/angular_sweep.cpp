@@ -1,11 +1,14 @@
 #include "scattering/angular_sweep.hpp"
 
+#include <bit>
 #include <cmath>
 
 #include "scattering/angular.hpp"
 
 namespace scattering {
 namespace {
+
+constexpr double kHalfPi = std::bit_cast<double>(0x3FF921FB54442D18ull);  // pi/2 in binary64
 
 bool isFinite(Complex64 z) {
   return std::isfinite(z.re) && std::isfinite(z.im);
@@ -18,33 +21,50 @@ void fillLanes(double (&field)[kMaxLanes], double value) {
 
 }  // namespace
 
-AngularSweep::AngularSweep(CallStorage& storage, std::int32_t NANG, AngularPath path)
-    : storage_(storage), nang_(NANG), path_(path) {
-  if (path_ == AngularPath::Scalar) return;
-  lanes_ = path_ == AngularPath::Avx2 ? 4 : 2;
-  vectors_ = (nang_ + lanes_ - 1) / lanes_;
-  const Workspace& ws = storage_.ws;
+AngularSweep::AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path)
+    : storage_(storage), nang_(NANG), kernel_(laneKernel(path)) {
+  ScalarAngularState& grid = storage_.scalar;
+  const double delta = kHalfPi / static_cast<double>(nang_ - 1);
+  for (std::int32_t j = 0; j < nang_; ++j)
+    grid.mu[j] = std::cos(static_cast<double>(j) * delta);
+  if (kernel_ != nullptr) {
+    setUpLanes();
+    return;
+  }
+  for (std::int32_t j = 0; j < nang_; ++j) {
+    grid.piPrev[j] = 0.0;
+    grid.piCur[j] = 1.0;
+  }
+  AmplitudeSums& sums = storage_.sums;
+  for (std::int32_t j = 0; j < 2 * nang_ - 1; ++j)
+    sums.Are[j] = sums.Aim[j] = sums.Bre[j] = sums.Bim[j] = 0.0;
+}
+
+void AngularSweep::setUpLanes() {
+  const std::int32_t lanes = kernel_->lanes;
+  vectors_ = (nang_ + lanes - 1) / lanes;
+  const ScalarAngularState& grid = storage_.scalar;
   double* vectors = storage_.lanes.vectors.data();
   // Lanes past the last angle get mu = 0: finite work whose results are never read.
   for (std::int32_t v = 0; v < vectors_; ++v) {
-    double* f = vectors + v * kLaneFields * lanes_;
-    for (std::int32_t l = 0; l < lanes_; ++l) {
-      const std::int32_t j = v * lanes_ + l;
-      f[kMu * lanes_ + l] = j < nang_ ? ws.mu[j] : 0.0;
-      f[kPiPrev * lanes_ + l] = 0.0;
-      f[kPiCur * lanes_ + l] = 1.0;
+    double* f = vectors + v * kLaneFields * lanes;
+    for (std::int32_t l = 0; l < lanes; ++l) {
+      const std::int32_t j = v * lanes + l;
+      f[kMu * lanes + l] = j < nang_ ? grid.mu[j] : 0.0;
+      f[kPiPrev * lanes + l] = 0.0;
+      f[kPiCur * lanes + l] = 1.0;
       for (std::int32_t s = kFwdARe; s <= kMirBIm; ++s)
-        f[s * lanes_ + l] = 0.0;
+        f[s * lanes + l] = 0.0;
     }
   }
 }
 
 void AngularSweep::addTerm(double n, Complex64 a, Complex64 b, double w, double sigma) {
-  if (path_ == AngularPath::Scalar) {
-    addAngularTerm(storage_.ws, nang_, n, a, b, w, sigma);
+  if (kernel_ == nullptr) {
+    addAngularTerm(storage_.scalar, storage_.sums, nang_, n, a, b, w, sigma);
     return;
   }
-  // Once a coefficient is not finite the case is redone in the full form: no further lane work.
+  // Once a coefficient is not finite the case is redone on the scalar path: no further lane work.
   if (!allFinite_) return;
   if (!isFinite(a) || !isFinite(b)) {
     allFinite_ = false;
@@ -65,23 +85,18 @@ void AngularSweep::addTerm(double n, Complex64 a, Complex64 b, double w, double 
 
 void AngularSweep::sweep() {
   if (gathered_ == 0) return;
-#ifdef CALLVOREL_LANE_KERNELS
   LaneStorage& ls = storage_.lanes;
-  if (path_ == AngularPath::Avx2) {
-    sweepLanesAvx2(ls.vectors.data(), vectors_, ls.terms.data(), gathered_, ls.piTau.data());
-  } else {
-    sweepLanesSse2(ls.vectors.data(), vectors_, ls.terms.data(), gathered_, ls.piTau.data());
-  }
-#endif
+  kernel_->sweep(ls.vectors.data(), vectors_, ls.terms.data(), gathered_, ls.piTau.data());
   gathered_ = 0;
 }
 
-bool AngularSweep::finish() {
-  if (path_ == AngularPath::Scalar) return true;
-  if (!allFinite_) return false;
+const AmplitudeSums* AngularSweep::finish() {
+  if (kernel_ == nullptr) return &storage_.sums;
+  if (!allFinite_) return nullptr;
   sweep();
 
-  Workspace& ws = storage_.ws;
+  AmplitudeSums& sums = storage_.sums;
+  const std::int32_t lanes = kernel_->lanes;
   const double* vectors = storage_.lanes.vectors.data();
   const std::int32_t last = 2 * nang_ - 2;  // 0-based index of 180 degrees
   bool finite = true;
@@ -90,20 +105,20 @@ bool AngularSweep::finish() {
     finite = finite && std::isfinite(value);
   };
   for (std::int32_t j = 0; j < nang_; ++j) {
-    const double* f = vectors + (j / lanes_) * kLaneFields * lanes_;
-    const std::int32_t l = j % lanes_;
-    take(ws.Are[j], f[kFwdARe * lanes_ + l]);
-    take(ws.Aim[j], f[kFwdAIm * lanes_ + l]);
-    take(ws.Bre[j], f[kFwdBRe * lanes_ + l]);
-    take(ws.Bim[j], f[kFwdBIm * lanes_ + l]);
+    const double* f = vectors + (j / lanes) * kLaneFields * lanes;
+    const std::int32_t l = j % lanes;
+    take(sums.Are[j], f[kFwdARe * lanes + l]);
+    take(sums.Aim[j], f[kFwdAIm * lanes + l]);
+    take(sums.Bre[j], f[kFwdBRe * lanes + l]);
+    take(sums.Bim[j], f[kFwdBIm * lanes + l]);
     if (j < nang_ - 1) {  // 90 degrees has no mirror
-      take(ws.Are[last - j], f[kMirARe * lanes_ + l]);
-      take(ws.Aim[last - j], f[kMirAIm * lanes_ + l]);
-      take(ws.Bre[last - j], f[kMirBRe * lanes_ + l]);
-      take(ws.Bim[last - j], f[kMirBIm * lanes_ + l]);
+      take(sums.Are[last - j], f[kMirARe * lanes + l]);
+      take(sums.Aim[last - j], f[kMirAIm * lanes + l]);
+      take(sums.Bre[last - j], f[kMirBRe * lanes + l]);
+      take(sums.Bim[last - j], f[kMirBIm * lanes + l]);
     }
   }
-  return finite;
+  return finite ? &sums : nullptr;
 }
 
 }  // namespace scattering

@@ -1,20 +1,22 @@
-// All working storage of one call of vorel in one allocation: the tables of the series and the
-// lane storage of the angular sweep. Nothing is kept between calls.
+// All working storage of the computation of one sphere in one allocation: the table of the
+// logarithmic derivative and the storage of the angular sweep. Nothing in it is kept from one
+// sphere to the next, so one storage serves any number of spheres, one after the other.
 #pragma once
 
 #include <memory>
 
-#include "scattering/lane_sweep.hpp"
+#include "scattering/angular_sweep.hpp"
 #include "scattering/workspace.hpp"
 
 namespace scattering {
 
 struct CallStorage {
-  Workspace ws;
-  LaneStorage lanes;
+  LogDerivativeTable D;
+  AngularStorage angular;
 };
 
-// Uninitialised storage: only the entries a call uses are ever touched.
+// Uninitialised storage: only the entries a computation uses are ever touched. Throws
+// std::bad_alloc when the system refuses the memory.
 inline std::unique_ptr<CallStorage> makeCallStorage() {
   return std::make_unique_for_overwrite<CallStorage>();
 }

@@ -1,11 +1,14 @@
 // The lane sweep written once for any register width. Each kernel file (lane_kernel_sse2.cpp,
 // lane_kernel_avx2.cpp) includes this after lane_sweep.hpp and the intrinsics header, with
 //   CALLVOREL_LANE_TARGET  the function attribute its instructions need (empty for SSE2), and
-//   a register type R:     R::Reg, R::kLanes, and R::load, store, mul, add, sub, div,
-// each of the last four a single instruction rounded on its own (never a fused multiply-add).
-// Every function here and every member of R must carry CALLVOREL_LANE_TARGET, so that nothing
-// compiled for a wider instruction set is ever reached on a processor that lacks it.
+//   a register type        that models LaneRegister,
+// and defines its LaneKernel as kernelOf<its register type>. Every function here and every member
+// of the register type must carry CALLVOREL_LANE_TARGET, so that nothing compiled for a wider
+// instruction set is ever reached on a processor that lacks it.
 #pragma once
+
+#include <concepts>
+#include <cstdint>
 
 #include "scattering/lane_sweep.hpp"
 
@@ -15,12 +18,26 @@
 
 namespace scattering::lane_kernel {
 
+// A register of kLanes doubles: aligned load and store, and the four operations, each a single
+// instruction rounded on its own (never a fused multiply-add).
 template <class R>
+concept LaneRegister = requires(const double* from, double* to, typename R::Reg a,
+                                typename R::Reg b) {
+  { R::kLanes } -> std::convertible_to<std::int32_t>;
+  { R::load(from) } -> std::same_as<typename R::Reg>;
+  { R::store(to, a) } -> std::same_as<void>;
+  { R::mul(a, b) } -> std::same_as<typename R::Reg>;
+  { R::add(a, b) } -> std::same_as<typename R::Reg>;
+  { R::sub(a, b) } -> std::same_as<typename R::Reg>;
+  { R::div(a, b) } -> std::same_as<typename R::Reg>;
+};
+
+template <LaneRegister R>
 CALLVOREL_LANE_TARGET inline typename R::Reg field(const double* vector, LaneField f) {
   return R::load(vector + f * R::kLanes);
 }
 
-template <class R>
+template <LaneRegister R>
 CALLVOREL_LANE_TARGET inline void setField(double* vector, LaneField f, typename R::Reg v) {
   R::store(vector + f * R::kLanes, v);
 }
@@ -28,7 +45,7 @@ CALLVOREL_LANE_TARGET inline void setField(double* vector, LaneField f, typename
 // pi_n and tau_n of V registers of angles at every gathered term, and the step to pi_{n+1}:
 //   tau_n = (n mu) pi_n - (n+1) pi_{n-1},  pi_{n+1} = (((2n+1) mu) pi_n - (n+1) pi_{n-1}) / n.
 // The V registers advance side by side so that their divisions overlap.
-template <class R, std::int32_t V>
+template <LaneRegister R, std::int32_t V>
 CALLVOREL_LANE_TARGET void advanceAngularFunctions(double* block, const TermLanes* terms,
                                                    std::int32_t termCount, PiTauLanes* piTau) {
   using Reg = typename R::Reg;
@@ -67,7 +84,7 @@ CALLVOREL_LANE_TARGET void advanceAngularFunctions(double* block, const TermLane
 //   A += w (a pi + b tau),  B += w (a tau + b pi),
 //   A' += k (a pi - b tau), B' += k (b pi - a tau),  k = sigma w,
 // each product of a part of a_n or b_n with pi_n or tau_n formed once and used by both halves.
-template <class R>
+template <LaneRegister R>
 CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
                                          std::int32_t termCount, const PiTauLanes* piTau) {
   using Reg = typename R::Reg;
@@ -113,7 +130,7 @@ CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
 using AdvanceFn = void (*)(double*, const TermLanes*, std::int32_t, PiTauLanes*);
 
 // advanceAngularFunctions for every block size 1 .. kBlockVectors, indexed by the size.
-template <class R>
+template <LaneRegister R>
 inline constexpr AdvanceFn kAdvance[kBlockVectors + 1] = {nullptr,
                                                           advanceAngularFunctions<R, 1>,
                                                           advanceAngularFunctions<R, 2>,
@@ -128,7 +145,7 @@ static_assert(kBlockVectors == 8, "one instance of advanceAngularFunctions per b
 // The whole sweep of vectorCount registers across the gathered terms (lane_sweep.hpp): blocks of
 // up to kBlockVectors registers step their angular functions together, then each register of the
 // block adds its amplitude terms.
-template <class R>
+template <LaneRegister R>
 CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
                                       const TermLanes* terms, std::int32_t termCount,
                                       PiTauLanes* piTau) {
@@ -144,6 +161,22 @@ CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
       addAmplitudes<R>(block + u * kStride, terms, termCount, piTau + u * kTermChunk);
     v0 += inBlock;
   }
+}
+
+}  // namespace scattering::lane_kernel
+
+namespace scattering::lane_kernel {
+
+// The kernel of register type R, with what the lane storage relies on.
+template <LaneRegister R>
+constexpr LaneKernel kernelOf() {
+  static_assert(R::kLanes >= 1 && R::kLanes <= kMaxLanes, "TermLanes holds kMaxLanes lanes");
+  static_assert(MXNANG % R::kLanes == 0, "LaneStorage holds ceil(NANG / kLanes) registers");
+  static_assert(alignof(TermLanes) >= R::kLanes * sizeof(double) &&
+                    alignof(PiTauLanes) >= R::kLanes * sizeof(double) &&
+                    alignof(LaneStorage) >= R::kLanes * sizeof(double),
+                "every register is loaded from and stored to an aligned address");
+  return {R::kLanes, &sweepLanes<R>};
 }
 
 }  // namespace scattering::lane_kernel

@@ -23,15 +23,11 @@ struct Avx2Register {
   CALLVOREL_LANE_TARGET static Reg sub(Reg a, Reg b) { return _mm256_sub_pd(a, b); }
   CALLVOREL_LANE_TARGET static Reg div(Reg a, Reg b) { return _mm256_div_pd(a, b); }
 };
-static_assert(Avx2Register::kLanes <= kMaxLanes);
+static_assert(lane_kernel::LaneRegister<Avx2Register>);
 
 }  // namespace
 
-CALLVOREL_LANE_TARGET void sweepLanesAvx2(double* vectors, std::int32_t vectorCount,
-                                          const TermLanes* terms, std::int32_t termCount,
-                                          PiTauLanes* piTau) {
-  lane_kernel::sweepLanes<Avx2Register>(vectors, vectorCount, terms, termCount, piTau);
-}
+constinit const LaneKernel kAvx2Kernel = lane_kernel::kernelOf<Avx2Register>();
 
 }  // namespace scattering
 

@@ -23,14 +23,11 @@ struct Sse2Register {
   static Reg sub(Reg a, Reg b) { return _mm_sub_pd(a, b); }
   static Reg div(Reg a, Reg b) { return _mm_div_pd(a, b); }
 };
-static_assert(Sse2Register::kLanes <= kMaxLanes);
+static_assert(lane_kernel::LaneRegister<Sse2Register>);
 
 }  // namespace
 
-void sweepLanesSse2(double* vectors, std::int32_t vectorCount, const TermLanes* terms,
-                    std::int32_t termCount, PiTauLanes* piTau) {
-  lane_kernel::sweepLanes<Sse2Register>(vectors, vectorCount, terms, termCount, piTau);
-}
+constinit const LaneKernel kSse2Kernel = lane_kernel::kernelOf<Sse2Register>();
 
 }  // namespace scattering
 

@@ -4,22 +4,22 @@
 // series loop gathers the coefficients of kTermChunk terms, and then each register of angles is
 // carried across all the gathered terms while it stays in the processor's registers.
 //
-// Every angle meets exactly the operations of the full scalar form (angular.cpp), in the same order
-// and precision, with one difference: the full form multiplies a complex value by a real one as a
+// Every angle meets exactly the operations of the scalar path (angular.cpp), in the same order
+// and precision, with one difference: the scalar path multiplies a complex value by a real one as a
 // complex product with (value, 0), and the lanes leave out the products with that 0. For finite
 // operands such a product is +0 or -0, and adding or subtracting it changes at most the sign of a
 // zero; a zero of either sign then flows on only into zeros of either sign (the operations are
 // products with finite values and sums, no quotients), and the amplitude sums, which start at +0,
 // can never become -0 (a round-to-nearest sum is -0 only when both addends are -0), so a sum plus a
-// zero of either sign is the same sum. With finite operands both forms therefore give the same
+// zero of either sign is the same sum. With finite operands both paths therefore give the same
 // bits. They part only when an operand is infinite or not a number (infinity times 0 is NaN):
 // a_n, b_n, or an intermediate product or sum that overflows (pi_n, tau_n, w_n and sigma w_n are
 // finite for every n the series can reach). Such a value is absorbing: each intermediate is scaled
 // by the finite, nonzero w_n or sigma w_n and added into a sum, and infinities and NaN survive the
 // addition of finite values (inf + finite = inf, inf - inf = NaN, NaN stays NaN). So when every
 // coefficient and every final sum is finite, no intermediate was infinite or NaN and the lanes
-// agree with the full form bit for bit; otherwise the case is redone with the full form, which also
-// fixes the sign of every NaN result (the report prints it).
+// agree with the scalar path bit for bit; otherwise the case is redone on the scalar path, which
+// also fixes the sign of every NaN result (the report prints it).
 #pragma once
 
 #include <array>
@@ -27,6 +27,8 @@
 
 #include "scattering/vorel.hpp"
 
+// The one place that decides whether the build has lane kernels: on x86-64, unless the scalar
+// reference build asks for none.
 #if defined(__x86_64__) && !defined(CALLVOREL_SCALAR)
 #define CALLVOREL_LANE_KERNELS 1
 #endif
@@ -71,21 +73,26 @@ struct alignas(32) PiTauLanes {
 };
 
 struct LaneStorage {
-  // Registers of angles; MXNANG is a multiple of every lane count, so the lanes of
-  // ceil(NANG / L) registers always fit.
+  // Registers of angles: the lanes of ceil(NANG / L) registers fit because MXNANG is a multiple of
+  // every lane count L (lane_kernel.hpp checks it for each kernel).
   alignas(32) std::array<double, kLaneFields * MXNANG> vectors;
   std::array<TermLanes, kTermChunk> terms;
   std::array<PiTauLanes, kBlockVectors * kTermChunk> piTau;  // [u * kTermChunk + t]
 };
 
-// Carries vectorCount registers of angles (L = 2 or 4 lanes each, laid out as LaneField says)
-// across terms[0 .. termCount-1], termCount <= kTermChunk: pi_n, tau_n, the forward and mirror
-// sums, and the step of pi_n. piTau is scratch for kBlockVectors * kTermChunk entries.
+// A lane path's kernel: its register width and its sweep, which carries vectorCount registers of
+// angles (laid out as LaneField says) across terms[0 .. termCount-1], termCount <= kTermChunk:
+// pi_n, tau_n, the forward and mirror sums, and the step of pi_n. piTau is scratch for
+// kBlockVectors * kTermChunk entries.
+struct LaneKernel {
+  std::int32_t lanes;  // angles per register
+  void (*sweep)(double* vectors, std::int32_t vectorCount, const TermLanes* terms,
+                std::int32_t termCount, PiTauLanes* piTau);
+};
+
 #ifdef CALLVOREL_LANE_KERNELS
-void sweepLanesSse2(double* vectors, std::int32_t vectorCount, const TermLanes* terms,
-                    std::int32_t termCount, PiTauLanes* piTau);
-void sweepLanesAvx2(double* vectors, std::int32_t vectorCount, const TermLanes* terms,
-                    std::int32_t termCount, PiTauLanes* piTau);
+extern const LaneKernel kSse2Kernel;  // lane_kernel_sse2.cpp
+extern const LaneKernel kAvx2Kernel;  // lane_kernel_avx2.cpp
 #endif
 
 }  // namespace scattering

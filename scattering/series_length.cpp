@@ -12,7 +12,6 @@ namespace {
 constexpr float kEstimateExponent = std::bit_cast<float>(0x3EAAA64Cu);  // 0.33329999
 // NMX lies this many terms above the larger of the estimate and |m x|.
 constexpr double kRecurrenceExtra = 15.0;
-constexpr std::int32_t kStartMarginFactor = 8;
 
 // Round half away from zero, in binary64: add 0.5 with the sign of v, then truncate.
 double roundHalfAway(double v) {
@@ -20,14 +19,6 @@ double roundHalfAway(double v) {
 }
 
 }  // namespace
-
-std::int32_t startMarginCube(double modulusMx) {
-  if (std::isnan(modulusMx)) return 1;
-  std::int32_t c = 1;
-  while (static_cast<double>(c) * static_cast<double>(c) * static_cast<double>(c) < modulusMx)
-    ++c;
-  return c;
-}
 
 SeriesLength seriesLength(float x, double modulusMx) {
   SeriesLength s;

@@ -18,8 +18,17 @@ struct SeriesLength {
 // NMX = max(|m x|, E) rounded the same way, + 15.
 SeriesLength seriesLength(float x, double modulusMx);
 
-// Smallest c >= 1 with c*c*c >= |m x| (1 when |m x| is NaN): the recurrence of D_n starts 8*c
-// terms above NMX, far enough for the error of its zero start to have died out by n = NMX.
-std::int32_t startMarginCube(double modulusMx);
+// The recurrence of D_n starts kStartMarginFactor * startMarginCube(|m x|) terms above NMX, far
+// enough for the error of its zero start to have died out by n = NMX.
+inline constexpr std::int32_t kStartMarginFactor = 8;
+
+// Smallest c >= 1 with c*c*c >= |m x| in binary64 (1 when |m x| is NaN). |m x| must not be
+// infinite.
+constexpr std::int32_t startMarginCube(double modulusMx) {
+  std::int32_t c = 1;
+  while (static_cast<double>(c) * static_cast<double>(c) * static_cast<double>(c) < modulusMx)
+    ++c;
+  return c;
+}
 
 }  // namespace scattering

@@ -1,8 +1,7 @@
-// The computation for one sphere in its order: the angle grid, the logarithmic derivative, the
-// series with its angular sums, and the normalisation of the efficiencies.
+// The computation for one sphere in its order: the logarithmic derivative, the series with its
+// angular sums, and the normalisation of the efficiencies.
 #include "scattering/sphere_computation.hpp"
 
-#include <bit>
 #include <cmath>
 
 #include "scattering/angular_path.hpp"
@@ -12,8 +11,6 @@
 
 namespace scattering {
 namespace {
-
-constexpr double kHalfPi = std::bit_cast<double>(0x3FF921FB54442D18ull);  // pi/2 in binary64
 
 // m x in binary64, with x taken as (x, 0).
 Complex64 sizeTimesIndex(float x, Complex32 m) {
@@ -32,34 +29,18 @@ Complex64 coefficient(Complex64 t, double nOverX, double psi, Complex64 xi, doub
   return smithQuotient(numerator, denominator);
 }
 
-// The cosines of the forward angles: mu_j = cos(j delta), delta = (pi/2)/(NANG-1), j = 0 ..
-// NANG-1.
-void setAngleGrid(Workspace& ws, std::int32_t nang) {
-  const double delta = kHalfPi / static_cast<double>(nang - 1);
-  for (std::int32_t j = 0; j < nang; ++j)
-    ws.mu[j] = std::cos(static_cast<double>(j) * delta);
-}
-
 // The unnormalised sums of Qsca and g, binary32.
 struct SeriesSums {
   float Q, G;
 };
 
-// The start values of the angular tables and sums, then the series loop with its efficiency sums
-// and the angular work in the given form. False when the lane form met a value that is not finite
-// and the series must be redone in the full form.
-bool runSeries(CallStorage& storage, double xd, Complex64 md, std::int32_t N, std::int32_t nang,
-               AngularPath path, SeriesSums& sums) {
-  Workspace& ws = storage.ws;
-  for (std::int32_t j = 0; j < nang; ++j) {
-    ws.piPrev[j] = 0.0;
-    ws.piCur[j] = 1.0;
-  }
-  const std::int32_t angles = 2 * nang - 1;
-  for (std::int32_t j = 0; j < angles; ++j) {
-    ws.Are[j] = ws.Aim[j] = ws.Bre[j] = ws.Bim[j] = 0.0;
-  }
-  AngularSweep angular(storage, nang, path);
+// The series loop with its efficiency sums and the angular work on the given path. The sums of
+// the angular work, or nullptr when the lane path met a value that is not finite and the series
+// must be redone on the scalar path.
+const AmplitudeSums* runSeries(CallStorage& storage, double xd, Complex64 md, std::int32_t N,
+                               std::int32_t nang, AngularPath path, SeriesSums& sums) {
+  const LogDerivativeTable& D = storage.D;
+  AngularSweep angular(storage.angular, nang, path);
 
   // psi_n and chi_n by upward recurrence from psi_0 = sin x, psi_{-1} = cos x, chi_0 = cos x,
   // chi_{-1} = -sin x.
@@ -85,8 +66,8 @@ bool runSeries(CallStorage& storage, double xd, Complex64 md, std::int32_t N, st
       bPrev = b;
     }
     const double nOverX = n / xd;
-    a = coefficient(smithQuotient(ws.D[k], md), nOverX, psi, xi, psiPrev, chiPrev);
-    b = coefficient(times(md, ws.D[k]), nOverX, psi, xi, psiPrev, chiPrev);
+    a = coefficient(smithQuotient(D[k], md), nOverX, psi, xi, psiPrev, chiPrev);
+    b = coefficient(times(md, D[k]), nOverX, psi, xi, psiPrev, chiPrev);
 
     // Qsca sum: (2n+1)(|a_n|^2 + |b_n|^2).
     const double modA = scaledModulus(a), modB = scaledModulus(b);
@@ -113,14 +94,15 @@ bool runSeries(CallStorage& storage, double xd, Complex64 md, std::int32_t N, st
 }
 
 // Qsca = (2/x^2) Q, g = 2G/Q, Qext = (4/x^2) Re A(0 deg), Qbk = 4 (|A(180 deg)|/x)^2.
-Efficiencies normalise(const Workspace& ws, double xd, std::int32_t nang, SeriesSums sums) {
+Efficiencies normalise(const AmplitudeSums& amplitudes, double xd, std::int32_t nang,
+                       SeriesSums sums) {
   const std::int32_t last = 2 * nang - 2;  // 0-based index of 180 degrees
   const double xx = xd * xd;
   Efficiencies e;
   e.Qsca = static_cast<float>((2.0 / xx) * static_cast<double>(sums.Q));
   e.g = static_cast<float>((2.0 * static_cast<double>(sums.G)) / static_cast<double>(sums.Q));
-  e.Qext = static_cast<float>((4.0 / xx) * ws.Are[0]);
-  const double back = scaledModulus(Complex64{ws.Are[last], ws.Aim[last]}) / xd;
+  e.Qext = static_cast<float>((4.0 / xx) * amplitudes.Are[0]);
+  const double back = scaledModulus(Complex64{amplitudes.Are[last], amplitudes.Aim[last]}) / xd;
   e.Qbk = static_cast<float>(4.0 * (back * back));
   return e;
 }
@@ -139,16 +121,17 @@ Efficiencies computeSphere(float x, Complex32 m, const SphereSize& size, CallSto
   const double xd = x;
   const Complex64 md = {m.re, m.im};
   const std::int32_t nang = size.nang;
-  setAngleGrid(storage.ws, nang);
   if (size.length.hasSeries)
-    logDerivativeDownward(sizeTimesIndex(x, m), size.length.NSTART, storage.ws.D.data());
+    logDerivativeDownward(sizeTimesIndex(x, m), size.length.NSTART, storage.D.data());
 
-  // The series, redone in the full scalar form when the lane form cannot vouch for its bits (a
-  // value that is not finite, see lane_sweep.hpp).
+  // The series, redone on the scalar path when the lane path cannot vouch for its bits (a value
+  // that is not finite, see lane_sweep.hpp).
   SeriesSums sums;
-  if (!runSeries(storage, xd, md, size.length.N, nang, activeAngularPath(), sums))
-    runSeries(storage, xd, md, size.length.N, nang, AngularPath::Scalar, sums);
-  return normalise(storage.ws, xd, nang, sums);
+  const AmplitudeSums* amplitudes =
+      runSeries(storage, xd, md, size.length.N, nang, activeAngularPath(), sums);
+  if (amplitudes == nullptr)
+    amplitudes = runSeries(storage, xd, md, size.length.N, nang, AngularPath::Scalar, sums);
+  return normalise(*amplitudes, xd, nang, sums);
 }
 
 }  // namespace scattering

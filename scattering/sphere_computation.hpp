@@ -33,10 +33,12 @@ Efficiencies computeSphere(float x, Complex32 m, const SphereSize& size, CallSto
 
 // S_1 and S_2 at angle index j = 0 .. 2*nang-2 after computeSphere, each part rounded to binary32.
 inline Complex32 amplitudeS1(const CallStorage& storage, std::int32_t j) {
-  return {static_cast<float>(storage.ws.Are[j]), static_cast<float>(storage.ws.Aim[j])};
+  const AmplitudeSums& sums = storage.angular.sums;
+  return {static_cast<float>(sums.Are[j]), static_cast<float>(sums.Aim[j])};
 }
 inline Complex32 amplitudeS2(const CallStorage& storage, std::int32_t j) {
-  return {static_cast<float>(storage.ws.Bre[j]), static_cast<float>(storage.ws.Bim[j])};
+  const AmplitudeSums& sums = storage.angular.sums;
+  return {static_cast<float>(sums.Bre[j]), static_cast<float>(sums.Bim[j])};
 }
 
 }  // namespace scattering

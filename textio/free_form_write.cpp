@@ -2,10 +2,12 @@
 // each with their own leading blanks.
 #include <array>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "textio/fields.hpp"
 #include "textio/free_form.hpp"
+#include "textio/termination.hpp"
 #include "textio/unit.hpp"
 
 namespace textio {
@@ -61,7 +63,13 @@ std::string formatFreeForm(std::initializer_list<FreeFormItem> items) {
 }
 
 void writeFreeForm(Unit unit, std::initializer_list<FreeFormItem> items) {
-  writeRecord(unit, formatFreeForm(items));
+  std::string record;
+  try {
+    record = formatFreeForm(items);
+  } catch (const std::bad_alloc&) {
+    reportRuntimeError({Condition::BufferAllocation}, Operation::Write, unit);
+  }
+  writeRecord(unit, record);
 }
 
 }  // namespace textio

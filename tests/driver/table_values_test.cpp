@@ -22,10 +22,19 @@ TEST(TableValues, AgreeWithTheProgramsRows) {
   const struct {
     Complex32 s1, s2;
   } cases[] = {
-      {{1.0f, 2.0f}, {3.0f, -4.0f}},   {{0.0f, 0.0f}, {0.0f, 0.0f}},  // S11 = 0: P is NaN
-      {{-0.0f, 0.0f}, {0.0f, -0.0f}},  {{1e-30f, 3e-25f}, {2e-30f, 0.0f}},
-      {{1e20f, 1e20f}, {1e19f, 0.0f}}, {{nan, 1.0f}, {1.0f, 1.0f}},
-      {{inf, 0.0f}, {inf, 0.0f}},      {{24.7f, -0.31f}, {24.7f, -0.31f}},
+      {{1.0f, 2.0f}, {3.0f, -4.0f}},
+      {{0.0f, 0.0f}, {0.0f, 0.0f}},  // S11 = 0: P is NaN
+      {{-0.0f, 0.0f}, {0.0f, -0.0f}},
+      {{1e-30f, 3e-25f}, {2e-30f, 0.0f}},
+      {{1e20f, 1e20f}, {1e19f, 0.0f}},
+      {{nan, 1.0f}, {1.0f, 1.0f}},
+      {{inf, 0.0f}, {inf, 0.0f}},
+      {{24.7f, -0.31f}, {24.7f, -0.31f}},
+      // NaN of either sign in either amplitude: the sign of each NaN result counts.
+      {{-nan, 1.0f}, {nan, 2.0f}},
+      {{1.0f, nan}, {-nan, -nan}},
+      {{2.0f, 3.0f}, {-nan, 1.0f}},
+      {{inf, -inf}, {0.0f, 1.0f}},
   };
   const float dtheta = driver::angleStep(5);
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #   MODE=installed     installs BUILD_DIR into WORK_DIR/prefix and uses find_package; also
 #                      builds the consumer by hand from the pkg-config file
 #   MODE=subdirectory  uses add_subdirectory(SOURCE_DIR)
+# CONSUMER_FLAGS are the consumer's compile and link flags (the sanitizers, for a sanitized build).
 cmake_minimum_required(VERSION 3.21)
 
 function(run)
@@ -39,7 +40,7 @@ if(MODE STREQUAL "installed")
   endforeach()
   run(${prefix}/bin/callvorel --version)
   run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
-      -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+      -DCMAKE_CXX_COMPILER=${CXX_COMPILER} "-DCMAKE_CXX_FLAGS=${CONSUMER_FLAGS}")
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
   expect_consumer_output(${WORK_DIR}/build/app)
 
@@ -48,7 +49,9 @@ if(MODE STREQUAL "installed")
     set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
     run(${PKG_CONFIG} --cflags --libs callvorel)
     separate_arguments(flags UNIX_COMMAND "${run_output}")
-    run(${CXX_COMPILER} -std=c++20 ${consumer}/main.cpp ${flags} -o ${WORK_DIR}/app-pkg-config)
+    separate_arguments(consumer_flags UNIX_COMMAND "${CONSUMER_FLAGS}")
+    run(${CXX_COMPILER} -std=c++20 ${consumer_flags} ${consumer}/main.cpp ${flags}
+        -o ${WORK_DIR}/app-pkg-config)
     expect_consumer_output(${WORK_DIR}/app-pkg-config)
   endif()
 elseif(MODE STREQUAL "subdirectory")

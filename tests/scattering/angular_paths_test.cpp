@@ -1,4 +1,4 @@
-// The lane forms of the angular work against the full scalar form, bit for bit, over many random
+// The lane paths of the angular work against the scalar path, bit for bit, over many random
 // cases and the cases whose values are not finite.
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ TEST(AngularPaths, ScalarIsAlwaysThereAndSse2WithAvx2WhereBuilt) {
   }
 }
 
-TEST(AngularPaths, RandomCasesMatchTheScalarFormBitForBit) {
+TEST(AngularPaths, RandomCasesMatchTheScalarPathBitForBit) {
   std::mt19937_64 rng(20240611);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   auto logUniform = [&](double lo, double hi) {
@@ -183,16 +183,7 @@ struct SweepSums {
 SweepSums sweepSums(std::int32_t NANG, const std::vector<Complex64>& a,
                     const std::vector<Complex64>& b, AngularPath path) {
   auto storage = makeCallStorage();
-  Workspace& ws = storage->ws;
-  const double delta = std::bit_cast<double>(0x3FF921FB54442D18ull) / (NANG - 1);
-  for (std::int32_t j = 0; j < NANG; ++j) {
-    ws.mu[j] = std::cos(j * delta);
-    ws.piPrev[j] = 0.0;
-    ws.piCur[j] = 1.0;
-  }
-  for (std::int32_t j = 0; j < 2 * NANG - 1; ++j)
-    ws.Are[j] = ws.Aim[j] = ws.Bre[j] = ws.Bim[j] = 0.0;
-  AngularSweep sweep(*storage, NANG, path);
+  AngularSweep sweep(storage->angular, NANG, path);
   double sigma = -1.0;
   for (std::size_t k = 0; k < a.size(); ++k) {
     const double n = static_cast<double>(k + 1);
@@ -200,9 +191,11 @@ SweepSums sweepSums(std::int32_t NANG, const std::vector<Complex64>& a,
     sweep.addTerm(n, a[k], b[k], (2.0 * n + 1.0) / ((n + 1.0) * n), sigma);
   }
   SweepSums out;
-  out.exact = sweep.finish();
+  const AmplitudeSums* sums = sweep.finish();
+  out.exact = sums != nullptr;
+  if (sums == nullptr) return out;
   for (std::int32_t j = 0; j < 2 * NANG - 1; ++j)
-    for (double v : {ws.Are[j], ws.Aim[j], ws.Bre[j], ws.Bim[j]})
+    for (double v : {sums->Are[j], sums->Aim[j], sums->Bre[j], sums->Bim[j]})
       out.bits.push_back(std::bit_cast<std::uint64_t>(v));
   return out;
 }
@@ -236,7 +229,7 @@ TEST(AngularPaths, DoublePrecisionSumsMatchBitForBit) {
   }
 }
 
-TEST(AngularPaths, OverflowInTheLanesAsksForTheFullForm) {
+TEST(AngularPaths, OverflowInTheLanesAsksForTheScalarPath) {
   // Finite coefficients whose products overflow: the lanes cannot vouch for their sums.
   const std::vector<Complex64> a = {{1.0, 0.5}, {1e308, -1e308}, {0.25, 0.0}};
   const std::vector<Complex64> b = {{0.5, 1.0}, {1e308, 1e308}, {0.0, 0.25}};

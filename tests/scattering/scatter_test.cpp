@@ -24,6 +24,7 @@
 
 #include "scattering/table_values.hpp"
 #include "scattering/vorel.hpp"
+#include "support/sanitizers.hpp"
 
 namespace {
 
@@ -195,9 +196,8 @@ TEST(Scatter, SameBitsWhateverTheCallersArithmetic) {
 // small address space: the working storage of one sphere, those of many threads, and the results
 // of a batch, which its threads allocate.
 TEST(Scatter, RefusedStorageThrowsBadAlloc) {
-#if defined(__SANITIZE_ADDRESS__) || defined(CALLVOREL_SANITIZE)
-  GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test takes away";
-#else
+  if (testing_support::kAddressSanitizer)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test takes away";
   const std::complex<float> m = {1.5f, 0.0f};
   const std::vector<float> few(40, 1.0f), many(5000, 1.0f);
   const struct {
@@ -246,7 +246,6 @@ TEST(Scatter, RefusedStorageThrowsBadAlloc) {
     ASSERT_TRUE(WIFEXITED(status)) << stage;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "stage " << stage << ": 1 no exception, 2 another one";
   }
-#endif
 }
 
 // The batch: each sphere as scatter gives it, whatever the thread count.
