@@ -7,7 +7,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from ._core import LimitError, scatter, scattering_angles
-from ._fill import scatter_many_into
+from ._core import scatter_many_into
 from .chunks import equal_work_chunks, sphere_cost
 
 PER_SPHERE = ("qext", "qsca", "qabs", "qbk", "g")

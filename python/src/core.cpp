@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_into.hpp"
 #include "docstrings.hpp"
 
 namespace py = pybind11;
@@ -219,6 +220,7 @@ PYBIND11_MODULE(_core, m) {
 
   defineSphere(m);
   defineBatch(m);
+  defineBatchInto(m);
 
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);
   m.def("scatter_many", &scatterMany, py::arg("x"), py::arg("m"), py::arg("nang") = 91,

@@ -1,8 +1,8 @@
-// callvorel._fill: the batch of the scattering library written straight into numpy arrays that
-// the caller owns, so that a table is filled a chunk at a time with no copy and no working
-// storage beyond the library's own per thread. The Python layer (callvorel.tables) checks nang
-// and the thread count first and passes slices of its result arrays, and x and m of its own that
-// no other thread can change while the interpreter lock is released.
+// callvorel._core.scatter_many_into: the batch of the scattering library written straight into
+// numpy arrays that the caller owns, so that a table is filled a chunk at a time with no copy and
+// no working storage beyond the library's own per thread. The Python layer (callvorel.tables)
+// checks nang and the thread count first and passes slices of its result arrays, and x and m of its
+// own that no other thread can change while the interpreter lock is released.
 #include <pybind11/complex.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <span>
 #include <string>
+
+#include "batch_into.hpp"
 
 namespace py = pybind11;
 
@@ -54,8 +56,7 @@ void scatterManyInto(const py::array_t<float, py::array::c_style | py::array::fo
 
 }  // namespace
 
-PYBIND11_MODULE(_fill, module) {
-  module.doc() = "The scattering batch into caller-owned arrays (used by callvorel.table).";
+void defineBatchInto(py::module_& module) {
   module.def(
       "scatter_many_into", &scatterManyInto, py::arg("x"), py::arg("m"), py::arg("nang"),
       py::arg("qext").noconvert(), py::arg("qsca").noconvert(), py::arg("qabs").noconvert(),
