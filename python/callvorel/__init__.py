@@ -1,0 +1,110 @@
+"""callvorel: light scattering by a homogeneous sphere from Mie theory.
+
+The same computation as the program callvorel, bit for bit, with numpy arrays in and out:
+
+    scatter(x, m, nang=91)                  one sphere -> Scattering
+    scatter_many(x, m, nang=91, threads=None)
+                                            many spheres across threads -> ScatteringBatch
+    scattering_angles(nang=91)              the angles of the results, in degrees
+    LimitError                              nang above 1000, or a series over 150000 terms
+
+The program's report files read back, and a picture of S11 and P against the angle:
+
+    read_report(path)                       callvorel.out -> list of ReportCase
+    read_amplitudes(path)                   callvorel.outS_j -> list of AmplitudeCase
+    plot(result_or_cases, ax=None)          S11 (log axis) and P against theta, with matplotlib
+
+Size distributions and lookup tables:
+
+    polydisperse(radius, weight, wavelength, m, nang=91, medium=1.0)
+                                            number-weighted means over given radii -> SizeAverage
+    lognormal(median_radius, gsd, wavelength, m, nang=91, medium=1.0, rtol=1e-5, points=None)
+                                            the same over a log-normal distribution
+    table(x, m, nang=91, client=None, progress=True)
+                                            every pair (m[i], x[j]) on all cores, or on a Dask
+                                            cluster -> Table (to_xarray() for an xarray.Dataset)
+    size_parameter(radius, wavelength, medium=1.0), relative_index(m, medium=1.0)
+                                            x and m/medium in binary32, as the program forms them
+
+From the shell: python3 -m callvorel.plot callvorel.out -o phase.png
+
+x is the size parameter 2*pi*a*n_medium/lambda, m the sphere's index relative to the medium
+(imaginary part positive for an absorbing sphere), nang the number of angles from 0 to 90
+degrees; the results hold 2*nang-1 angles from 0 to 180 degrees.
+
+Example
+-------
+>>> import numpy as np, callvorel
+>>> r = callvorel.scatter(5.0, 1.5, nang=3)
+>>> r.qext, r.qsca, r.g
+(3.9278266429901123, 3.9278271198272705, 0.7072947025299072)
+>>> b = callvorel.scatter_many(np.linspace(1, 50, 500), 1.33 + 0.01j)
+>>> b.qext.shape, b.s11.shape
+((500,), (500, 181))
+"""
+
+from ._core import (
+    MAX_ANGLE_COUNT,
+    MAX_SERIES_LENGTH,
+    LimitError,
+    Scattering,
+    ScatteringBatch,
+    __version__,
+    scatter,
+    scatter_many,
+    scattering_angles,
+)
+from ._report import AmplitudeCase, ReportCase, read_amplitudes, read_report
+from .binary32 import relative_index, size_parameter
+from .lognormal_quadrature import ConvergenceWarning, lognormal
+from .size_average import SizeAverage, polydisperse
+from .tables import Table, table
+
+
+def plot(result_or_cases, ax=None):
+    """Plot S11(theta) on a logarithmic axis and P(theta) below it, one labelled curve per case.
+
+    Parameters
+    ----------
+    result_or_cases
+        A Scattering (from scatter), a ScatteringBatch (one curve per sphere), a ReportCase or
+        AmplitudeCase, a list of these, or the path of a report or amplitude file. Cases without
+        an angle table are left out.
+    ax : matplotlib Axes, a pair of Axes, or None
+        None: a new figure with two panels. A pair: S11 goes into the first, P into the second.
+        One Axes: only S11, into it.
+
+    Returns
+    -------
+    The pair of Axes (S11, P), or the one Axes given.
+
+    matplotlib is imported only when this is called.
+    """
+    from ._plotting import plot as draw
+
+    return draw(result_or_cases, ax)
+
+
+__all__ = [
+    "scatter",
+    "scatter_many",
+    "scattering_angles",
+    "Scattering",
+    "ScatteringBatch",
+    "LimitError",
+    "MAX_ANGLE_COUNT",
+    "MAX_SERIES_LENGTH",
+    "read_report",
+    "read_amplitudes",
+    "ReportCase",
+    "AmplitudeCase",
+    "plot",
+    "polydisperse",
+    "lognormal",
+    "SizeAverage",
+    "ConvergenceWarning",
+    "table",
+    "Table",
+    "size_parameter",
+    "relative_index",
+]

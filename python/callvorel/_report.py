@@ -1,0 +1,229 @@
+"""Reading callvorel.out (the report file) and callvorel.outS_j (the amplitude file) back."""
+
+import math
+import os
+
+import numpy as np
+
+from . import _records as rec
+
+
+class _Case:
+    """A case read from a file: its values by name, shown with the size of its table."""
+
+    __slots__ = ()
+    _SCALARS = ()
+
+    def __init__(self, **values):
+        for name in self.__slots__:
+            setattr(self, name, values[name])
+
+    def __repr__(self):
+        shown = ", ".join(f"{name}={getattr(self, name)!r}" for name in self._SCALARS)
+        return f"{type(self).__name__}({shown}, angles={len(self.theta)})"
+
+
+class ReportCase(_Case):
+    """One case of the report file callvorel.out.
+
+    Attributes
+    ----------
+    m : complex
+        The sphere's refractive index relative to the medium, from the index record before the case.
+    radius, wavelength : float
+        The sphere's radius and the wavelength in the medium, in the units they were typed in.
+    x : float
+        The size parameter 2*pi*radius/wavelength.
+    qext, qsca, qabs, g, qbk : float
+        The efficiencies for extinction, scattering, absorption and backscattering and the
+        asymmetry parameter <cos>. NaN for a case the program stopped in before it printed them
+        (a series longer than its limit): the last case of such a file.
+    theta : numpy.ndarray of float64
+        The scattering angles of the table in degrees, 0 to 180.
+    s11, s12, s33, s34, pol : numpy.ndarray of float64
+        The scattering-matrix elements and the degree of polarisation P = -S12/S11 at each angle.
+        All table arrays are empty for a case without a table (NANG of 1 or less).
+
+    Each value is the number printed, read as float64; a field of asterisks and NaN read as NaN,
+    INF as infinity.
+    """
+
+    _SCALARS = ("m", "x", "radius", "wavelength", "qext", "qsca", "qabs", "g", "qbk")
+    _ARRAYS = ("theta", "s11", "s12", "s33", "s34", "pol")
+    __slots__ = _SCALARS + _ARRAYS
+
+
+class AmplitudeCase(_Case):
+    """One case of the amplitude file callvorel.outS_j.
+
+    Attributes
+    ----------
+    radius, wavelength, x : float
+        The size record of the case (the file has no index record: no m).
+    theta : numpy.ndarray of float64
+        The scattering angles in degrees, 0 to 180.
+    s1, s2 : numpy.ndarray of complex128
+        The scattering amplitudes S_1 and S_2 at each angle.
+    s11 : numpy.ndarray of float64
+        The scattering-matrix element S11.
+    pol : numpy.ndarray of float64
+        The degree of polarisation P = -S12/S11, the same quantity as ReportCase.pol: the file's
+        last column, headed "-pol.", holds S12/S11, its negative, and is negated on reading.
+
+    The arrays are empty for a case without a table (NANG of 1 or less).
+    """
+
+    _SCALARS = ("x", "radius", "wavelength")
+    _ARRAYS = ("theta", "s1", "s2", "s11", "pol")
+    __slots__ = _SCALARS + _ARRAYS
+
+
+class _Records:
+    """The records of a file, one after the other, with their line numbers for error reports."""
+
+    def __init__(self, path):
+        self.path = os.fspath(path)
+        with open(self.path, "rb") as stream:
+            data = stream.read()
+        # Records are 8-bit characters; lines end in CR LF as written, or in LF alone.
+        lines = data.decode("latin-1").split("\n")
+        if lines[-1] == "":
+            lines.pop()
+        self.lines = [line[:-1] if line.endswith("\r") else line for line in lines]
+        self.next = 0
+
+    def at_end(self):
+        return self.next >= len(self.lines)
+
+    def peek(self):
+        return self.lines[self.next]
+
+    def error(self, reason, offset=0):
+        number = self.next + offset
+        shown = self.lines[number] if number < len(self.lines) else ""
+        if len(shown) > 90:
+            shown = shown[:87] + "..."
+        return ValueError(f"{self.path}, line {number + 1}: {reason}: {shown!r}")
+
+    def take(self, layout, what):
+        """The field values of the next record, which must be `what` of this layout."""
+        if self.at_end():
+            raise ValueError(f"{self.path}, line {self.next + 1}: the file ends where {what} belongs")
+        try:
+            values = rec.match_record(self.peek(), layout)
+        except rec.RecordError as error:
+            raise self.error(f"not {what} ({error.reason})") from None
+        self.next += 1
+        return values
+
+    def take_rows(self, layout, what, stop_prefixes):
+        """The rows of a table up to the next record that begins with one of `stop_prefixes`."""
+        rows = []
+        while not self.at_end() and not self.peek().startswith(stop_prefixes):
+            rows.append(self.take(layout, what))
+        return rows
+
+
+def _column(rows, name):
+    return np.array([row[name] for row in rows], dtype=np.float64)
+
+
+def _complex_column(rows, name):
+    values = np.empty(len(rows), dtype=np.complex128)
+    values.real = _column(rows, name + "_re")
+    values.imag = _column(rows, name + "_im")
+    return values
+
+
+def _negated(values):
+    """-values, with the zeros the program prints (never signed) kept as +0."""
+    negated = -values
+    negated[negated == 0] = 0.0
+    return negated
+
+
+_INDEX_START = rec.INDEX[0]
+_SIZE_START = rec.SIZE[0]
+_REPORT_CASE_STARTS = (_INDEX_START, _SIZE_START)
+
+
+def read_report(path):
+    """Read the report file callvorel.out: a list of ReportCase, one per case, in file order.
+
+    The file holds, for each sphere index typed, an index record, and for each case the size
+    record, the efficiency records and (for NANG of 2 or more) the angle table. Lines may end in
+    CR LF, as the program writes them, or in LF. Raises ValueError naming the line for a file that
+    is not such a report, OSError when it cannot be read.
+
+    >>> cases = read_report("callvorel.out")
+    >>> cases[0].m, cases[0].x, cases[0].qext
+    ((1.5+0j), 5.0, 3.9278)
+    """
+    records = _Records(path)
+    cases = []
+    m = None
+    while not records.at_end():
+        line = records.peek()
+        if line.startswith(_INDEX_START):
+            index = records.take(rec.INDEX, "an index record")
+            m = complex(index["re"], index["im"])
+        elif line.startswith(_SIZE_START):
+            if m is None:
+                hint = " (an amplitude file callvorel.outS_j? read it with read_amplitudes)"
+                raise records.error("a size record before any index record" + hint)
+            cases.append(_read_report_case(records, m))
+        else:
+            raise records.error("neither an index record nor a size record")
+    return cases
+
+
+def _read_report_case(records, m):
+    size = records.take(rec.SIZE, "a size record")
+    if records.at_end():
+        # The program stopped inside the case, at a series longer than its limit.
+        efficiencies = dict.fromkeys(("qext", "qsca", "qabs", "g", "qbk"), math.nan)
+    else:
+        efficiencies = {}
+        for layout in rec.EFFICIENCIES:
+            efficiencies.update(records.take(layout, "the efficiency records"))
+    rows = []
+    if not records.at_end() and records.peek().startswith(rec.TABLE_HEADER[0][:7]):
+        records.take(rec.TABLE_HEADER, "the table header")
+        rows = records.take_rows(rec.TABLE_ROW, "a table row", _REPORT_CASE_STARTS)
+    return ReportCase(
+        m=m,
+        **size,
+        **efficiencies,
+        **{name: _column(rows, name) for name in ReportCase._ARRAYS},
+    )
+
+
+def read_amplitudes(path):
+    """Read the amplitude file callvorel.outS_j: a list of AmplitudeCase, one per case.
+
+    The file holds for each case its size record and (for NANG of 2 or more) the table of the
+    amplitudes S_1 and S_2, S11 and S12/S11. Lines may end in CR LF or in LF. Raises ValueError
+    naming the line for a file that is not such a file, OSError when it cannot be read.
+    """
+    records = _Records(path)
+    cases = []
+    while not records.at_end():
+        if records.peek().startswith(_INDEX_START):
+            hint = " (the report file callvorel.out? read it with read_report)"
+            raise records.error("an index record, which the amplitude file never holds" + hint)
+        size = records.take(rec.SIZE, "a size record")
+        rows = []
+        if not records.at_end() and records.peek().startswith(rec.AMPLITUDE_HEADER[0][:7]):
+            records.take(rec.AMPLITUDE_HEADER, "the amplitude header")
+            rows = records.take_rows(rec.AMPLITUDE_ROW, "an amplitude row", (_SIZE_START,))
+        cases.append(
+            AmplitudeCase(
+                **size,
+                theta=_column(rows, "theta"),
+                s1=_complex_column(rows, "s1"),
+                s2=_complex_column(rows, "s2"),
+                s11=_column(rows, "s11"),
+                pol=_negated(_column(rows, "minus_pol")),
+            )
+        )
+    return cases

@@ -1,0 +1,78 @@
+"""Tables on a Dask cluster: chunks of spheres computed by the workers, placed here in order.
+
+callvorel.table(x, m, client=client) with a dask.distributed.Client cuts the grid (m-major, the
+order of the result arrays) into contiguous chunks of spheres. Each chunk is one task that calls
+the C++ batch on one thread of a worker (a worker runs as many tasks at once as it has threads)
+and returns the chunk's float32 results; each result is copied into the table at the chunk's
+position as it arrives, whatever the order of arrival, so the table is bit for bit the local one.
+
+Chunk size. A task costs the scheduler and the transfer about a millisecond, so a chunk should
+hold much more work than that, yet there should be several chunks for each worker thread so
+that the threads finish close together although the work per sphere varies a thousandfold across
+a grid. The grid is cut into TASKS_PER_THREAD chunks for every worker thread, of about equal
+estimated work (callvorel.chunks.sphere_cost), but into fewer when a chunk would then hold less
+than about MIN_TASK_SECONDS of work on one core; no chunk's results exceed TASK_RESULT_BYTES.
+Eight chunks per thread were the fastest for 10^5 spheres (x from 0.1 to 1000, nang = 91) on two
+local workers of one thread: 44 000 spheres/s with 4, 59 000 with 8, 54 000 with 16 and 48 000
+with 32; fewer chunks leave one thread idle at the end, more pay for more transfers.
+
+Memory. A worker holds the chunks it is computing and the results it has not yet sent; this
+process holds the table and at most IN_FLIGHT_PER_THREAD chunks per worker thread submitted and
+not yet copied, so a slow client does not let finished chunks pile up on the cluster.
+"""
+
+import itertools
+
+from .chunks import equal_work_chunks
+from .tables import PER_ANGLE, PER_SPHERE, _grid_spheres, angle_count, compute_chunk
+
+TASKS_PER_THREAD = 8
+MIN_TASK_SECONDS = 0.05
+TASK_RESULT_BYTES = 64 * 2**20
+IN_FLIGHT_PER_THREAD = 2
+
+
+def cluster_chunks(cost, nang, threads):
+    """[start, stop) ranges of the grid's spheres for a cluster of `threads` worker threads."""
+    bytes_per_sphere = 4 * (len(PER_SPHERE) + len(PER_ANGLE) * angle_count(nang))
+    most = max(1, TASK_RESULT_BYTES // bytes_per_sphere)
+    count = TASKS_PER_THREAD * threads
+    if MIN_TASK_SECONDS > 0:
+        count = min(count, int(cost.sum() * 1e-9 / MIN_TASK_SECONDS))
+    return equal_work_chunks(cost, max(1, count), most)
+
+
+def fill_on_cluster(client, x, m, nang, cost, flat, bar):
+    """Compute the grid's spheres on the client's cluster into the flat result views."""
+    from distributed import as_completed
+
+    threads = sum(client.nthreads().values())
+    if threads == 0:
+        raise RuntimeError("the Dask cluster has no workers")
+    chunks = iter(cluster_chunks(cost, nang, threads))
+    place = {}
+
+    def submit(start, stop):
+        xc, mc = _grid_spheres(x, m, start, stop)
+        future = client.submit(compute_chunk, xc, mc, nang, pure=False)
+        place[future.key] = (start, stop)
+        return future
+
+    window = [submit(*c) for c in itertools.islice(chunks, IN_FLIGHT_PER_THREAD * threads)]
+    running = as_completed(window)
+    try:
+        for future in running:
+            start, stop = place.pop(future.key)
+            result = future.result()
+            for name, view in flat.items():
+                view[start:stop] = result[name]
+            del result
+            future.release()
+            following = next(chunks, None)
+            if following is not None:
+                running.add(submit(*following))
+            if bar is not None:
+                bar.update(stop - start)
+    except BaseException:
+        client.cancel(list(running.futures))
+        raise

@@ -1,0 +1,132 @@
+// The docstrings of callvorel._core, in numpy's docstring style.
+#pragma once
+
+namespace docs {
+
+inline constexpr const char* kModule = R"(Light scattering by a homogeneous sphere from Mie theory.
+
+The compiled part of the package callvorel: scatter() for one sphere, scatter_many() for a
+batch across threads, and LimitError. Every value is the binary32 value the program callvorel
+prints from, bit for bit.)";
+
+inline constexpr const char* kLimitError = R"(A computation would pass one of the fixed limits.
+
+Raised for nang above MAX_ANGLE_COUNT (1000) and for a series longer than MAX_SERIES_LENGTH
+(150000) terms, which |m|*x of about 150000 reaches. The message names the limit; in a batch it
+names the first offending sphere. A subclass of ValueError.)";
+
+inline constexpr const char* kScatter = R"(scatter(x, m, nang=91) -> Scattering
+
+Scattering by one homogeneous sphere.
+
+Parameters
+----------
+x : float
+    The size parameter 2*pi*a*n_medium/lambda (a the radius, lambda the vacuum wavelength),
+    rounded to binary32.
+m : complex
+    The sphere's refractive index relative to the medium, imaginary part positive for an
+    absorbing sphere, rounded to binary32 in each part.
+nang : int, optional
+    The number of angles from 0 to 90 degrees inclusive (values below 2 count as 2); the
+    results hold 2*nang-1 angles from 0 to 180 degrees. The default 91 gives 1-degree steps.
+
+Returns
+-------
+Scattering
+    qext, qsca, qabs, qbk, g as Python floats; theta (float64, degrees), s1, s2 (complex64)
+    and s11, s12, s33, s34, pol (float32) as arrays of 2*nang-1 values.
+
+Raises
+------
+LimitError
+    For nang above 1000 or a series longer than 150000 terms.
+
+Examples
+--------
+>>> r = callvorel.scatter(5.0, 1.5, nang=3)
+>>> r.qext, r.theta
+(3.9278266429901123, array([  0.,  45.,  90., 135., 180.]))
+>>> r.s11
+array([610.0904   ,  28.35248  ,   3.847302 ,   5.5175934,  13.774258 ],
+      dtype=float32)
+)";
+
+inline constexpr const char* kScatterMany =
+    R"(scatter_many(x, m, nang=91, threads=None) -> ScatteringBatch
+
+Scattering by many spheres, across threads, each sphere bit for bit as scatter() gives it.
+
+Parameters
+----------
+x : array_like, 1-D
+    The size parameters of the spheres (converted to float32).
+m : complex or array_like
+    One relative index for every sphere, or a 1-D array of one per sphere (complex64).
+nang : int, optional
+    The number of angles from 0 to 90 degrees, as for scatter(). Default 91.
+threads : int or None, optional
+    The number of threads; None or 0 uses every hardware thread. The results do not depend
+    on it. The interpreter lock is released while the spheres are computed.
+
+Returns
+-------
+ScatteringBatch
+    qext, qsca, qabs, qbk, g as float32 arrays of shape (n,); theta (float64, shape (A,)) with
+    A = 2*nang-1; s1, s2 (complex64) and s11, s12, s33, s34, pol (float32) of shape (n, A).
+
+Raises
+------
+LimitError
+    Before any work, for nang above 1000 or for the first sphere whose series would be longer
+    than 150000 terms (the message gives its index).
+ValueError
+    For x that is not 1-D, or m of neither one index nor one per sphere.
+
+Examples
+--------
+>>> b = callvorel.scatter_many(numpy.linspace(0.1, 50, 3000), 1.33 + 1e-3j, nang=181)
+>>> b.qext.shape, b.s11.shape
+((3000,), (3000, 361))
+)";
+
+inline constexpr const char* kScatteringAngles = R"(scattering_angles(nang=91) -> numpy.ndarray
+
+The scattering angles of the results for nang, in degrees (float64): (j-1)*90/(nang-1) for
+j = 1 .. 2*nang-1, from 0 to 180. Raises LimitError for nang above 1000.)";
+
+inline constexpr const char* kScattering = R"(The results of scatter() for one sphere.
+
+The efficiencies are Python floats holding binary32 values; the per-angle quantities are numpy
+arrays of 2*nang-1 values, element j at the angle theta[j]. S11 is not normalised:
+S11/k**2 (k the wavenumber in the medium) is the differential scattering cross-section of
+unpolarised light.)";
+
+inline constexpr const char* kScatteringBatch = R"(The results of scatter_many() for n spheres.
+
+Per-sphere quantities have shape (n,), per-angle quantities (n, 2*nang-1) with the sphere first;
+theta is shared, of shape (2*nang-1,). len() is the number of spheres.)";
+
+inline constexpr const char* kX = "The size parameter 2*pi*a*n_medium/lambda (binary32).";
+inline constexpr const char* kM = "The relative refractive index m (binary32 parts).";
+inline constexpr const char* kBatchX = "The size parameters, float32 of shape (n,).";
+inline constexpr const char* kBatchM = "The relative indices, complex64 of shape (n,).";
+inline constexpr const char* kNang = "The angle count from 0 to 90 degrees, as given.";
+inline constexpr const char* kQext = "Extinction efficiency: extinction cross-section / (pi a^2).";
+inline constexpr const char* kQsca = "Scattering efficiency.";
+inline constexpr const char* kQabs = "Absorption efficiency, qext - qsca in binary32.";
+inline constexpr const char* kQbk = "Backscattering efficiency, 4 |S_1(180 deg)|^2 / x^2.";
+inline constexpr const char* kG = "Asymmetry parameter: the mean cosine of the scattering angle.";
+inline constexpr const char* kTheta = "Scattering angles in degrees (float64), 0 to 180.";
+inline constexpr const char* kS1 =
+    "Amplitude S_1, perpendicular to the scattering plane (complex64).";
+inline constexpr const char* kS2 = "Amplitude S_2, parallel to the scattering plane (complex64).";
+inline constexpr const char* kS11 =
+    "S11 = (|S_1|^2 + |S_2|^2)/2 (float32), as the program's table.";
+inline constexpr const char* kS12 = "S12 = (|S_2|^2 - |S_1|^2)/2 (float32).";
+inline constexpr const char* kS33 = "S33 = Re(S_2 conj S_1) (float32).";
+inline constexpr const char* kS34 = "S34 = Im(S_2 conj S_1) (float32).";
+inline constexpr const char* kPol =
+    "Degree of polarisation P = -S12/S11 (float32), the program's column P; NaN where S11 = 0.";
+
+}  // namespace docs

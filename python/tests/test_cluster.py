@@ -1,0 +1,58 @@
+"""A table on a Dask cluster of two worker processes is bit for bit the local table."""
+
+import multiprocessing
+import os
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import callvorel
+from callvorel import cluster, tables
+
+try:
+    from distributed import Client, LocalCluster
+except ImportError as error:  # the test command installs python3-distributed
+    pytest.fail(f"the cluster tests need Dask's distributed scheduler: {error}", pytrace=False)
+
+X = np.geomspace(0.1, 200.0, 301)
+M = np.array([1.33 + 0j, 1.5 + 0.01j, 1.7 + 0.3j])
+
+
+@pytest.fixture(scope="module")
+def client():
+    # The workers are new processes: they import callvorel from where this process does.
+    parent = str(Path(callvorel.__file__).resolve().parents[1])
+    saved = os.environ.get("PYTHONPATH")
+    os.environ["PYTHONPATH"] = os.pathsep.join(p for p in (parent, saved) if p)
+    try:
+        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                          dashboard_address=None) as local, Client(local) as c:
+            yield c
+    finally:
+        if saved is None:
+            del os.environ["PYTHONPATH"]
+        else:
+            os.environ["PYTHONPATH"] = saved
+    assert multiprocessing.active_children() == []
+
+
+def test_cluster_table_is_the_local_table(client, monkeypatch):
+    local = callvorel.table(X, M, nang=19)
+    monkeypatch.setattr(cluster, "MIN_TASK_SECONDS", 0.0)  # TASKS_PER_THREAD chunks per thread
+    monkeypatch.setattr(cluster, "IN_FLIGHT_PER_THREAD", 1)  # refill as chunks come back
+    chunks = cluster.cluster_chunks(tables.sphere_cost(np.tile(X, 3), np.repeat(M, 301), 19),
+                                    19, 2)
+    assert len(chunks) == 2 * cluster.TASKS_PER_THREAD
+    assert chunks[0][0] == 0 and chunks[-1][1] == X.size * M.size
+    remote = callvorel.table(X, M, nang=19, client=client)
+    for q in tables.PER_SPHERE + tables.PER_ANGLE + ("x", "m", "theta"):
+        np.testing.assert_array_equal(getattr(remote, q), getattr(local, q), err_msg=q)
+    workers = client.run(lambda: __import__("callvorel").__file__)
+    assert set(workers.values()) == {callvorel.__file__} and len(workers) == 2
+
+
+def test_cluster_limit_error_before_any_task(client):
+    with pytest.raises(callvorel.LimitError):
+        callvorel.table([1.0, 3e5], [1.5], nang=5, client=client)
+    assert client.processing() == {w: () for w in client.processing()}
