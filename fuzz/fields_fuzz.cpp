@@ -20,6 +20,8 @@
 
 #include "fuzz_support.hpp"
 #include "textio/fields.hpp"
+#include "textio/free_form_real.hpp"
+#include "textio/real_text.hpp"
 
 namespace {
 

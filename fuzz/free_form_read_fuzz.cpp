@@ -10,6 +10,8 @@
 #include <string>
 
 #include "fuzz_support.hpp"
+#include "textio/free_form_read.hpp"
+#include "textio/real_text.hpp"
 
 namespace {
 

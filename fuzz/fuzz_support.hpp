@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/free_form.hpp"
+#include "textio/free_form_read.hpp"
 #include "textio/termination.hpp"
 #include "textio/unit.hpp"
 

@@ -1,5 +1,5 @@
 // One numeric field's characters: E and F editing of binary32 (report fields) and binary64 (the
-// free-form real item) values.
+// free-form real item) values from their decimal digits.
 #pragma once
 
 #include <string>
@@ -17,9 +17,5 @@ std::string editF(double x, int w, int d, int k);
 // The same fields of a binary32 value appended to the end of a record: exactly w characters.
 void appendE(std::string& record, float x, int w, int d, int e, int k);
 void appendF(std::string& record, float x, int w, int d, int k);
-
-// The characters of a binary64 value as an item of a free-form record: two blanks (or a blank and
-// "-") and 15 or 16 significant digits in fixed or exponent form.
-std::string freeFormReal(double x);
 
 }  // namespace textio

@@ -3,13 +3,13 @@
 // Blanks and tabs outside apostrophe literals carry no meaning. Items are separated by commas; a
 // "/" needs no comma on either side, and a kP may be followed directly by an E or F field, as in
 // "1PE11.4" or "1P4E13.5". Letters may be written in either case.
+#include "textio/format_spec.hpp"
+
 #include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
-
-#include "textio/format_spec.hpp"
 
 namespace textio {
 namespace {

@@ -1,10 +1,11 @@
 // One formatted write: walks the descriptors of a parsed format, edits each value in its data
 // descriptor and collects the records the write makes.
+#include "textio/formatted_write.hpp"
+
 #include <algorithm>
 #include <stdexcept>
 
 #include "textio/fields.hpp"
-#include "textio/format_spec.hpp"
 
 namespace textio {
 namespace {

@@ -1,12 +1,14 @@
 // Free-form reads: one value per read, taken from a fresh record, with null values, repeat counts
 // and parenthesised complex values; the rest of the last record used is discarded.
+#include "textio/free_form_read.hpp"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "textio/free_form.hpp"
 #include "textio/integer_text.hpp"
+#include "textio/real_text.hpp"
 #include "textio/termination.hpp"
 
 namespace textio {

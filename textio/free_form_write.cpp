@@ -1,12 +1,12 @@
 // Free-form records: a leading blank, texts joined as they stand, integers and the real item
 // each with their own leading blanks.
+#include "textio/free_form_write.hpp"
+
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "textio/fields.hpp"
-#include "textio/free_form.hpp"
-#include "textio/unit.hpp"
+#include "textio/free_form_real.hpp"
 
 namespace textio {
 namespace {

@@ -1,12 +1,13 @@
 // The text of a real value: the check that decides whether it may stand in numeric input, and its
 // conversion to binary64 by decimal mantissa and powers of ten.
+#include "textio/real_text.hpp"
+
 #include <bit>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
 #include "textio/decimal_digits.hpp"
-#include "textio/free_form.hpp"
 #include "textio/integer_text.hpp"
 
 namespace textio {

@@ -1,4 +1,5 @@
 #include "textio/format_spec.hpp"
+#include "textio/formatted_write.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/test_support.hpp"
-#include "textio/free_form.hpp"
+#include "textio/free_form_read.hpp"
 #include "textio/termination.hpp"
 #include "textio/unit.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/free_form.hpp"
+#include "textio/real_text.hpp"
 
 namespace {
 
