@@ -2,10 +2,11 @@
 // digit extraction, and rounding half up on the magnitude at one position.
 #include "textio/decimal_digits.hpp"
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+
+#include "textio/powers_of_ten.hpp"
 
 namespace textio {
 namespace {
@@ -100,36 +101,6 @@ DigitString::Kind specialKind(double x) {
 }
 
 }  // namespace
-
-namespace {
-
-double binaryPoweredTen(std::uint32_t m) {
-  if (m == 0) return 1.0;
-  double p = 10.0;  // 10^(2^i) for the bit i being looked at
-  double f = 1.0;   // product of the powers of the set bits below it
-  while (m > 1) {   // every bit except the highest set one
-    if ((m & 1U) != 0) f = f * p;
-    p = p * p;
-    m >>= 1U;
-  }
-  return f * p;
-}
-
-// Every power a binary32 or binary64 value or a typed real can need, made once by the same
-// powering: 10^309 and above are infinite.
-constexpr std::uint32_t kPowerTableSize = 330;
-
-}  // namespace
-
-double powerOfTen(std::uint32_t m) {
-  static const std::array<double, kPowerTableSize> table = [] {
-    std::array<double, kPowerTableSize> powers{};
-    for (std::uint32_t i = 0; i < kPowerTableSize; ++i)
-      powers[i] = binaryPoweredTen(i);
-    return powers;
-  }();
-  return m < kPowerTableSize ? table[m] : binaryPoweredTen(m);
-}
 
 // Both overloads build the one DigitString they return in place (every return names s), so that
 // its digits are not copied once more on the way out.

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string_view>
 
-#include "textio/decimal_digits.hpp"
 #include "textio/integer_text.hpp"
+#include "textio/powers_of_ten.hpp"
 
 namespace textio {
 namespace {
