@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "textio/character_classes.hpp"
 #include "textio/integer_text.hpp"
 #include "textio/real_text.hpp"
 #include "textio/termination.hpp"
@@ -22,10 +23,6 @@ constexpr char kCloseParen = ')';
 // A binary32 NaN with every fraction bit set (sign bit clear).
 constexpr std::uint32_t kAllOnesNaN32 = 0x7FFF'FFFFu;
 constexpr std::uint32_t kSignBit32 = 0x8000'0000u;
-
-bool isBlankOrTab(char c) {
-  return c == ' ' || c == '\t';
-}
 
 [[noreturn]] void illegalCharacter() {
   reportRuntimeError({Condition::IllegalCharacter}, Operation::Read, kDefaultUnit);

@@ -1,16 +1,8 @@
 #include "textio/integer_text.hpp"
 
+#include "textio/character_classes.hpp"
+
 namespace textio {
-namespace {
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool isSign(char c) {
-  return c == '+' || c == '-';
-}
-
-}  // namespace
 
 bool isValidIntegerText(std::string_view text) {
   std::size_t i = 0;
@@ -30,7 +22,7 @@ std::int32_t convertIntegerText(std::string_view text) {
   }
   std::uint32_t magnitude = 0;  // the digits so far, modulo 2^32
   for (; i < text.size() && isDigit(text[i]); ++i) {
-    magnitude = magnitude * 10u + static_cast<std::uint32_t>(text[i] - '0');
+    magnitude = magnitude * 10u + static_cast<std::uint32_t>(digitValue(text[i]));
   }
   return wrappedInt32(magnitude, negative);
 }

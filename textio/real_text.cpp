@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "textio/character_classes.hpp"
 #include "textio/integer_text.hpp"
 #include "textio/powers_of_ten.hpp"
 
@@ -24,15 +25,6 @@ constexpr std::int64_t kPowerCap = 400;
 constexpr std::uint64_t kAllOnesNaN = 0x7FFF'FFFF'FFFF'FFFFull;
 constexpr std::uint64_t kSignBit = 0x8000'0000'0000'0000ull;
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool isSign(char c) {
-  return c == '+' || c == '-';
-}
-bool isBlankOrTab(char c) {
-  return c == ' ' || c == '\t';
-}
 bool isExponentLetter(char c) {
   return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
 }
@@ -41,10 +33,6 @@ bool startsInfinity(char c) {
 }
 bool startsNaN(char c) {
   return c == 'N' || c == 'n';
-}
-
-int digitValue(char c) {
-  return c - '0';
 }
 
 // Whether M = 10 * M + digit still fits in 64 bits.
