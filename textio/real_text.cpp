@@ -97,16 +97,7 @@ Mantissa scanMantissa(std::string_view text, std::size_t& i) {
 // exponent); digits accumulate modulo 2^32. Nothing of this form gives 0.
 std::int32_t scanExponent(std::string_view text, std::size_t i) {
   if (i < text.size() && isExponentLetter(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && isSign(text[i])) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  std::uint32_t magnitude = 0;
-  for (; i < text.size() && isDigit(text[i]); ++i) {
-    magnitude = magnitude * 10u + static_cast<std::uint32_t>(digitValue(text[i]));
-  }
-  return wrappedInt32(magnitude, negative);
+  return scanWrappedInteger(text, i);
 }
 
 // M as binary64 from its leading 53 bits; the bits below them are cut off, not rounded.
