@@ -144,8 +144,9 @@ float toBinary32(double x) {
 // Checks and stores one real (or one part of a complex); an empty text leaves the variable.
 void storeReal(const std::string& text, float& variable) {
   if (text.empty()) return;
-  if (!isValidRealText(text)) illegalCharacter();
-  variable = toBinary32(convertRealText(text));
+  const RealText real = parseRealText(text);
+  if (!real.valid) illegalCharacter();
+  variable = toBinary32(real.value);
 }
 
 }  // namespace
