@@ -25,19 +25,19 @@ class FormattedWrite {
 
  private:
   const FormatSpec* spec_;
-  std::size_t cursor_ = 0;    // the descriptor being performed or next to perform
-  int repetitionsLeft_ = 0;   // values still due to the data descriptor at the cursor
-  int scale_ = 0;             // k of the E and F fields, 0 at the start of every write
-  std::string record_;        // the current record; its size is the record's length
-  std::size_t position_ = 0;  // 0-based column of the next character
+  std::size_t cursor_ = 0;          // the descriptor being performed or next to perform
+  int repetitionsLeft_ = 0;         // values still due to the data descriptor at the cursor
+  int scale_ = 0;                   // k of the E and F fields, 0 at the start of every write
+  std::string record_;              // the current record; its size is the record's length
+  std::size_t skippedColumns_ = 0;  // columns skipped past the record's end, not blank yet
   std::vector<std::string> records_;
   bool finished_ = false;
 
   // Performs descriptors up to the next data descriptor; at the end of the format it starts a new
   // record and goes on from the first descriptor when `restartAtEnd`, else it stops there.
   void performUntilDataDescriptor(bool restartAtEnd);
-  // Pads the record with blanks up to the position, where the next characters go.
-  void padToPosition();
+  // Fills the skipped columns with blanks: the next characters go after them.
+  void padSkippedColumns();
   void writeCharacters(std::string_view chars);
   void endRecord();
 };
