@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "scattering/complex_arith.hpp"
+#include "scattering/nan_order.hpp"
 
 namespace driver {
 namespace {
@@ -21,8 +22,9 @@ Complex32 indexFromEpsilon(Complex32 epsilon) {
   const float L = reIsLarger ? a : b;
   const float S = reIsLarger ? b : a;
   const float t = S / L;
-  const float r = std::sqrt(1.0f + t * t) * std::fabs(L);
-  const float w = std::sqrt((r + std::fabs(a)) * 0.5f);
+  // The root before |L|, as the modulus of epsilon is written here; each NaN from its operand.
+  const float r = scattering::productNaNFirst(std::sqrt(1.0f + t * t), std::fabs(L));
+  const float w = std::sqrt(scattering::sumNaNFirst(r, std::fabs(a)) * 0.5f);
   if (a > 0.0f) return {w, (b / w) * 0.5f};
   // a zero, negative or NaN: the root's imaginary part takes the sign of b.
   const float v = (a <= 0.0f && b < 0.0f) ? -w : w;

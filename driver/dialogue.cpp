@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cstdint>
+#include <new>
 
 #include "driver/case_inputs.hpp"
 #include "driver/report.hpp"
@@ -54,9 +55,8 @@ void useIeeeArithmetic() {
 #endif
 }
 
-}  // namespace
-
-void runCallvorel() {
+// The dialogue itself; runCallvorel guards it.
+[[noreturn]] void holdDialogue() {
   useIeeeArithmetic();
   textio::openUnit(kReportFile, kReportFileName, "UNKNOWN");
   textio::openUnit(kAmplitudeFile, kAmplitudeFileName, "UNKNOWN");
@@ -149,6 +149,20 @@ void runCallvorel() {
         state = State::Dispatch;
         break;
     }
+  }
+}
+
+}  // namespace
+
+void runCallvorel() {
+  // Memory that cannot be had for a record or for the working storage of a case ends the program
+  // with the run-time error report, after the report files are written out. Reads report their
+  // own failures; what comes here belongs to the results of a case, which go first to the console.
+  try {
+    holdDialogue();
+  } catch (const std::bad_alloc&) {
+    textio::reportRuntimeError({textio::Condition::BufferAllocation}, textio::Operation::Write,
+                               kConsole);
   }
 }
 

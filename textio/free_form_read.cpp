@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "textio/character_classes.hpp"
@@ -149,33 +150,49 @@ void storeReal(const std::string& text, float& variable) {
   variable = toBinary32(real.value);
 }
 
+// Runs one read; memory for its value texts that cannot be had ends the program.
+template <class Read>
+void readOrEnd(Read&& read) {
+  try {
+    read();
+  } catch (const std::bad_alloc&) {
+    reportRuntimeError({Condition::BufferAllocation}, Operation::Read, kDefaultUnit);
+  }
+}
+
 }  // namespace
 
 void readFreeForm(RecordSource& source, std::int32_t& value) {
-  RecordCursor in(source);
-  const ValueScan scan = scanValue(in, false);
-  if (scan.kind != ValueScan::Kind::Text || scan.text.empty()) return;
-  if (!isValidIntegerText(scan.text)) illegalCharacter();
-  value = convertIntegerText(scan.text);
+  readOrEnd([&] {
+    RecordCursor in(source);
+    const ValueScan scan = scanValue(in, false);
+    if (scan.kind != ValueScan::Kind::Text || scan.text.empty()) return;
+    if (!isValidIntegerText(scan.text)) illegalCharacter();
+    value = convertIntegerText(scan.text);
+  });
 }
 
 void readFreeForm(RecordSource& source, float& value) {
-  RecordCursor in(source);
-  const ValueScan scan = scanValue(in, false);
-  if (scan.kind != ValueScan::Kind::Text) return;
-  storeReal(scan.text, value);
+  readOrEnd([&] {
+    RecordCursor in(source);
+    const ValueScan scan = scanValue(in, false);
+    if (scan.kind != ValueScan::Kind::Text) return;
+    storeReal(scan.text, value);
+  });
 }
 
 void readFreeForm(RecordSource& source, float& re, float& im) {
-  RecordCursor in(source);
-  const ValueScan scan = scanValue(in, true);
-  // A slash, or a comma before any "(", leaves both parts; a comma inside the parentheses only
-  // the real part.
-  if (scan.kind == ValueScan::Kind::NullSlash) return;
-  if (scan.kind == ValueScan::Kind::NullComma && !scan.parenthesised) return;
-  const std::string imaginary = collectImaginaryText(in);
-  storeReal(scan.text, re);
-  storeReal(imaginary, im);
+  readOrEnd([&] {
+    RecordCursor in(source);
+    const ValueScan scan = scanValue(in, true);
+    // A slash, or a comma before any "(", leaves both parts; a comma inside the parentheses only
+    // the real part.
+    if (scan.kind == ValueScan::Kind::NullSlash) return;
+    if (scan.kind == ValueScan::Kind::NullComma && !scan.parenthesised) return;
+    const std::string imaginary = collectImaginaryText(in);
+    storeReal(scan.text, re);
+    storeReal(imaginary, im);
+  });
 }
 
 void readFreeForm(Unit unit, std::int32_t& value) {

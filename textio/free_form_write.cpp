@@ -3,10 +3,12 @@
 #include "textio/free_form_write.hpp"
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "textio/free_form_real.hpp"
 #include "textio/integer_text.hpp"
+#include "textio/termination.hpp"
 
 namespace textio {
 namespace {
@@ -45,7 +47,13 @@ std::string formatFreeForm(std::initializer_list<FreeFormItem> items) {
 }
 
 void writeFreeForm(Unit unit, std::initializer_list<FreeFormItem> items) {
-  writeRecord(unit, formatFreeForm(items));
+  std::string record;
+  try {
+    record = formatFreeForm(items);
+  } catch (const std::bad_alloc&) {
+    reportRuntimeError({Condition::BufferAllocation}, Operation::Write, unit);
+  }
+  writeRecord(unit, record);
 }
 
 }  // namespace textio

@@ -1,6 +1,7 @@
 #include "textio/input_records.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <new>
 #include <string_view>
@@ -57,6 +58,7 @@ void appendBlanksOrEnd(std::string& record, std::size_t count) {
 // Refills an exhausted piece; the end of input and a refused read end the program.
 void refill(StandardInput& input) {
   ssize_t got = posix::readPiece(kStandardInput, input.piece.data(), input.piece.size());
+  if (got == -EINTR) endByInterrupt();
   if (got == 0) reportRuntimeError({Condition::EndOfFile}, Operation::Read, kDefaultUnit);
   if (got < 0) {
     reportRuntimeError({Condition::SystemError, static_cast<int>(-got)}, Operation::Read,

@@ -1,9 +1,13 @@
 #include "textio/termination.hpp"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "textio/interrupts.hpp"
 #include "textio/posix_io.hpp"
 
 namespace textio {
@@ -14,6 +18,10 @@ constexpr char kBlank = ' ';
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kRuntimeErrorHeader = "? Run-time error:";
 constexpr std::string_view kSystemErrorHeader = "? System Error:";
+// How a shell shows a process ended by a signal.
+constexpr int kSignalStatusBase = 128;
+// Digits and sign of a 32-bit unit number.
+constexpr std::size_t kUnitTextCapacity = 12;
 
 ExitHook exitHook = nullptr;
 
@@ -23,10 +31,27 @@ ExitHook exitHook = nullptr;
   std::exit(status);  // also when a hook returns after all
 }
 
-// Writes to standard error directly; when that is refused there is nowhere left to say so.
-void writeToStandardError(std::string_view bytes) {
+// Ends the process by `signal` with its default action.
+[[noreturn]] void endBySignal(int signal) {
+  if (exitHook != nullptr) exitHook(kSignalStatusBase + signal);
+  struct sigaction original {};
+  original.sa_handler = SIG_DFL;
+  ::sigemptyset(&original.sa_mask);
+  ::sigaction(signal, &original, nullptr);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::_exit(kSignalStatusBase + signal);  // not reached: the signal ends the process
+}
+
+// Writes to standard error directly, allocating nothing; when that is refused there is nowhere
+// left to say so. An interrupt that breaks off a blocked write ends the program by it.
+void writeToStandardError(std::initializer_list<std::string_view> parts) {
   posix::ignoreBrokenPipe();
-  static_cast<void>(posix::writeAll(kStandardError, bytes, kStreamPieceSize));
+  if (posix::writeParts(kStandardError, parts, posix::OnInterrupt::GiveWay) == EINTR)
+    endByInterrupt();
 }
 
 std::string_view conditionMessage(const RuntimeError& error) {
@@ -59,20 +84,29 @@ std::string_view operationName(Operation operation) {
   return "?";
 }
 
-// The three lines of the report; the last one ends in a line feed alone.
+// The unit as the report shows it: "*" for the default unit, else the number in decimal.
+std::string_view unitText(Unit unit, std::array<char, kUnitTextCapacity>& room) {
+  if (unit == kDefaultUnit) return "*";
+  // The magnitude in unsigned arithmetic, so that the most negative number needs no negation.
+  std::uint32_t magnitude = static_cast<std::uint32_t>(unit);
+  if (unit < 0) magnitude = 0u - magnitude;
+  std::size_t start = room.size();
+  do {
+    room[--start] = static_cast<char>('0' + magnitude % 10u);
+    magnitude /= 10u;
+  } while (magnitude != 0u);
+  if (unit < 0) room[--start] = '-';
+  return {room.data() + start, room.size() - start};
+}
+
+// The three lines of the report; the last one ends in a line feed alone. Nothing is allocated:
+// the report must also be written when memory has run out.
 [[noreturn]] void reportAndEnd(const RuntimeError& error, Operation operation, Unit unit) {
-  std::string report;
-  report += error.condition == Condition::SystemError ? kSystemErrorHeader : kRuntimeErrorHeader;
-  report += kLineEnd;
-  report += "? ";
-  report += conditionMessage(error);
-  report += kLineEnd;
-  report += "? ";
-  report += operationName(operation);
-  report += "(UNIT=";
-  report += unit == kDefaultUnit ? std::string("*") : std::to_string(unit);
-  report += ",...\n";
-  writeToStandardError(report);
+  std::array<char, kUnitTextCapacity> room;
+  writeToStandardError(
+      {error.condition == Condition::SystemError ? kSystemErrorHeader : kRuntimeErrorHeader,
+       kLineEnd, "? ", conditionMessage(error), kLineEnd, "? ", operationName(operation),
+       "(UNIT=", unitText(unit, room), ",...\n"});
   endProgram(kStatusRuntimeError);
 }
 
@@ -80,11 +114,7 @@ std::string_view operationName(Operation operation) {
 
 void stopProgram(std::string_view text, StopKind kind) {
   bool silent = text.empty() || (text.size() == 1 && text[0] == kBlank);
-  if (!silent) {
-    std::string line(text);
-    line += kLineEnd;
-    writeToStandardError(line);
-  }
+  if (!silent) writeToStandardError({text, kLineEnd});
   CloseFailure failure = closeAllUnits();
   if (failure.failed) {
     reportAndEnd({Condition::SystemError, failure.systemError}, Operation::Write, failure.unit);
@@ -96,6 +126,19 @@ void reportRuntimeError(RuntimeError error, Operation operation, Unit unit) {
   // The report names the failure that brought the program here, not one met while closing.
   static_cast<void>(closeAllUnits());
   reportAndEnd(error, operation, unit);
+}
+
+void endByInterrupt() {
+  const int signal = pendingInterrupt();
+  CloseFailure failure = closeAllUnits();
+  if (failure.failed) {
+    reportAndEnd({Condition::SystemError, failure.systemError}, Operation::Write, failure.unit);
+  }
+  endBySignal(signal);
+}
+
+void endIfInterrupted() {
+  if (pendingInterrupt() != 0) endByInterrupt();
 }
 
 void setExitHook(ExitHook hook) {

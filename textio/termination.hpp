@@ -41,8 +41,18 @@ struct RuntimeError {
 // status -1.
 [[noreturn]] void reportRuntimeError(RuntimeError error, Operation operation, Unit unit);
 
+// Ends the program by the interrupt that has arrived (interrupts.hpp), as the signal itself would
+// have: writes out and closes the report files first, exactly as a stop does (a failure there is
+// reported as at a stop), then raises the signal again with its default action, so that the
+// parent sees the process ended by it. Writes nothing else.
+[[noreturn]] void endByInterrupt();
+
+// Ends the program by an interrupt that has arrived; returns at once when none has.
+void endIfInterrupted();
+
 // The last step of every ending: receives the exit status and must not return (the program exits;
-// a test build throws). Passing nullptr restores the process exit.
+// a test build throws); an end by a signal passes 128 + the signal number. Passing nullptr
+// restores the process exit.
 using ExitHook = void (*)(int status);
 void setExitHook(ExitHook hook);
 

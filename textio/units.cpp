@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -56,26 +55,13 @@ UnitTable& unitTable() {
 }
 
 // Writes `text` and the line end to `fd` at once, in pieces of at most kStreamPieceSize bytes.
-// Returns 0 or the errno of the refused write.
+// Returns 0 or the errno of the refused write; an interrupt that breaks off a blocked write ends
+// the program by it.
 int writeRecordNow(int fd, std::string_view text) {
-  std::array<char, kStreamPieceSize> piece;
-  std::size_t filled = 0;
-  for (std::string_view part : {text, kLineEnd}) {
-    while (!part.empty()) {
-      std::size_t take = std::min(part.size(), piece.size() - filled);
-      std::memcpy(piece.data() + filled, part.data(), take);
-      filled += take;
-      part.remove_prefix(take);
-      if (filled == piece.size()) {
-        if (int failed = posix::writeAll(fd, {piece.data(), filled}, kStreamPieceSize)) {
-          return failed;
-        }
-        filled = 0;
-      }
-    }
-  }
-  if (filled == 0) return 0;
-  return posix::writeAll(fd, {piece.data(), filled}, kStreamPieceSize);
+  static_assert(posix::kPieceCapacity == kStreamPieceSize);
+  int failed = posix::writeParts(fd, {text, kLineEnd}, posix::OnInterrupt::GiveWay);
+  if (failed == EINTR) endByInterrupt();
+  return failed;
 }
 
 // Writes the pending bytes of the block buffer, then, on the first physical write, cuts the file
@@ -235,6 +221,9 @@ void openUnit(Unit unit, std::string_view name, std::string_view status) {
 }
 
 void writeRecord(Unit unit, std::string_view text) {
+  // An interrupt takes effect before the next record, so that the files hold every record that
+  // was shown before it.
+  endIfInterrupted();
   FileConnection* file = findFile(unit);
   if (file == nullptr) {
     if (unit != kDefaultUnit && unit != kErrorUnit) {
