@@ -5,6 +5,7 @@
 #include <new>
 
 #include "driver/case_inputs.hpp"
+#include "driver/case_run.hpp"
 #include "driver/report.hpp"
 #include "scattering/vorel.hpp"
 #include "textio/free_form.hpp"

@@ -1,3 +1,5 @@
+// The result records: which stored format lays out each, with which values, and to which units
+// in which order.
 #include "driver/report.hpp"
 
 #include <bit>
@@ -66,29 +68,22 @@ void writeIndexRecord(Complex32 m) {
   deliver(w, {kConsole, kReportFile});
 }
 
-void runCase(const CaseInputs& in, CaseResults& out) {
-  {
-    FormattedWrite w(recordFormat(RecordFormat::Size));
-    w.putReal(in.radius);
-    w.putReal(in.lambda);
-    w.putReal(in.x);
-    deliver(w, {kReportFile, kConsole, kAmplitudeFile});
-  }
+void writeSizeRecord(const CaseInputs& in) {
+  FormattedWrite w(recordFormat(RecordFormat::Size));
+  w.putReal(in.radius);
+  w.putReal(in.lambda);
+  w.putReal(in.x);
+  deliver(w, {kReportFile, kConsole, kAmplitudeFile});
+}
 
-  const float dtheta = angleStep(in.angleCount);
-  std::int32_t count = in.angleCount;  // vorel may raise its copy, never NANG itself
-  scattering::vorel(in.x, in.m, count, out.S_1, out.S_2, out.Qext, out.Qsca, out.Qbk, out.g);
-  out.Qabs = out.Qext - out.Qsca;
+void writeEfficiencyRecords(const CaseResults& out) {
+  FormattedWrite w(recordFormat(RecordFormat::Efficiency));
+  for (float v : {out.Qext, out.Qsca, out.Qabs, out.g, out.Qbk})
+    w.putReal(v);
+  deliver(w, {kConsole, kReportFile});
+}
 
-  {
-    FormattedWrite w(recordFormat(RecordFormat::Efficiency));
-    for (float v : {out.Qext, out.Qsca, out.Qabs, out.g, out.Qbk})
-      w.putReal(v);
-    deliver(w, {kConsole, kReportFile});
-  }
-
-  if (in.NANG <= 1) return;
-
+void writeAngleTables(const CaseInputs& in, const CaseResults& out) {
   {
     FormattedWrite header(recordFormat(RecordFormat::TableHeader));
     deliver(header, {kConsole, kReportFile});
@@ -96,6 +91,7 @@ void runCase(const CaseInputs& in, CaseResults& out) {
     deliver(amplitudeHeader, {kAmplitudeFile});
   }
 
+  const float dtheta = angleStep(in.angleCount);
   const std::int32_t rows = 2 * in.NANG - 1;
   for (std::int32_t j = 1; j <= rows; ++j) {
     const Complex32 s1 = out.S_1[j - 1], s2 = out.S_2[j - 1];
