@@ -6,6 +6,7 @@
 
 #include "driver/case_inputs.hpp"
 #include "driver/case_run.hpp"
+#include "driver/program_units.hpp"
 #include "driver/report.hpp"
 #include "scattering/vorel.hpp"
 #include "textio/free_form.hpp"
@@ -20,12 +21,6 @@ namespace driver {
 namespace {
 
 using textio::FreeFormItem;
-
-constexpr textio::Unit kConsole = textio::kDefaultUnit;
-constexpr textio::Unit kReportFile = 7;
-constexpr textio::Unit kAmplitudeFile = 8;
-constexpr char kReportFileName[] = "callvorel.out";
-constexpr char kAmplitudeFileName[] = "callvorel.outS_j";
 
 // Where the dialogue waits for input.
 enum class State { Index, Menu, Dispatch, XSize, RadiusSize, Count };

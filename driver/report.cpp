@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/program_units.hpp"
 #include "driver/record_formats.hpp"
 #include "scattering/nan_order.hpp"
 #include "textio/formatted_write.hpp"
@@ -20,10 +21,6 @@ using scattering::productNaNFirst;
 using scattering::sumNaNFirst;
 using textio::FormattedWrite;
 using textio::Unit;
-
-constexpr Unit kConsole = textio::kDefaultUnit;
-constexpr Unit kReportFile = 7;
-constexpr Unit kAmplitudeFile = 8;
 
 constexpr float kHalfPi = std::bit_cast<float>(0x3FC90FDBu);  // 1.5707964
 constexpr float kPi = std::bit_cast<float>(0x40490FDBu);      // 3.1415927
