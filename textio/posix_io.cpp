@@ -95,9 +95,10 @@ ssize_t readPiece(int fd, char* buffer, std::size_t size) {
   for (;;) {
     if (waitForInput(fd) == EINTR) return -EINTR;
     ssize_t got = ::read(fd, buffer, size);
-    if (got >= 0) return got;
-    if (errno == EINTR) {
+    // An interrupt that has come by now goes first, also when the input ended at the same time.
+    if (got >= 0 || errno == EINTR) {
       if (pendingInterrupt() != 0) return -EINTR;
+      if (got >= 0) return got;
     } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
       return -errno;
     }

@@ -23,6 +23,14 @@ inline const std::string kWavelength = "  Enter wavelength (in vacuo)\r\n";
 inline const std::string kNang = "  Enter NANG = number of angles between 0 and 90\r\n";
 inline const std::string kEndOfInput{testing_support::kEndOfFileReport};
 inline const std::string kIllegal{testing_support::kIllegalCharacterReport};
+// The table header 6017 and the amplitude header 8017.
+inline const std::string kTableHeader = std::string(2, ' ') + "theta" + std::string(7, ' ') +
+                                        "S11" + std::string(9, ' ') + "S12=S21" +
+                                        std::string(7, ' ') + "S33=S44" + std::string(6, ' ') +
+                                        "S34=-S43" + std::string(7, ' ') + "P\r\n";
+inline const std::string kAmplitudeHeader =
+    "  theta  --------- S_1 ----------  --------- S_2 ----------"
+    " --  S_11 --    -pol.\r\n";
 // 6012 for m = (1.5, 0): " Complex refractive index=", E10.3, " +", E10.3, "*i".
 inline const std::string kIndexRecord = " Complex refractive index= 1.500E+00 + 0.000E+00*i\r\n";
 

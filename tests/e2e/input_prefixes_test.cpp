@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "session.hpp"
+#include "support/sanitizers.hpp"
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
@@ -212,18 +213,9 @@ MeasuredRun runMeasured(const fs::path& inputFile) {
 // Memory the program may take beyond its longest line: a few copies of the line (the record and
 // the value text, each grown by doubling) and a fixed base.
 constexpr long kBaseKilobytes = 64 * 1024;
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CALLVOREL_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(CALLVOREL_TEST_ASAN)
-constexpr long kCopiesOfLine = 8;  // freed buffers wait in the sanitizer's quarantine
-constexpr long kExtraKilobytes = 320 * 1024;
-#else
-constexpr long kCopiesOfLine = 4;
-constexpr long kExtraKilobytes = 0;
-#endif
+// Under AddressSanitizer freed buffers wait in its quarantine.
+constexpr long kCopiesOfLine = testing_support::kAddressSanitizer ? 8 : 4;
+constexpr long kExtraKilobytes = testing_support::kAddressSanitizer ? 320 * 1024 : 0;
 
 long memoryBound(std::size_t longestLine) {
   return kCopiesOfLine * static_cast<long>(longestLine / 1024) + kBaseKilobytes + kExtraKilobytes;

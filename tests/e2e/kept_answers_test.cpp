@@ -126,12 +126,6 @@ TEST(NotANumber, ZeroAmplitudesGiveNaNInTheTableAndMinusNaNInTheAmplitudeFile) {
   const std::string efficiencies =
       "\r\nQext= 0.0000E+00 Qsca= 0.0000E+00 Qabs= 0.0000E+00 &lt;cos&gt;=       -NaN\r\n" +
       std::string(17, ' ') + "Qbk = 0.0000E+00\r\n";
-  const std::string header = std::string(2, ' ') + "theta" + std::string(7, ' ') + "S11" +
-                             std::string(9, ' ') + "S12=S21" + std::string(7, ' ') + "S33=S44" +
-                             std::string(6, ' ') + "S34=-S43" + std::string(7, ' ') + "P\r\n";
-  const std::string amplitudeHeader =
-      "  theta  --------- S_1 ----------  --------- S_2 ----------"
-      " --  S_11 --    -pol.\r\n";
   const std::string zero12 = " 0.00000E+00", zero13 = "  0.00000E+00";
   std::string rows, amplitudeRows;
   for (const char* theta : {"  0.00", " 90.00", "180.00"}) {
@@ -144,10 +138,10 @@ TEST(NotANumber, ZeroAmplitudesGiveNaNInTheTableAndMinusNaNInTheAmplitudeFile) {
   }
   Expected want;
   want.out = kMedium + kMode + kIndex + kIndexRecord + kRadius + kWavelength + kNang + size +
-             efficiencies + header + rows + kRadius + kIndex;
+             efficiencies + kTableHeader + rows + kRadius + kIndex;
   want.err = kMenu;
-  want.report = kIndexRecord + size + efficiencies + header + rows;
-  want.amplitudes = size + amplitudeHeader + amplitudeRows;
+  want.report = kIndexRecord + size + efficiencies + kTableHeader + rows;
+  want.amplitudes = size + kAmplitudeHeader + amplitudeRows;
   testing_support::ScratchDir dir;
   expectOutcome("negative wavelength", want,
                 runSession(dir.path(), "1.0\n0\n(1.5,0.0)\n2\n1.0\n-1.0\n2\n0\n(0,0)\n"));

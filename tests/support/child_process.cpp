@@ -118,9 +118,9 @@ void ChildProcess::signal(int signal) const {
   ::kill(pid_, signal);
 }
 
-RunResult ChildProcess::finish(double timeoutSeconds) {
+RunResult ChildProcess::finish(bool keepInput, double timeoutSeconds) {
   if (finished_) return result_;
-  ::close(input_);
+  if (!keepInput) ::close(input_);
   int raw = 0;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
@@ -132,6 +132,7 @@ RunResult ChildProcess::finish(double timeoutSeconds) {
     }
     ::usleep(2000);
   }
+  if (keepInput) ::close(input_);
   outReader_.join();
   errReader_.join();
   finished_ = true;

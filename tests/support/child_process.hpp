@@ -41,8 +41,9 @@ class ChildProcess {
 
   void signal(int signal) const;
 
-  // Closes the input, waits for the child's end and returns what it wrote and its status.
-  RunResult finish(double timeoutSeconds = 120);
+  // Waits for the child's end (closing its input first, unless `keepInput`) and returns what it
+  // wrote and its status.
+  RunResult finish(bool keepInput = false, double timeoutSeconds = 120);
 
  private:
   void readInto(int fd, std::string& text);
