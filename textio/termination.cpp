@@ -13,9 +13,7 @@
 namespace textio {
 namespace {
 
-constexpr int kStandardError = 2;
 constexpr char kBlank = ' ';
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kRuntimeErrorHeader = "? Run-time error:";
 constexpr std::string_view kSystemErrorHeader = "? System Error:";
 // How a shell shows a process ended by a signal.
@@ -50,7 +48,7 @@ ExitHook exitHook = nullptr;
 // left to say so. An interrupt that breaks off a blocked write ends the program by it.
 void writeToStandardError(std::initializer_list<std::string_view> parts) {
   posix::ignoreBrokenPipe();
-  if (posix::writeParts(kStandardError, parts, posix::OnInterrupt::GiveWay) == EINTR)
+  if (posix::writeParts(posix::kStandardError, parts, posix::OnInterrupt::GiveWay) == EINTR)
     endByInterrupt();
 }
 

@@ -14,6 +14,9 @@ using Unit = std::int32_t;
 inline constexpr Unit kDefaultUnit = -1;
 inline constexpr Unit kErrorUnit = 0;  // standard error
 
+// The line end that follows every output record, on every unit.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 // Output to an ordinary file collects in blocks of this size.
 inline constexpr std::size_t kFileBlockSize = 8192;
 // Standard input is read, and the console streams are written, in pieces of at most this size.
