@@ -1,5 +1,7 @@
 // Units: numbered connections to the standard streams and to named files, and the records that
-// travel through them. This is the only code that touches file descriptors.
+// travel through them. This is the only code that opens, writes and closes the files; standard
+// input is read through input_records, and the ends of the program (termination) write their
+// texts to standard error directly.
 #pragma once
 
 #include <cstdint>
