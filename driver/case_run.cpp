@@ -12,7 +12,7 @@ void runCase(const CaseInputs& in, CaseResults& out) {
   std::int32_t count = in.angleCount;  // vorel may raise its copy, never NANG itself
   scattering::vorel(in.x, in.m, count, out.S_1, out.S_2, out.Qext, out.Qsca, out.Qbk, out.g);
   out.Qabs = out.Qext - out.Qsca;
-  writeEfficiencyRecords(out);
+  writeEfficiencyRecords(out);  // also ends the program for an interrupt that came meanwhile
   if (in.NANG >= 2) writeAngleTables(in, out);
 }
 

@@ -11,6 +11,7 @@
 #include "driver/record_formats.hpp"
 #include "scattering/nan_order.hpp"
 #include "textio/formatted_write.hpp"
+#include "textio/termination.hpp"
 #include "textio/unit.hpp"
 
 namespace driver {
@@ -27,7 +28,8 @@ constexpr float kPi = std::bit_cast<float>(0x40490FDBu);      // 3.1415927
 constexpr float kDegreesPerHalfTurn = 180.0f;
 
 // Hands the records of one write to each destination in turn: all of them to the first, then all
-// to the next.
+// to the next. An interrupt takes effect only between groups of records (textio::endIfInterrupted
+// before each), so that every destination of a group receives it or none does.
 void deliver(FormattedWrite& write, std::initializer_list<Unit> destinations) {
   const std::vector<std::string>& records = write.finish();
   for (Unit unit : destinations)
@@ -60,12 +62,14 @@ RowValues rowValues(std::int32_t j, float dtheta, Complex32 s1, Complex32 s2) {
 }
 
 void writeIndexRecord(Complex32 m) {
+  textio::endIfInterrupted();
   FormattedWrite w(recordFormat(RecordFormat::Index));
   w.putComplex(m.re, m.im);
   deliver(w, {kConsole, kReportFile});
 }
 
 void writeSizeRecord(const CaseInputs& in) {
+  textio::endIfInterrupted();
   FormattedWrite w(recordFormat(RecordFormat::Size));
   w.putReal(in.radius);
   w.putReal(in.lambda);
@@ -74,6 +78,7 @@ void writeSizeRecord(const CaseInputs& in) {
 }
 
 void writeEfficiencyRecords(const CaseResults& out) {
+  textio::endIfInterrupted();
   FormattedWrite w(recordFormat(RecordFormat::Efficiency));
   for (float v : {out.Qext, out.Qsca, out.Qabs, out.g, out.Qbk})
     w.putReal(v);
@@ -81,6 +86,7 @@ void writeEfficiencyRecords(const CaseResults& out) {
 }
 
 void writeAngleTables(const CaseInputs& in, const CaseResults& out) {
+  textio::endIfInterrupted();
   {
     FormattedWrite header(recordFormat(RecordFormat::TableHeader));
     deliver(header, {kConsole, kReportFile});
@@ -91,6 +97,7 @@ void writeAngleTables(const CaseInputs& in, const CaseResults& out) {
   const float dtheta = angleStep(in.angleCount);
   const std::int32_t rows = 2 * in.NANG - 1;
   for (std::int32_t j = 1; j <= rows; ++j) {
+    textio::endIfInterrupted();  // a row and its amplitude row go out together
     const Complex32 s1 = out.S_1[j - 1], s2 = out.S_2[j - 1];
     const RowValues r = rowValues(j, dtheta, s1, s2);
 

@@ -1,5 +1,7 @@
 // The result records: the index record of each accepted sphere index, and the size, efficiency
-// and angle-table records of a case, each to its units in a fixed order.
+// and angle-table records of a case, each to its units in a fixed order. Each group of records
+// (a record with all its destinations, a table row with its amplitude row) first ends the
+// program if an interrupt has come, so that a group goes out whole or not at all.
 #pragma once
 
 #include <cstdint>

@@ -47,6 +47,8 @@ std::string formatFreeForm(std::initializer_list<FreeFormItem> items) {
 }
 
 void writeFreeForm(Unit unit, std::initializer_list<FreeFormItem> items) {
+  // An interrupt that has arrived takes effect before the record.
+  endIfInterrupted();
   std::string record;
   try {
     record = formatFreeForm(items);

@@ -1,6 +1,7 @@
 // Interrupts: SIGINT, SIGTERM and SIGHUP end the program only at points where it is safe to write
-// out the report files. The handler only notes the signal; the reader and the record writer look
-// at the note and end the program through endByInterrupt (termination.hpp).
+// out the report files. The handler only notes the signal; the reader (before and while it waits
+// for input), a console write that waits, the free-form writer and the report, before each group
+// of records, look at the note and end the program through endByInterrupt (termination.hpp).
 #pragma once
 
 #include <signal.h>

@@ -218,9 +218,6 @@ void openUnit(Unit unit, std::string_view name, std::string_view status) {
 }
 
 void writeRecord(Unit unit, std::string_view text) {
-  // An interrupt takes effect before the next record, so that the files hold every record that
-  // was shown before it.
-  endIfInterrupted();
   FileConnection* file = findFile(unit);
   if (file == nullptr) {
     if (unit != kDefaultUnit && unit != kErrorUnit) {

@@ -96,9 +96,10 @@ TEST(Interrupts, BeforeAnyRecordTheOldFilesAreKept) {
   EXPECT_EQ(got.outcome.amplitudes, kOld);
 }
 
-// The signal comes while vorel works on the large case (about a tenth of a second or more): it
-// takes effect at the next record, the first efficiency record, so the files hold the index and
-// the size record, as the uninterrupted session wrote them.
+// The signal comes once the size record is on the console, while vorel works on the large case
+// (a tenth of a second or more): it takes effect before the next group of records, the
+// efficiency records, so the files hold the index and the size record, as the uninterrupted
+// session wrote them, the size record in both files.
 TEST(Interrupts, DuringTheLargeCaseTheFilesHoldTheRecordsBeforeIt) {
   const std::string input = "1.0\n0\n(1.5,0.01)\n1\n9.0E4\n1000\n";
   ScratchDir fullDir;
