@@ -167,8 +167,9 @@ void readFreeForm(RecordSource& source, std::int32_t& value) {
     RecordCursor in(source);
     const ValueScan scan = scanValue(in, false);
     if (scan.kind != ValueScan::Kind::Text || scan.text.empty()) return;
-    if (!isValidIntegerText(scan.text)) illegalCharacter();
-    value = convertIntegerText(scan.text);
+    const IntegerText integer = parseIntegerText(scan.text);
+    if (!integer.valid) illegalCharacter();
+    value = integer.value;
   });
 }
 

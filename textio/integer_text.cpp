@@ -3,6 +3,15 @@
 #include "textio/character_classes.hpp"
 
 namespace textio {
+namespace {
+
+// Unsigned to signed conversion is reduction modulo 2^32 (defined since C++20).
+std::int32_t wrappedInt32(std::uint32_t magnitude, bool negative) {
+  const std::uint32_t bits = negative ? 0u - magnitude : magnitude;
+  return static_cast<std::int32_t>(bits);
+}
+
+}  // namespace
 
 std::int32_t scanWrappedInteger(std::string_view text, std::size_t& i) {
   bool negative = false;
@@ -17,18 +26,10 @@ std::int32_t scanWrappedInteger(std::string_view text, std::size_t& i) {
   return wrappedInt32(magnitude, negative);
 }
 
-bool isValidIntegerText(std::string_view text) {
+IntegerText parseIntegerText(std::string_view text) {
   std::size_t i = 0;
-  if (i < text.size() && isSign(text[i])) ++i;
-  for (; i < text.size(); ++i) {
-    if (!isDigit(text[i])) return false;
-  }
-  return true;
-}
-
-std::int32_t convertIntegerText(std::string_view text) {
-  std::size_t i = 0;
-  return scanWrappedInteger(text, i);
+  const std::int32_t value = scanWrappedInteger(text, i);
+  return {i == text.size(), value};
 }
 
 }  // namespace textio

@@ -9,22 +9,19 @@
 
 namespace textio {
 
-// Digits accumulated modulo 2^32 with the sign applied, seen as a 32-bit signed value
-// (2147483648 gives -2147483648, 4294967299 gives 3).
-inline std::int32_t wrappedInt32(std::uint32_t magnitude, bool negative) {
-  const std::uint32_t bits = negative ? 0u - magnitude : magnitude;
-  // Unsigned to signed conversion is reduction modulo 2^32 (defined since C++20).
-  return static_cast<std::int32_t>(bits);
-}
-
-// An optional "+" or "-" and the decimal digits after it, from text[i] on, as wrappedInt32 makes
-// them; i is left at the first character that does not fit. No digits give 0.
+// An optional "+" or "-" and the decimal digits after it, from text[i] on: the digits accumulated
+// modulo 2^32 with the sign applied, seen as a 32-bit signed value (2147483648 gives
+// -2147483648, 4294967299 gives 3). i is left at the first character that does not fit; no
+// digits give 0.
 std::int32_t scanWrappedInteger(std::string_view text, std::size_t& i);
 
-// An optional "+" or "-" followed by decimal digits only; a sign alone is accepted.
-bool isValidIntegerText(std::string_view text);
-// The value of a text that passed the check; a sign alone (or nothing) gives 0.
-std::int32_t convertIntegerText(std::string_view text);
+// An integer's text read in one pass (the integer answers of the dialogue).
+struct IntegerText {
+  bool valid;          // an optional "+" or "-" followed by decimal digits only (a sign alone too)
+  std::int32_t value;  // as scanWrappedInteger reads it; 0 for a sign alone or nothing
+};
+
+IntegerText parseIntegerText(std::string_view text);
 
 // |value| in unsigned arithmetic, so that -2147483648 needs no signed negation.
 constexpr std::uint32_t magnitudeOf(std::int32_t value) {
