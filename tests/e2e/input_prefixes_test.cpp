@@ -106,8 +106,7 @@ void expectCutAfterLines(const std::string& name, const Outcome& cut, const Outc
   const std::string where = name + " cut after " + std::to_string(lines) + " lines";
   ASSERT_EQ(cut.run.status, kRuntimeErrorStatus) << where;
   ASSERT_TRUE(endsWith(cut.run.err, kEndOfFileReport)) << where << ": " << cut.run.err;
-  const std::string err =
-      cut.run.err.substr(0, cut.run.err.size() - kEndOfFileReport.size());
+  const std::string err = cut.run.err.substr(0, cut.run.err.size() - kEndOfFileReport.size());
   EXPECT_TRUE(startsWith(full.run.err, err)) << where << ": standard error";
   EXPECT_TRUE(startsWith(full.run.out, cut.run.out)) << where << ": standard output";
   // The read that met the end was asked for: by a prompt, or by the menu on standard error.
