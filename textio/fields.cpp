@@ -169,10 +169,11 @@ bool editFField(Real x, int w, int d, int k, char* columns) {
   return field.complete();
 }
 
-// Appends the field's w characters: its layout over blanks, or w asterisks when it does not fit.
+// Appends `blanks` blanks and the field's w characters: its layout over blanks, or w asterisks
+// when it does not fit. The blanks before the field and its own come in one step.
 template <typename Edit>
-void appendField(std::string& record, int w, Edit edit) {
-  const std::size_t at = record.size();
+void appendField(std::string& record, std::size_t blanks, int w, Edit edit) {
+  const std::size_t at = record.size() + blanks;
   const std::size_t length = fieldLength(w);
   record.resize(at + length, ' ');
   char* columns = record.data() + at;
@@ -182,7 +183,7 @@ void appendField(std::string& record, int w, Edit edit) {
 template <typename Edit>
 std::string fieldString(int w, Edit edit) {
   std::string text;
-  appendField(text, w, edit);
+  appendField(text, 0, w, edit);
   return text;
 }
 
@@ -200,11 +201,11 @@ std::string editF(float x, int w, int d, int k) {
 std::string editF(double x, int w, int d, int k) {
   return fieldString(w, [&](char* c) { return editFField(x, w, d, k, c); });
 }
-void appendE(std::string& record, float x, int w, int d, int e, int k) {
-  appendField(record, w, [&](char* c) { return editEField(x, w, d, e, k, c); });
+void appendE(std::string& record, std::size_t blanks, float x, int w, int d, int e, int k) {
+  appendField(record, blanks, w, [&](char* c) { return editEField(x, w, d, e, k, c); });
 }
-void appendF(std::string& record, float x, int w, int d, int k) {
-  appendField(record, w, [&](char* c) { return editFField(x, w, d, k, c); });
+void appendF(std::string& record, std::size_t blanks, float x, int w, int d, int k) {
+  appendField(record, blanks, w, [&](char* c) { return editFField(x, w, d, k, c); });
 }
 
 }  // namespace textio

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "textio/fields.hpp"
 
@@ -29,12 +30,13 @@ void FormattedWrite::putReal(float value) {
     repetitionsLeft_ = spec_->descriptors[cursor_].count;
   }
   const Descriptor& d = spec_->descriptors[cursor_];
-  // The field goes on at the end of the record, edited in place.
-  padSkippedColumns();
+  // The field goes on at the end of the record after the skipped columns, edited in place.
+  reserveRoom();
+  const std::size_t blanks = std::exchange(skippedColumns_, 0);
   if (d.kind == DescriptorKind::EField) {
-    appendE(record_, value, d.width, d.digits, d.exponentDigits, scale_);
+    appendE(record_, blanks, value, d.width, d.digits, d.exponentDigits, scale_);
   } else {
-    appendF(record_, value, d.width, d.digits, scale_);
+    appendF(record_, blanks, value, d.width, d.digits, scale_);
   }
   if (--repetitionsLeft_ == 0) ++cursor_;
 }
@@ -88,8 +90,12 @@ void FormattedWrite::performUntilDataDescriptor(bool restartAtEnd) {
   }
 }
 
-void FormattedWrite::padSkippedColumns() {
+void FormattedWrite::reserveRoom() {
   if (record_.capacity() < kRecordReserve) record_.reserve(kRecordReserve);
+}
+
+void FormattedWrite::padSkippedColumns() {
+  reserveRoom();
   if (skippedColumns_ == 0) return;
   record_.resize(record_.size() + skippedColumns_, ' ');
   skippedColumns_ = 0;

@@ -36,6 +36,8 @@ class FormattedWrite {
   // Performs descriptors up to the next data descriptor; at the end of the format it starts a new
   // record and goes on from the first descriptor when `restartAtEnd`, else it stops there.
   void performUntilDataDescriptor(bool restartAtEnd);
+  // Gives a record its starting room.
+  void reserveRoom();
   // Fills the skipped columns with blanks: the next characters go after them.
   void padSkippedColumns();
   void writeCharacters(std::string_view chars);
