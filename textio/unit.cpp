@@ -1,3 +1,7 @@
+// The unit table: stream and file connections, block buffers with their cut, and records
+// delivered by the rules of each destination.
+#include "textio/unit.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +16,6 @@
 #include "textio/input_records.hpp"
 #include "textio/posix_io.hpp"
 #include "textio/termination.hpp"
-#include "textio/unit.hpp"
 
 namespace textio {
 namespace {
