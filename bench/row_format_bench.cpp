@@ -6,7 +6,7 @@
 #include <array>
 
 #include "driver/record_formats.hpp"
-#include "textio/format_spec.hpp"
+#include "textio/formatted_write.hpp"
 
 namespace {
 

@@ -9,6 +9,16 @@ namespace driver {
 
 using scattering::Complex32;
 
+// One case as the dialogue hands it over.
+struct CaseInputs {
+  float x;
+  Complex32 m;  // relative index
+  float radius;
+  float lambda;
+  std::int32_t NANG;        // as typed
+  std::int32_t angleCount;  // NANG, at least 2
+};
+
 // The principal square root of the dielectric constant epsilon = (a, b) in binary32: the
 // sphere's refractive index. Its real part is never negative.
 Complex32 indexFromEpsilon(Complex32 epsilon);

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "driver/case_inputs.hpp"
+#include "driver/case_run.hpp"
+#include "driver/program_units.hpp"
 #include "driver/report.hpp"
 #include "scattering/vorel.hpp"
 #include "textio/free_form.hpp"
@@ -19,12 +21,6 @@ namespace driver {
 namespace {
 
 using textio::FreeFormItem;
-
-constexpr textio::Unit kConsole = textio::kDefaultUnit;
-constexpr textio::Unit kReportFile = 7;
-constexpr textio::Unit kAmplitudeFile = 8;
-constexpr char kReportFileName[] = "callvorel.out";
-constexpr char kAmplitudeFileName[] = "callvorel.outS_j";
 
 // Where the dialogue waits for input.
 enum class State { Index, Menu, Dispatch, XSize, RadiusSize, Count };
@@ -47,11 +43,17 @@ void say(std::string_view text) {
   say({FreeFormItem::Text(text)});
 }
 
+#if defined(__SSE__)
+// The MXCSR bits that would give up subnormal numbers.
+constexpr unsigned kFlushToZero = 0x8000u;       // FTZ, bit 15: subnormal results become zero
+constexpr unsigned kDenormalsAreZero = 0x0040u;  // DAZ, bit 6: subnormal operands read as zero
+#endif
+
 void useIeeeArithmetic() {
   std::fesetround(FE_TONEAREST);
 #if defined(__SSE__)
-  // Keep subnormal results and operands: no flush to zero, no denormals-are-zero.
-  _mm_setcsr(_mm_getcsr() & ~(0x8000u | 0x0040u));
+  // Keep subnormal results and operands.
+  _mm_setcsr(_mm_getcsr() & ~(kFlushToZero | kDenormalsAreZero));
 #endif
 }
 

@@ -1,13 +1,13 @@
 #include "driver/record_formats.hpp"
 
 #include <array>
+#include <iterator>
 
 namespace driver {
 namespace {
 
-constexpr int kFormatCount = 7;
-
-constexpr std::array<std::string_view, kFormatCount> kFormatTexts = {
+// In the order of RecordFormat.
+constexpr std::string_view kFormatTexts[] = {
     "6012(' Complex refractive index=',1PE10.3,' +',E10.3,'*i')",
     "6013(' radius=',1PE11.4,' lambda=',E11.4,' x=',E11.4)",
     "6065(/,'Qext=',1PE11.4,' Qsca=',E11.4,' Qabs=',E11.4,' &lt;cos&gt;=',E11.4,/,17X,'Qbk =',"
@@ -18,6 +18,7 @@ constexpr std::array<std::string_view, kFormatCount> kFormatTexts = {
     "6075(1X,F6.2,2X,1PE12.5,2X,E12.5,2X,E12.5,2X,E12.5,0PF9.5)",
     "8075(1X,F6.2,1P4E13.5,1PE12.5,0PF9.4)",
 };
+static_assert(std::size(kFormatTexts) == kFormatCount, "one stored text per record format");
 
 }  // namespace
 

@@ -19,6 +19,9 @@ enum class RecordFormat {
   AmplitudeRow,     // 8075: theta, S_1, S_2, S11 and -P
 };
 
+// The number of record formats: the last one above and one.
+inline constexpr int kFormatCount = static_cast<int>(RecordFormat::AmplitudeRow) + 1;
+
 // The stored text of a format, label included.
 std::string_view formatText(RecordFormat format);
 

@@ -1,3 +1,5 @@
+// The result records: which stored format lays out each, with which values, and to which units
+// in which order.
 #include "driver/report.hpp"
 
 #include <bit>
@@ -5,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/program_units.hpp"
 #include "driver/record_formats.hpp"
 #include "scattering/nan_order.hpp"
-#include "textio/format_spec.hpp"
+#include "textio/formatted_write.hpp"
 #include "textio/termination.hpp"
 #include "textio/unit.hpp"
 
@@ -19,10 +22,6 @@ using scattering::productNaNFirst;
 using scattering::sumNaNFirst;
 using textio::FormattedWrite;
 using textio::Unit;
-
-constexpr Unit kConsole = textio::kDefaultUnit;
-constexpr Unit kReportFile = 7;
-constexpr Unit kAmplitudeFile = 8;
 
 constexpr float kHalfPi = std::bit_cast<float>(0x3FC90FDBu);  // 1.5707964
 constexpr float kPi = std::bit_cast<float>(0x40490FDBu);      // 3.1415927
@@ -69,31 +68,24 @@ void writeIndexRecord(Complex32 m) {
   deliver(w, {kConsole, kReportFile});
 }
 
-void runCase(const CaseInputs& in, CaseResults& out) {
+void writeSizeRecord(const CaseInputs& in) {
   textio::endIfInterrupted();
-  {
-    FormattedWrite w(recordFormat(RecordFormat::Size));
-    w.putReal(in.radius);
-    w.putReal(in.lambda);
-    w.putReal(in.x);
-    deliver(w, {kReportFile, kConsole, kAmplitudeFile});
-  }
+  FormattedWrite w(recordFormat(RecordFormat::Size));
+  w.putReal(in.radius);
+  w.putReal(in.lambda);
+  w.putReal(in.x);
+  deliver(w, {kReportFile, kConsole, kAmplitudeFile});
+}
 
-  const float dtheta = angleStep(in.angleCount);
-  std::int32_t count = in.angleCount;  // vorel may raise its copy, never NANG itself
-  scattering::vorel(in.x, in.m, count, out.S_1, out.S_2, out.Qext, out.Qsca, out.Qbk, out.g);
-  out.Qabs = out.Qext - out.Qsca;
+void writeEfficiencyRecords(const CaseResults& out) {
+  textio::endIfInterrupted();
+  FormattedWrite w(recordFormat(RecordFormat::Efficiency));
+  for (float v : {out.Qext, out.Qsca, out.Qabs, out.g, out.Qbk})
+    w.putReal(v);
+  deliver(w, {kConsole, kReportFile});
+}
 
-  textio::endIfInterrupted();  // one that came while vorel worked
-  {
-    FormattedWrite w(recordFormat(RecordFormat::Efficiency));
-    for (float v : {out.Qext, out.Qsca, out.Qabs, out.g, out.Qbk})
-      w.putReal(v);
-    deliver(w, {kConsole, kReportFile});
-  }
-
-  if (in.NANG <= 1) return;
-
+void writeAngleTables(const CaseInputs& in, const CaseResults& out) {
   textio::endIfInterrupted();
   {
     FormattedWrite header(recordFormat(RecordFormat::TableHeader));
@@ -102,6 +94,7 @@ void runCase(const CaseInputs& in, CaseResults& out) {
     deliver(amplitudeHeader, {kAmplitudeFile});
   }
 
+  const float dtheta = angleStep(in.angleCount);
   const std::int32_t rows = 2 * in.NANG - 1;
   for (std::int32_t j = 1; j <= rows; ++j) {
     textio::endIfInterrupted();  // a row and its amplitude row go out together

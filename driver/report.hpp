@@ -1,36 +1,32 @@
-// The result records: the index record of each accepted sphere index, and the case run, which
-// calls the scattering routine and writes the size, efficiency and angle-table records.
+// The result records: the index record of each accepted sphere index, and the size, efficiency
+// and angle-table records of a case, each to its units in a fixed order. Each group of records
+// (a record with all its destinations, a table row with its amplitude row) first ends the
+// program if an interrupt has come, so that a group goes out whole or not at all.
 #pragma once
 
 #include <cstdint>
 
+#include "driver/case_inputs.hpp"
+#include "driver/case_run.hpp"
 #include "scattering/complex.hpp"
-#include "scattering/vorel.hpp"
 
 namespace driver {
-
-// One case as the dialogue hands it over.
-struct CaseInputs {
-  float x;
-  scattering::Complex32 m;  // relative index
-  float radius;
-  float lambda;
-  std::int32_t NANG;        // as typed
-  std::int32_t angleCount;  // NANG, at least 2
-};
-
-// The results of the latest case; they live for the whole run.
-struct CaseResults {
-  scattering::AmplitudeArray S_1{};
-  scattering::AmplitudeArray S_2{};
-  float Qext = 0, Qsca = 0, Qabs = 0, Qbk = 0, g = 0;
-};
 
 // The index record (6012), to the console and then to the report file.
 void writeIndexRecord(scattering::Complex32 m);
 
-// Runs one case: size record, vorel, efficiency records and, for NANG >= 2, both tables.
-void runCase(const CaseInputs& in, CaseResults& out);
+// The size record (6013): radius, lambda and x, to the report file, the console and the amplitude
+// file.
+void writeSizeRecord(const CaseInputs& in);
+
+// The efficiency records (6065): an empty record, Qext, Qsca, Qabs and <cos>, then Qbk; to the
+// console and then to the report file.
+void writeEfficiencyRecords(const CaseResults& out);
+
+// The two tables of a case with NANG >= 2, over 2 NANG - 1 angles: the header (6017) and the rows
+// (6075) to the console and the report file, the amplitude header (8017) and rows (8075) to the
+// amplitude file.
+void writeAngleTables(const CaseInputs& in, const CaseResults& out);
 
 // The quantities of one table row, derived in binary32 from S_1(j) and S_2(j).
 struct RowValues {

@@ -20,6 +20,8 @@
 
 #include "fuzz_support.hpp"
 #include "textio/fields.hpp"
+#include "textio/free_form_real.hpp"
+#include "textio/real_text.hpp"
 
 namespace {
 
@@ -68,7 +70,7 @@ double scalingSlack(double magnitude, bool binary32) {
 
 // The shown value must lie within `tolerance` of x.
 void checkReadBack(double x, std::string_view shown, double tolerance, const std::string& what) {
-  const double back = textio::convertRealText(shown);
+  const double back = textio::parseRealText(shown).value;
   // The reader's own powers of ten may carry a value shown just below the largest binary64
   // value over into infinity.
   constexpr double kNearOverflow = std::numeric_limits<double>::max() * (1 - kBinary64Slack);
@@ -139,7 +141,7 @@ void checkF(double x, bool binary32, int w, int d, const std::string& field) {
   check(digitsFrom(field, i + 1) == static_cast<std::size_t>(d) && field.size() == i + 1 + d,
         what + ": fraction digits");
   const std::string_view shown = std::string_view(field).substr(lead);
-  const double back = textio::convertRealText(shown);
+  const double back = textio::parseRealText(shown).value;
   // A binary64 subnormal has all digits zero but stays a value below one: it keeps its minus.
   const bool zeroDigitsOfNonZero = !binary32 && x != 0 && !std::isnormal(x) && d > 0;
   check(minus == (negative && (back != 0 || zeroDigitsOfNonZero)),

@@ -18,6 +18,7 @@
 
 #include "fuzz_support.hpp"
 #include "textio/format_spec.hpp"
+#include "textio/formatted_write.hpp"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "fuzz_support.hpp"
+#include "textio/free_form_read.hpp"
+#include "textio/real_text.hpp"
 
 namespace {
 
@@ -113,12 +115,14 @@ void checkConversion(const std::string& record) {
   const std::size_t end = record.find_first_of(" ,/", start);
   const std::string_view word =
       std::string_view(record).substr(start, end == std::string::npos ? end : end - start);
-  if (word.empty() || !textio::isValidRealText(word)) return;
+  if (word.empty()) return;
+  const textio::RealText real = textio::parseRealText(word);
+  if (!real.valid) return;
   const std::size_t lead = (word[0] == '+' || word[0] == '-') ? 1 : 0;
   if (lead < word.size() && std::string_view("IiNn").find(word[lead]) != std::string_view::npos) {
     return;
   }
-  const auto got = static_cast<float>(textio::convertRealText(word));
+  const auto got = static_cast<float>(real.value);
   const auto want = static_cast<float>(referenceValue(word));
   check(sameOrNeighbour(got, want), "conversion of \"" + std::string(word) + "\"");
 }

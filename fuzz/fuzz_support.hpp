@@ -1,6 +1,6 @@
-// Helpers shared by the fuzz targets: the program's end caught as an exception, standard streams
-// replaced by in-memory files, input records made the way standard input makes them, and the
-// texts of the reports that end a run.
+// Helpers shared by the fuzz targets: the program's end caught as an exception and input records
+// from memory (both as the tests have them), standard streams replaced by in-memory files, and
+// input records made the way standard input makes them.
 #pragma once
 
 #include <fcntl.h>
@@ -16,25 +16,18 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/free_form.hpp"
+#include "tests/support/memory_records.hpp"
+#include "tests/support/program_end.hpp"
 #include "textio/termination.hpp"
 #include "textio/unit.hpp"
 
 namespace fuzzing {
 
-inline constexpr std::string_view kEndOfFileReport =
-    "? Run-time error:\r\n? Attempt to read past end of file\r\n? READ(UNIT=*,...\n";
-inline constexpr std::string_view kIllegalCharacterReport =
-    "? Run-time error:\r\n? Illegal character in numeric input\r\n? READ(UNIT=*,...\n";
-
-// Thrown by the exit hook in place of the process exit.
-struct ProgramEnd {
-  int status;
-};
-
-[[noreturn]] inline void throwProgramEnd(int status) {
-  throw ProgramEnd{status};
-}
+using testing_support::kEndOfFileReport;
+using testing_support::kIllegalCharacterReport;
+using testing_support::MemoryRecords;
+using testing_support::ProgramEnd;
+using testing_support::throwProgramEnd;
 
 // A copy of the real standard error, for the sanitizers' reports and for failed checks, so that
 // they are seen while descriptor 2 is redirected.
@@ -131,23 +124,6 @@ inline std::vector<std::string> splitRecords(std::string_view bytes) {
   }
   return records;
 }
-
-// Records from memory; past the last one, the end-of-file report, as for standard input.
-class MemoryRecords final : public textio::RecordSource {
- public:
-  explicit MemoryRecords(const std::vector<std::string>& records) : records_(records) {}
-  const std::string& nextRecord() override {
-    if (next_ == records_.size()) {
-      textio::reportRuntimeError({textio::Condition::EndOfFile}, textio::Operation::Read,
-                                 textio::kDefaultUnit);
-    }
-    return records_[next_++];
-  }
-
- private:
-  const std::vector<std::string>& records_;
-  std::size_t next_ = 0;
-};
 
 inline bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;

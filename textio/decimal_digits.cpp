@@ -2,10 +2,11 @@
 // digit extraction, and rounding half up on the magnitude at one position.
 #include "textio/decimal_digits.hpp"
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+
+#include "textio/powers_of_ten.hpp"
 
 namespace textio {
 namespace {
@@ -45,9 +46,16 @@ std::uint64_t toFixedPoint(double v) {
   return shift >= 0 ? significand << shift : significand >> -shift;
 }
 
-// Steps 1 to 5: scales y (positive, normal binary64) to v = y / 10^(X - 1) and takes `count`
-// digits of v by truncation into s, whose later digits stay zero.
-void truncatedDigits(double y, int count, DigitString& s) {
+// y scaled into [1, 10) by a power of ten: y = v x 10^(X - 1).
+struct ScaledValue {
+  double v;
+  int exponent;  // X
+};
+
+// Scale to [1, 10): divides (or multiplies) the positive normal binary64 y by the power of ten
+// that floor(b log10 2) estimates for its binary exponent b, then corrects the estimate by one
+// step of ten where it was off.
+ScaledValue scaleToOneDigit(double y) {
   const int b = exponentField(y) - kBinary64ExponentBias;  // 2^b <= y < 2^(b+1)
   const int t = (b * kLog10TwoNumerator) >> kLog10TwoShift;
   double v = y;
@@ -56,16 +64,22 @@ void truncatedDigits(double y, int count, DigitString& s) {
   } else if (t < 0) {
     v = y * powerOfTen(static_cast<std::uint32_t>(-t));
   }
-  s.exponent = t + 1;
+  int exponent = t + 1;
   if (v >= 10.0) {
     v = v / 10.0;
-    ++s.exponent;
+    ++exponent;
   } else if (v < 1.0) {
     // For binary64 exponents far below zero the estimate of floor(b log10 2) can be one too high
     // (never for binary32): bring v up to one digit before the point.
     v = v * 10.0;
-    --s.exponent;
+    --exponent;
   }
+  return {v, exponent};
+}
+
+// Digits by truncation: the first `count` decimal digits of v (in [1, 10)), exactly, into s,
+// whose later digits stay zero.
+void truncatedDigits(double v, int count, DigitString& s) {
   std::uint64_t fixed = toFixedPoint(v);
   for (int i = 0; i < count; ++i) {
     s.digits[i] = static_cast<std::uint8_t>(fixed >> kFixedFractionBits);
@@ -73,8 +87,16 @@ void truncatedDigits(double y, int count, DigitString& s) {
   }
 }
 
-// Steps 6 and 7: the rounding position p for the mode, lowered to `truncated`; the digit at p
-// decides whether 1 is added at p - 1. Returns the position used, or 0 when nothing is rounded.
+// The digits of the positive normal binary64 y: scaled to [1, 10), then `count` digits taken.
+void scaledDigits(double y, int count, DigitString& s) {
+  const ScaledValue scaled = scaleToOneDigit(y);
+  s.exponent = scaled.exponent;
+  truncatedDigits(scaled.v, count, s);
+}
+
+// Round half up at the mode's position: the rounding position p for the mode, lowered to
+// `truncated`; the digit at p decides whether 1 is added at p - 1, carrying through nines.
+// Returns the position used, or 0 when nothing is rounded.
 int roundDigits(DigitString& s, int n, DigitMode mode, int truncated) {
   int p = mode == DigitMode::Significant ? n + 1 : n + 1 + s.exponent;
   if (p <= 0) return 0;  // the value lies below half a unit of the last place shown
@@ -101,36 +123,6 @@ DigitString::Kind specialKind(double x) {
 
 }  // namespace
 
-namespace {
-
-double binaryPoweredTen(std::uint32_t m) {
-  if (m == 0) return 1.0;
-  double p = 10.0;  // 10^(2^i) for the bit i being looked at
-  double f = 1.0;   // product of the powers of the set bits below it
-  while (m > 1) {   // every bit except the highest set one
-    if ((m & 1U) != 0) f = f * p;
-    p = p * p;
-    m >>= 1U;
-  }
-  return f * p;
-}
-
-// Every power a binary32 or binary64 value or a typed real can need, made once by the same
-// powering: 10^309 and above are infinite.
-constexpr std::uint32_t kPowerTableSize = 330;
-
-}  // namespace
-
-double powerOfTen(std::uint32_t m) {
-  static const std::array<double, kPowerTableSize> table = [] {
-    std::array<double, kPowerTableSize> powers{};
-    for (std::uint32_t i = 0; i < kPowerTableSize; ++i)
-      powers[i] = binaryPoweredTen(i);
-    return powers;
-  }();
-  return m < kPowerTableSize ? table[m] : binaryPoweredTen(m);
-}
-
 // Both overloads build the one DigitString they return in place (every return names s), so that
 // its digits are not copied once more on the way out.
 DigitString decimalDigits(float x, int n, DigitMode mode) {
@@ -141,7 +133,7 @@ DigitString decimalDigits(float x, int n, DigitMode mode) {
   }
   const double y = std::fabs(static_cast<double>(x));  // exact widening; normal in binary64
   if (y == 0.0) return s;
-  truncatedDigits(y, kFloatTruncated, s);
+  scaledDigits(y, kFloatTruncated, s);
   roundDigits(s, n, mode, kFloatTruncated);
   return s;
 }
@@ -154,7 +146,8 @@ DigitString decimalDigits(double x, int n, DigitMode mode) {
   }
   const double y = std::fabs(x);
   if (exponentField(y) == 0) return s;  // zero or subnormal: all digits zero
-  truncatedDigits(y, kDoubleTruncated, s);
+  scaledDigits(y, kDoubleTruncated, s);
+  // Rounded at the last digit computed: that digit shows as zero, whether it carried or not.
   if (roundDigits(s, n, mode, kDoubleTruncated) == kDoubleTruncated) {
     s.digits[kDoubleTruncated - 1] = 0;
   }

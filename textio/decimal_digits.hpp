@@ -28,7 +28,4 @@ struct DigitString {
 DigitString decimalDigits(float x, int n, DigitMode mode);
 DigitString decimalDigits(double x, int n, DigitMode mode);
 
-// 10^m by binary powering in binary64, lowest bit first; each product rounded (1 for m = 0).
-double powerOfTen(std::uint32_t m);
-
 }  // namespace textio

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 #include "textio/decimal_digits.hpp"
+#include "textio/integer_text.hpp"
 
 namespace textio {
 namespace {
@@ -14,9 +14,10 @@ namespace {
 constexpr char kOverflowFill = '*';  // fills a field that cannot hold its value
 constexpr std::string_view kInfinityText = "INF";
 constexpr std::string_view kNaNText = "NaN";
-constexpr int kLargestTwoDigitExponent = 99;
-constexpr int kLargestThreeDigitExponent = 999;
-constexpr int kMaxIntDigits = 10;  // decimal digits of an int
+// An exponent of three digits in a field of two exponent digits is written without its letter:
+// the sign takes the letter's place.
+constexpr std::size_t kLetterlessExponentLength = 3;
+constexpr int kLetterlessExponentDigits = 2;
 
 // The number of characters of a field of width w (none for a negative w).
 std::size_t fieldLength(int w) {
@@ -77,38 +78,22 @@ struct ExponentLayout {
   int digitCount = 0;
 };
 
-// The exponent part for the shown exponent ex with e exponent digits; fits is false when it
-// cannot be written in e digits.
-ExponentLayout exponentLayout(int ex, int e) {
-  const int magnitude = std::abs(ex);
-  ExponentLayout layout{true, true, e};
-  if (magnitude <= kLargestTwoDigitExponent) {
-    if (e == 1 && magnitude >= 10) layout.fits = false;
-  } else if (magnitude <= kLargestThreeDigitExponent) {
-    if (e == 1) layout.fits = false;
-    if (e == 2) {  // the sign takes the letter's place, three digits follow
-      layout.letter = false;
-      layout.digitCount = 3;
-    }
-  } else if (e < 4) {
-    layout.fits = false;
-  }
-  int length = 1;
-  for (int rest = magnitude / 10; rest > 0; rest /= 10)
-    ++length;
-  if (length > layout.digitCount) layout.fits = false;
-  return layout;
+// The exponent part for an exponent whose magnitude has `length` digits, written with e exponent
+// digits: "E", the sign and e digits, except that a three-digit exponent with e = 2 puts its sign
+// in the letter's place and writes three digits. fits is false when the digits need more room.
+ExponentLayout exponentLayout(std::size_t length, int e) {
+  const bool signInLetterPlace =
+      length == kLetterlessExponentLength && e == kLetterlessExponentDigits;
+  const int digitCount = signInLetterPlace ? static_cast<int>(kLetterlessExponentLength) : e;
+  return {static_cast<int>(length) <= digitCount, !signInLetterPlace, digitCount};
 }
 
-void putExponent(FieldText& field, int ex, const ExponentLayout& layout) {
+void putExponent(FieldText& field, int ex, const MagnitudeText& digits,
+                 const ExponentLayout& layout) {
   if (layout.letter) field.put('E');
   field.put(ex < 0 ? '-' : '+');
-  char digits[kMaxIntDigits];  // |ex| from its last digit backwards
-  int length = 0;
-  for (int magnitude = std::abs(ex); length == 0 || magnitude > 0; magnitude /= 10)
-    digits[kMaxIntDigits - 1 - length++] = static_cast<char>('0' + magnitude % 10);
-  field.repeat('0', layout.digitCount - length);
-  field.put(std::string_view(digits + kMaxIntDigits - length, static_cast<std::size_t>(length)));
+  field.repeat('0', layout.digitCount - static_cast<int>(digits.size()));
+  field.put(digits.digits());
 }
 
 template <typename Real>
@@ -125,7 +110,8 @@ bool editEField(Real x, int w, int d, int e, int k, char* columns) {
   const int room = width - e - d - 3;      // r: columns before the mantissa
   if (room < 0 || (room == 0 && kShown >= 1)) return false;
   const int shownExponent = s.exponent - kShown;
-  const ExponentLayout exponent = exponentLayout(shownExponent, e);
+  const MagnitudeText exponentDigits(magnitudeOf(shownExponent));
+  const ExponentLayout exponent = exponentLayout(exponentDigits.size(), e);
   if (!exponent.fits) return false;
   const int after = d - kShown + 1;  // digits after the point for k' >= 1
   if (kShown >= 1 && after < 0) return false;
@@ -141,7 +127,7 @@ bool editEField(Real x, int w, int d, int e, int k, char* columns) {
     field.put('.');
     field.digits(s, kShown + 1, kShown + after);
   }
-  putExponent(field, shownExponent, exponent);
+  putExponent(field, shownExponent, exponentDigits, exponent);
   return field.complete();
 }
 
@@ -183,10 +169,11 @@ bool editFField(Real x, int w, int d, int k, char* columns) {
   return field.complete();
 }
 
-// Appends the field's w characters: its layout over blanks, or w asterisks when it does not fit.
+// Appends `blanks` blanks and the field's w characters: its layout over blanks, or w asterisks
+// when it does not fit. The blanks before the field and its own come in one step.
 template <typename Edit>
-void appendField(std::string& record, int w, Edit edit) {
-  const std::size_t at = record.size();
+void appendField(std::string& record, std::size_t blanks, int w, Edit edit) {
+  const std::size_t at = record.size() + blanks;
   const std::size_t length = fieldLength(w);
   record.resize(at + length, ' ');
   char* columns = record.data() + at;
@@ -196,7 +183,7 @@ void appendField(std::string& record, int w, Edit edit) {
 template <typename Edit>
 std::string fieldString(int w, Edit edit) {
   std::string text;
-  appendField(text, w, edit);
+  appendField(text, 0, w, edit);
   return text;
 }
 
@@ -214,11 +201,11 @@ std::string editF(float x, int w, int d, int k) {
 std::string editF(double x, int w, int d, int k) {
   return fieldString(w, [&](char* c) { return editFField(x, w, d, k, c); });
 }
-void appendE(std::string& record, float x, int w, int d, int e, int k) {
-  appendField(record, w, [&](char* c) { return editEField(x, w, d, e, k, c); });
+void appendE(std::string& record, std::size_t blanks, float x, int w, int d, int e, int k) {
+  appendField(record, blanks, w, [&](char* c) { return editEField(x, w, d, e, k, c); });
 }
-void appendF(std::string& record, float x, int w, int d, int k) {
-  appendField(record, w, [&](char* c) { return editFField(x, w, d, k, c); });
+void appendF(std::string& record, std::size_t blanks, float x, int w, int d, int k) {
+  appendField(record, blanks, w, [&](char* c) { return editFField(x, w, d, k, c); });
 }
 
 }  // namespace textio

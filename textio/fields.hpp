@@ -1,7 +1,8 @@
 // One numeric field's characters: E and F editing of binary32 (report fields) and binary64 (the
-// free-form real item) values.
+// free-form real item) values from their decimal digits.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace textio {
@@ -14,12 +15,9 @@ std::string editE(double x, int w, int d, int e, int k);
 std::string editF(float x, int w, int d, int k);
 std::string editF(double x, int w, int d, int k);
 
-// The same fields of a binary32 value appended to the end of a record: exactly w characters.
-void appendE(std::string& record, float x, int w, int d, int e, int k);
-void appendF(std::string& record, float x, int w, int d, int k);
-
-// The characters of a binary64 value as an item of a free-form record: two blanks (or a blank and
-// "-") and 15 or 16 significant digits in fixed or exponent form.
-std::string freeFormReal(double x);
+// The same fields of a binary32 value appended to a record after `blanks` blanks: the record grows
+// by the blanks and exactly w characters.
+void appendE(std::string& record, std::size_t blanks, float x, int w, int d, int e, int k);
+void appendF(std::string& record, std::size_t blanks, float x, int w, int d, int k);
 
 }  // namespace textio

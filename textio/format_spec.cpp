@@ -3,13 +3,15 @@
 // Blanks and tabs outside apostrophe literals carry no meaning. Items are separated by commas; a
 // "/" needs no comma on either side, and a kP may be followed directly by an E or F field, as in
 // "1PE11.4" or "1P4E13.5". Letters may be written in either case.
+#include "textio/format_spec.hpp"
+
 #include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "textio/format_spec.hpp"
+#include "textio/character_classes.hpp"
 
 namespace textio {
 namespace {
@@ -45,7 +47,7 @@ class Parser {
   }
 
   void skipBlanks() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t'))
+    while (pos_ < text_.size() && isBlankOrTab(text_[pos_]))
       ++pos_;
   }
 
@@ -62,8 +64,6 @@ class Parser {
     return c;
   }
 
-  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
   // Decimal digits (blanks between them allowed), or nothing when no digit comes next. A value
   // above `maxValue` is rejected as out of range for `what`.
   std::optional<int> number(int maxValue, std::string_view what) {
@@ -72,7 +72,7 @@ class Parser {
     std::int64_t value = 0;
     bool tooLarge = false;
     while (isDigit(peek())) {
-      value = value * 10 + (take() - '0');
+      value = value * 10 + digitValue(take());
       if (value > maxValue) {
         tooLarge = true;
         value = maxValue;

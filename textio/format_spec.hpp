@@ -1,4 +1,4 @@
-// Stored format texts, parsed once into descriptors, and the formatted write that walks them.
+// Stored format texts, parsed once into descriptors that a formatted write walks.
 #pragma once
 
 #include <cstdint>
@@ -36,36 +36,5 @@ class FormatSpecError : public std::runtime_error {
 
 // Parses a stored text, label included, such as "6013(' radius=',1PE11.4)".
 FormatSpec parseFormatSpec(std::string_view text);
-
-// One formatted write: the values in order, then finish(), which returns the records made.
-class FormattedWrite {
- public:
-  explicit FormattedWrite(const FormatSpec& spec);
-
-  void putReal(float value);
-  void putComplex(float re, float im);  // the real part, then the imaginary part
-
-  // Performs what is left up to the next data descriptor, ends the last record (also an empty one)
-  // and returns every record of the write in order.
-  const std::vector<std::string>& finish();
-
- private:
-  const FormatSpec* spec_;
-  std::size_t cursor_ = 0;    // the descriptor being performed or next to perform
-  int repetitionsLeft_ = 0;   // values still due to the data descriptor at the cursor
-  int scale_ = 0;             // k of the E and F fields, 0 at the start of every write
-  std::string record_;        // the current record; its size is the record's length
-  std::size_t position_ = 0;  // 0-based column of the next character
-  std::vector<std::string> records_;
-  bool finished_ = false;
-
-  // Performs descriptors up to the next data descriptor; at the end of the format it starts a new
-  // record and goes on from the first descriptor when `restartAtEnd`, else it stops there.
-  void performUntilDataDescriptor(bool restartAtEnd);
-  // Pads the record with blanks up to the position, where the next characters go.
-  void padToPosition();
-  void writeCharacters(std::string_view chars);
-  void endRecord();
-};
 
 }  // namespace textio

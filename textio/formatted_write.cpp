@@ -1,10 +1,12 @@
 // One formatted write: walks the descriptors of a parsed format, edits each value in its data
 // descriptor and collects the records the write makes.
+#include "textio/formatted_write.hpp"
+
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "textio/fields.hpp"
-#include "textio/format_spec.hpp"
 
 namespace textio {
 namespace {
@@ -28,14 +30,14 @@ void FormattedWrite::putReal(float value) {
     repetitionsLeft_ = spec_->descriptors[cursor_].count;
   }
   const Descriptor& d = spec_->descriptors[cursor_];
-  // Skips only move forward, so the field goes on at the end of the record, edited in place.
-  padToPosition();
+  // The field goes on at the end of the record after the skipped columns, edited in place.
+  reserveRoom();
+  const std::size_t blanks = std::exchange(skippedColumns_, 0);
   if (d.kind == DescriptorKind::EField) {
-    appendE(record_, value, d.width, d.digits, d.exponentDigits, scale_);
+    appendE(record_, blanks, value, d.width, d.digits, d.exponentDigits, scale_);
   } else {
-    appendF(record_, value, d.width, d.digits, scale_);
+    appendF(record_, blanks, value, d.width, d.digits, scale_);
   }
-  position_ = record_.size();
   if (--repetitionsLeft_ == 0) ++cursor_;
 }
 
@@ -75,7 +77,7 @@ void FormattedWrite::performUntilDataDescriptor(bool restartAtEnd) {
         writeCharacters(d.text);
         break;
       case DescriptorKind::Skip:
-        position_ += static_cast<std::size_t>(d.count);
+        skippedColumns_ += static_cast<std::size_t>(d.count);
         break;
       case DescriptorKind::RecordEnd:
         endRecord();
@@ -88,28 +90,28 @@ void FormattedWrite::performUntilDataDescriptor(bool restartAtEnd) {
   }
 }
 
-void FormattedWrite::padToPosition() {
+void FormattedWrite::reserveRoom() {
   if (record_.capacity() < kRecordReserve) record_.reserve(kRecordReserve);
-  // Columns passed over by skips and not written yet are blanks.
-  if (position_ > record_.size()) record_.resize(position_, ' ');
+}
+
+void FormattedWrite::padSkippedColumns() {
+  reserveRoom();
+  if (skippedColumns_ == 0) return;
+  record_.resize(record_.size() + skippedColumns_, ' ');
+  skippedColumns_ = 0;
 }
 
 void FormattedWrite::writeCharacters(std::string_view chars) {
   // Nothing written (an empty literal): a skip before it adds no blanks yet.
   if (chars.empty()) return;
-  padToPosition();
-  if (position_ == record_.size()) {
-    record_.append(chars);  // the usual case: characters go on at the end
-  } else {
-    record_.replace(position_, chars.size(), chars);
-  }
-  position_ += chars.size();
+  padSkippedColumns();
+  record_.append(chars);
 }
 
 void FormattedWrite::endRecord() {
   records_.push_back(std::move(record_));
   record_.clear();
-  position_ = 0;
+  skippedColumns_ = 0;  // columns skipped at the end of a record are not part of it
 }
 
 }  // namespace textio

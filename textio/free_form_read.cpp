@@ -1,13 +1,16 @@
 // Free-form reads: one value per read, taken from a fresh record, with null values, repeat counts
 // and parenthesised complex values; the rest of the last record used is discarded.
+#include "textio/free_form_read.hpp"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <new>
 #include <string>
 
-#include "textio/free_form.hpp"
+#include "textio/character_classes.hpp"
 #include "textio/integer_text.hpp"
+#include "textio/real_text.hpp"
 #include "textio/termination.hpp"
 
 namespace textio {
@@ -21,10 +24,6 @@ constexpr char kCloseParen = ')';
 // A binary32 NaN with every fraction bit set (sign bit clear).
 constexpr std::uint32_t kAllOnesNaN32 = 0x7FFF'FFFFu;
 constexpr std::uint32_t kSignBit32 = 0x8000'0000u;
-
-bool isBlankOrTab(char c) {
-  return c == ' ' || c == '\t';
-}
 
 [[noreturn]] void illegalCharacter() {
   reportRuntimeError({Condition::IllegalCharacter}, Operation::Read, kDefaultUnit);
@@ -146,8 +145,9 @@ float toBinary32(double x) {
 // Checks and stores one real (or one part of a complex); an empty text leaves the variable.
 void storeReal(const std::string& text, float& variable) {
   if (text.empty()) return;
-  if (!isValidRealText(text)) illegalCharacter();
-  variable = toBinary32(convertRealText(text));
+  const RealText real = parseRealText(text);
+  if (!real.valid) illegalCharacter();
+  variable = toBinary32(real.value);
 }
 
 // Runs one read; memory for its value texts that cannot be had ends the program.
@@ -167,8 +167,9 @@ void readFreeForm(RecordSource& source, std::int32_t& value) {
     RecordCursor in(source);
     const ValueScan scan = scanValue(in, false);
     if (scan.kind != ValueScan::Kind::Text || scan.text.empty()) return;
-    if (!isValidIntegerText(scan.text)) illegalCharacter();
-    value = convertIntegerText(scan.text);
+    const IntegerText integer = parseIntegerText(scan.text);
+    if (!integer.valid) illegalCharacter();
+    value = integer.value;
   });
 }
 

@@ -1,5 +1,7 @@
 // The one real item a free-form record carries: a binary64 value with 15 significant digits in
 // fixed form, or 16 in exponent form.
+#include "textio/free_form_real.hpp"
+
 #include <cmath>
 
 #include "textio/decimal_digits.hpp"

@@ -1,38 +1,22 @@
 // Free-form records: a leading blank, texts joined as they stand, integers and the real item
 // each with their own leading blanks.
-#include <array>
+#include "textio/free_form_write.hpp"
+
 #include <cstdint>
 #include <new>
 #include <string>
 
-#include "textio/fields.hpp"
-#include "textio/free_form.hpp"
+#include "textio/free_form_real.hpp"
+#include "textio/integer_text.hpp"
 #include "textio/termination.hpp"
-#include "textio/unit.hpp"
 
 namespace textio {
 namespace {
 
-// Decimal digits of a 32-bit magnitude: at most 10.
-constexpr std::size_t kMaxDecimalDigits = 10;
-
 // Appends the value in decimal: "-" for a negative value, no leading zeros, "0" for zero.
 void appendDecimal(std::string& record, std::int32_t value) {
-  const bool negative = value < 0;
-  // The magnitude in unsigned arithmetic, so that -2147483648 needs no signed negation.
-  std::uint32_t magnitude = static_cast<std::uint32_t>(value);
-  if (negative) magnitude = 0u - magnitude;
-
-  std::array<char, kMaxDecimalDigits> digits{};
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10u);
-    magnitude /= 10u;
-  } while (magnitude != 0u);
-
-  if (negative) record.push_back('-');
-  while (count > 0)
-    record.push_back(digits[--count]);
+  if (value < 0) record.push_back('-');
+  record.append(MagnitudeText(magnitudeOf(value)).digits());
 }
 
 }  // namespace

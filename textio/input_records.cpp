@@ -13,7 +13,6 @@
 namespace textio {
 namespace {
 
-constexpr int kStandardInput = 0;
 constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kTab = '\t';
@@ -57,7 +56,7 @@ void appendBlanksOrEnd(std::string& record, std::size_t count) {
 
 // Refills an exhausted piece; the end of input and a refused read end the program.
 void refill(StandardInput& input) {
-  ssize_t got = posix::readPiece(kStandardInput, input.piece.data(), input.piece.size());
+  ssize_t got = posix::readPiece(posix::kStandardInput, input.piece.data(), input.piece.size());
   if (got == -EINTR) endByInterrupt();
   if (got == 0) reportRuntimeError({Condition::EndOfFile}, Operation::Read, kDefaultUnit);
   if (got < 0) {

@@ -1,28 +1,19 @@
 #include "textio/integer_text.hpp"
 
+#include "textio/character_classes.hpp"
+
 namespace textio {
 namespace {
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool isSign(char c) {
-  return c == '+' || c == '-';
+// Unsigned to signed conversion is reduction modulo 2^32 (defined since C++20).
+std::int32_t wrappedInt32(std::uint32_t magnitude, bool negative) {
+  const std::uint32_t bits = negative ? 0u - magnitude : magnitude;
+  return static_cast<std::int32_t>(bits);
 }
 
 }  // namespace
 
-bool isValidIntegerText(std::string_view text) {
-  std::size_t i = 0;
-  if (i < text.size() && isSign(text[i])) ++i;
-  for (; i < text.size(); ++i) {
-    if (!isDigit(text[i])) return false;
-  }
-  return true;
-}
-
-std::int32_t convertIntegerText(std::string_view text) {
-  std::size_t i = 0;
+std::int32_t scanWrappedInteger(std::string_view text, std::size_t& i) {
   bool negative = false;
   if (i < text.size() && isSign(text[i])) {
     negative = text[i] == '-';
@@ -30,9 +21,15 @@ std::int32_t convertIntegerText(std::string_view text) {
   }
   std::uint32_t magnitude = 0;  // the digits so far, modulo 2^32
   for (; i < text.size() && isDigit(text[i]); ++i) {
-    magnitude = magnitude * 10u + static_cast<std::uint32_t>(text[i] - '0');
+    magnitude = magnitude * 10u + static_cast<std::uint32_t>(digitValue(text[i]));
   }
   return wrappedInt32(magnitude, negative);
+}
+
+IntegerText parseIntegerText(std::string_view text) {
+  std::size_t i = 0;
+  const std::int32_t value = scanWrappedInteger(text, i);
+  return {i == text.size(), value};
 }
 
 }  // namespace textio

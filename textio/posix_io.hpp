@@ -10,6 +10,11 @@
 
 namespace textio::posix {
 
+// The descriptors of the standard streams.
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
 // Whether a write waiting on its descriptor gives way to an interrupt (interrupts.hpp).
 enum class OnInterrupt { Continue, GiveWay };
 

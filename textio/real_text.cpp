@@ -1,13 +1,15 @@
-// The text of a real value: the check that decides whether it may stand in numeric input, and its
-// conversion to binary64 by decimal mantissa and powers of ten.
+// The text of a real value in one pass: its sign, decimal mantissa and exponent, and whether it
+// may stand in numeric input; then its value in binary64 from the mantissa and powers of ten.
+#include "textio/real_text.hpp"
+
 #include <bit>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
-#include "textio/decimal_digits.hpp"
-#include "textio/free_form.hpp"
+#include "textio/character_classes.hpp"
 #include "textio/integer_text.hpp"
+#include "textio/powers_of_ten.hpp"
 
 namespace textio {
 namespace {
@@ -23,15 +25,6 @@ constexpr std::int64_t kPowerCap = 400;
 constexpr std::uint64_t kAllOnesNaN = 0x7FFF'FFFF'FFFF'FFFFull;
 constexpr std::uint64_t kSignBit = 0x8000'0000'0000'0000ull;
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool isSign(char c) {
-  return c == '+' || c == '-';
-}
-bool isBlankOrTab(char c) {
-  return c == ' ' || c == '\t';
-}
 bool isExponentLetter(char c) {
   return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
 }
@@ -40,10 +33,6 @@ bool startsInfinity(char c) {
 }
 bool startsNaN(char c) {
   return c == 'N' || c == 'n';
-}
-
-int digitValue(char c) {
-  return c - '0';
 }
 
 // Whether M = 10 * M + digit still fits in 64 bits.
@@ -104,22 +93,6 @@ Mantissa scanMantissa(std::string_view text, std::size_t& i) {
   return m;
 }
 
-// An optional exponent letter, an optional sign and decimal digits (a sign alone also starts the
-// exponent); digits accumulate modulo 2^32. Nothing of this form gives 0.
-std::int32_t scanExponent(std::string_view text, std::size_t i) {
-  if (i < text.size() && isExponentLetter(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && isSign(text[i])) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  std::uint32_t magnitude = 0;
-  for (; i < text.size() && isDigit(text[i]); ++i) {
-    magnitude = magnitude * 10u + static_cast<std::uint32_t>(digitValue(text[i]));
-  }
-  return wrappedInt32(magnitude, negative);
-}
-
 // M as binary64 from its leading 53 bits; the bits below them are cut off, not rounded.
 double truncatedToBinary64(std::uint64_t mantissa) {
   const int width = std::bit_width(mantissa);
@@ -139,57 +112,59 @@ double withSign(double magnitude, bool negative) {
   return negative ? -magnitude : magnitude;
 }
 
-}  // namespace
-
-bool isValidRealText(std::string_view text) {
-  std::size_t i = 0;
-  if (i < text.size() && isSign(text[i])) ++i;
-  if (i < text.size() && (startsInfinity(text[i]) || startsNaN(text[i]))) return true;
-
-  bool seenPoint = false;
-  bool seenLetter = false;
-  bool seenSign = false;  // a sign after the leading one
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (isDigit(c)) continue;
-    if (c == '.') {
-      if (seenPoint || seenLetter || seenSign) return false;
-      seenPoint = true;
-    } else if (isExponentLetter(c)) {
-      if (seenLetter || seenSign) return false;
-      seenLetter = true;
-    } else if (isSign(c)) {
-      if (seenSign) return false;
-      seenSign = true;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-double convertRealText(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && isBlankOrTab(text[i]))
-    ++i;
+// What the pass over a real's text finds.
+struct RealTextParts {
+  bool valid = true;  // the text may stand in numeric input
   bool negative = false;
+  enum class Kind : std::uint8_t { Number, Infinity, NaN } kind = Kind::Number;
+  Mantissa mantissa;
+  std::int32_t exponent = 0;  // the exponent as written; 0 when there is none
+};
+
+// Takes a real's text apart in one pass: an optional sign, then "I" or "N" for the special values
+// (the rest is not looked at), or a mantissa of digits with at most one point, then an optional
+// exponent letter, an optional sign and digits (a sign alone also starts the exponent). After a
+// letter and its digits, numeric input allows a sign and digits once more; they do not count for
+// the value. Anything else makes the text invalid; the number before it still has its value.
+RealTextParts scanRealText(std::string_view text) {
+  RealTextParts parts;
+  std::size_t i = 0;
+  // Blanks before the number count for nothing in its value, but have no place in numeric input.
+  for (; i < text.size() && isBlankOrTab(text[i]); ++i)
+    parts.valid = false;
   if (i < text.size() && isSign(text[i])) {
-    negative = text[i] == '-';
+    parts.negative = text[i] == '-';
     ++i;
   }
-
   if (i < text.size() && startsInfinity(text[i])) {
-    return withSign(std::numeric_limits<double>::infinity(), negative);
+    parts.kind = RealTextParts::Kind::Infinity;
+    return parts;
   }
   if (i < text.size() && startsNaN(text[i])) {
-    return std::bit_cast<double>(kAllOnesNaN | (negative ? kSignBit : 0u));
+    parts.kind = RealTextParts::Kind::NaN;
+    return parts;
   }
 
-  const Mantissa m = scanMantissa(text, i);
-  const std::int32_t exponent = scanExponent(text, i);
+  parts.mantissa = scanMantissa(text, i);
+  const bool letter = i < text.size() && isExponentLetter(text[i]);
+  if (letter) ++i;
+  const bool exponentSign = i < text.size() && isSign(text[i]);
+  parts.exponent = scanWrappedInteger(text, i);
+  // A sign and digits after a letter and its digits do not count for the value.
+  if (letter && !exponentSign && i < text.size() && isSign(text[i])) {
+    ++i;
+    while (i < text.size() && isDigit(text[i]))
+      ++i;
+  }
+  if (i != text.size()) parts.valid = false;
+  return parts;
+}
 
+// M x 10^(exponent + adjustment) in binary64, each power of ten formed and applied as a rounded
+// binary64 operation; M is cut to 53 bits first.
+double decimalToBinary64(const Mantissa& m, std::int32_t exponent) {
   // A zero mantissa is zero at any exponent (and not 0 x infinity for texts like 0e400).
-  if (m.digits == 0) return withSign(0.0, negative);
+  if (m.digits == 0) return 0.0;
 
   double value = truncatedToBinary64(m.digits);
   std::int64_t n = static_cast<std::int64_t>(exponent) + m.adjustment;  // decimal exponent
@@ -202,7 +177,22 @@ double convertRealText(std::string_view text) {
   } else if (n < 0) {
     value = value / powerOf(-n);
   }
-  return withSign(value, negative);
+  return value;
+}
+
+}  // namespace
+
+RealText parseRealText(std::string_view text) {
+  const RealTextParts parts = scanRealText(text);
+  switch (parts.kind) {
+    case RealTextParts::Kind::Infinity:
+      return {parts.valid, withSign(std::numeric_limits<double>::infinity(), parts.negative)};
+    case RealTextParts::Kind::NaN:
+      return {parts.valid, std::bit_cast<double>(kAllOnesNaN | (parts.negative ? kSignBit : 0u))};
+    case RealTextParts::Kind::Number:
+      break;
+  }
+  return {parts.valid, withSign(decimalToBinary64(parts.mantissa, parts.exponent), parts.negative)};
 }
 
 }  // namespace textio

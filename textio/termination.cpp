@@ -3,25 +3,21 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
+#include "textio/integer_text.hpp"
 #include "textio/interrupts.hpp"
 #include "textio/posix_io.hpp"
 
 namespace textio {
 namespace {
 
-constexpr int kStandardError = 2;
 constexpr char kBlank = ' ';
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kRuntimeErrorHeader = "? Run-time error:";
 constexpr std::string_view kSystemErrorHeader = "? System Error:";
 // How a shell shows a process ended by a signal.
 constexpr int kSignalStatusBase = 128;
-// Digits and sign of a 32-bit unit number.
-constexpr std::size_t kUnitTextCapacity = 12;
 
 ExitHook exitHook = nullptr;
 
@@ -50,7 +46,7 @@ ExitHook exitHook = nullptr;
 // left to say so. An interrupt that breaks off a blocked write ends the program by it.
 void writeToStandardError(std::initializer_list<std::string_view> parts) {
   posix::ignoreBrokenPipe();
-  if (posix::writeParts(kStandardError, parts, posix::OnInterrupt::GiveWay) == EINTR)
+  if (posix::writeParts(posix::kStandardError, parts, posix::OnInterrupt::GiveWay) == EINTR)
     endByInterrupt();
 }
 
@@ -84,29 +80,16 @@ std::string_view operationName(Operation operation) {
   return "?";
 }
 
-// The unit as the report shows it: "*" for the default unit, else the number in decimal.
-std::string_view unitText(Unit unit, std::array<char, kUnitTextCapacity>& room) {
-  if (unit == kDefaultUnit) return "*";
-  // The magnitude in unsigned arithmetic, so that the most negative number needs no negation.
-  std::uint32_t magnitude = static_cast<std::uint32_t>(unit);
-  if (unit < 0) magnitude = 0u - magnitude;
-  std::size_t start = room.size();
-  do {
-    room[--start] = static_cast<char>('0' + magnitude % 10u);
-    magnitude /= 10u;
-  } while (magnitude != 0u);
-  if (unit < 0) room[--start] = '-';
-  return {room.data() + start, room.size() - start};
-}
-
 // The three lines of the report; the last one ends in a line feed alone. Nothing is allocated:
 // the report must also be written when memory has run out.
 [[noreturn]] void reportAndEnd(const RuntimeError& error, Operation operation, Unit unit) {
-  std::array<char, kUnitTextCapacity> room;
+  // The unit as the report shows it: "*" for the default unit, else the number in decimal.
+  const MagnitudeText number(magnitudeOf(unit));
+  const bool console = unit == kDefaultUnit;
   writeToStandardError(
       {error.condition == Condition::SystemError ? kSystemErrorHeader : kRuntimeErrorHeader,
        kLineEnd, "? ", conditionMessage(error), kLineEnd, "? ", operationName(operation),
-       "(UNIT=", unitText(unit, room), ",...\n"});
+       "(UNIT=", !console && unit < 0 ? "-" : "", console ? "*" : number.digits(), ",...\n"});
   endProgram(kStatusRuntimeError);
 }
 

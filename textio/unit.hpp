@@ -1,5 +1,7 @@
 // Units: numbered connections to the standard streams and to named files, and the records that
-// travel through them. This is the only code that touches file descriptors.
+// travel through them. This is the only code that opens, writes and closes the files; standard
+// input is read through input_records, and the ends of the program (termination) write their
+// texts to standard error directly.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,9 @@ namespace textio {
 using Unit = std::int32_t;
 inline constexpr Unit kDefaultUnit = -1;
 inline constexpr Unit kErrorUnit = 0;  // standard error
+
+// The line end that follows every output record, on every unit.
+inline constexpr std::string_view kLineEnd = "\r\n";
 
 // Output to an ordinary file collects in blocks of this size.
 inline constexpr std::size_t kFileBlockSize = 8192;

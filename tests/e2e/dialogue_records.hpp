@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/program_end.hpp"
+
 namespace e2e {
 
 inline const std::string kMedium = "  Enter (real) refractive index of surrounding medium\r\n";
@@ -19,10 +21,8 @@ inline const std::string kMenu =
 inline const std::string kRadius = "  Enter radius (0 to change refr. index)\r\n";
 inline const std::string kWavelength = "  Enter wavelength (in vacuo)\r\n";
 inline const std::string kNang = "  Enter NANG = number of angles between 0 and 90\r\n";
-inline const std::string kEndOfInput =
-    "? Run-time error:\r\n? Attempt to read past end of file\r\n? READ(UNIT=*,...\n";
-inline const std::string kIllegal =
-    "? Run-time error:\r\n? Illegal character in numeric input\r\n? READ(UNIT=*,...\n";
+inline const std::string kEndOfInput{testing_support::kEndOfFileReport};
+inline const std::string kIllegal{testing_support::kIllegalCharacterReport};
 // The table header 6017 and the amplitude header 8017.
 inline const std::string kTableHeader = std::string(2, ' ') + "theta" + std::string(7, ' ') +
                                         "S11" + std::string(9, ' ') + "S12=S21" +

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "session.hpp"
@@ -28,19 +29,17 @@ using testing_support::readFile;
 namespace e2e {
 namespace {
 
-constexpr char kEndOfFileReport[] =
-    "? Run-time error:\r\n? Attempt to read past end of file\r\n? READ(UNIT=*,...\n";
-constexpr char kIllegalCharacterReport[] =
-    "? Run-time error:\r\n? Illegal character in numeric input\r\n? READ(UNIT=*,...\n";
+using testing_support::kEndOfFileReport;
+using testing_support::kIllegalCharacterReport;
 constexpr char kLastMenuLine[] = "        2 to input a and lambda separately\r\n";
 constexpr char kSizeRecordStart[] = " radius=";
 constexpr int kRuntimeErrorStatus = 255;
 
-bool startsWith(const std::string& s, const std::string& head) {
-  return s.compare(0, head.size(), head) == 0;
+bool startsWith(std::string_view s, std::string_view head) {
+  return s.starts_with(head);
 }
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+bool endsWith(std::string_view s, std::string_view tail) {
+  return s.ends_with(tail);
 }
 
 // The records of a text that ends each of them with CR LF.
@@ -107,8 +106,7 @@ void expectCutAfterLines(const std::string& name, const Outcome& cut, const Outc
   const std::string where = name + " cut after " + std::to_string(lines) + " lines";
   ASSERT_EQ(cut.run.status, kRuntimeErrorStatus) << where;
   ASSERT_TRUE(endsWith(cut.run.err, kEndOfFileReport)) << where << ": " << cut.run.err;
-  const std::string err =
-      cut.run.err.substr(0, cut.run.err.size() - std::string(kEndOfFileReport).size());
+  const std::string err = cut.run.err.substr(0, cut.run.err.size() - kEndOfFileReport.size());
   EXPECT_TRUE(startsWith(full.run.err, err)) << where << ": standard error";
   EXPECT_TRUE(startsWith(full.run.out, cut.run.out)) << where << ": standard output";
   // The read that met the end was asked for: by a prompt, or by the menu on standard error.
@@ -231,7 +229,7 @@ struct HostileInput {
   char fill;
   std::size_t count;
   std::string tail;
-  const char* report;  // the report it must end with
+  std::string_view report;  // the report it must end with
 };
 
 class InputFile {

@@ -23,10 +23,6 @@ namespace fs = std::filesystem;
 namespace testing_support {
 namespace {
 
-[[noreturn]] void throwProgramEnd(int status) {
-  throw ProgramEnd{status};
-}
-
 fs::path uniqueTempPath(const std::string& stem) {
   static std::mt19937_64 rng{std::random_device{}()};
   return fs::temp_directory_path() /

@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+#include "support/program_end.hpp"
 
-// Thrown by the exit hook that the tests install in place of the process exit.
-struct ProgramEnd {
-  int status;
-};
+namespace testing_support {
 
 // Installs the throwing exit hook for its lifetime and forgets all unit connections on both ends.
 class CatchProgramEnd {

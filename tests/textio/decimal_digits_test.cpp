@@ -14,7 +14,6 @@ namespace {
 using textio::decimalDigits;
 using textio::DigitMode;
 using textio::DigitString;
-using textio::powerOfTen;
 
 // A fraction-mode count so low that the rounding position is never positive: the digits come
 // back as truncated, unrounded.
@@ -25,18 +24,6 @@ std::string digitText(const DigitString& s, int count = textio::kDigitCount) {
   for (int i = 1; i <= count; ++i)
     text += static_cast<char>('0' + s.digit(i));
   return text;
-}
-
-TEST(PowerOfTen, ExactPowersAndTheOrderOfTheBinaryPowering) {
-  EXPECT_EQ(powerOfTen(0), 1.0);
-  EXPECT_EQ(powerOfTen(1), 10.0);
-  EXPECT_EQ(powerOfTen(2), 100.0);
-  EXPECT_EQ(powerOfTen(22), 1e22);  // the largest power of ten that binary64 holds exactly
-  // 33 = 32 + 1: f = 10 from the lowest bit, p squared up to 10^32 (rounded), then f x p. The
-  // result lies one unit in the last place above the binary64 value nearest to 10^33.
-  const double p16 = 1e16;
-  EXPECT_EQ(powerOfTen(33), 10.0 * (p16 * p16));
-  EXPECT_NE(powerOfTen(33), 1e33);
 }
 
 struct FloatDigitsCase {

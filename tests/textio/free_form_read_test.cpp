@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/memory_records.hpp"
 #include "support/test_support.hpp"
-#include "textio/free_form.hpp"
+#include "textio/free_form_read.hpp"
 #include "textio/termination.hpp"
 #include "textio/unit.hpp"
 
@@ -20,33 +21,13 @@ using testing_support::CatchProgramEnd;
 using testing_support::ProgramEnd;
 using Lines = std::vector<std::string>;
 
-// Input records from memory; past the last one it ends the program as the end of standard input
-// does.
-class LinesSource final : public textio::RecordSource {
- public:
-  explicit LinesSource(Lines lines) : lines_(std::move(lines)) {}
-  const std::string& nextRecord() override {
-    if (taken_ == lines_.size()) {
-      textio::reportRuntimeError({textio::Condition::EndOfFile}, textio::Operation::Read,
-                                 textio::kDefaultUnit);
-    }
-    return lines_[taken_++];
-  }
-  std::size_t taken() const { return taken_; }
-  std::size_t size() const { return lines_.size(); }
-
- private:
-  Lines lines_;
-  std::size_t taken_ = 0;
-};
+using LinesSource = testing_support::MemoryRecords;
 
 // How a read ended.
 enum class Ending { Value, IllegalCharacter, EndOfFile };
 
-const char* const kIllegalReport =
-    "? Run-time error:\r\n? Illegal character in numeric input\r\n? READ(UNIT=*,...\n";
-const char* const kEndOfFileReport =
-    "? Run-time error:\r\n? Attempt to read past end of file\r\n? READ(UNIT=*,...\n";
+using testing_support::kEndOfFileReport;
+using testing_support::kIllegalCharacterReport;
 
 // Runs one read with the program's end caught and standard error captured.
 template <typename Read>
@@ -58,7 +39,7 @@ Ending runRead(Read&& read) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, textio::kStatusRuntimeError);
     const std::string report = err.text();
-    if (report == kIllegalReport) return Ending::IllegalCharacter;
+    if (report == kIllegalCharacterReport) return Ending::IllegalCharacter;
     if (report == kEndOfFileReport) return Ending::EndOfFile;
     ADD_FAILURE() << "unexpected report: " << report;
     return Ending::Value;

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "textio/fields.hpp"
+#include "textio/free_form_real.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/test_support.hpp"
-#include "textio/free_form.hpp"
+#include "textio/free_form_write.hpp"
 #include "textio/unit.hpp"
 
 namespace {

@@ -9,6 +9,8 @@
 #include "textio/decimal_digits.hpp"
 #include "textio/fields.hpp"
 #include "textio/format_spec.hpp"
+#include "textio/formatted_write.hpp"
+#include "textio/free_form_real.hpp"
 
 namespace {
 

@@ -2,15 +2,19 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
-#include "textio/free_form.hpp"
+#include "textio/real_text.hpp"
 
 namespace {
 
-using textio::convertRealText;
-using textio::isValidRealText;
+using textio::parseRealText;
+
+double valueOf(std::string_view text) {
+  return parseRealText(text).value;
+}
 
 std::uint64_t bitsOf(double x) {
   return std::bit_cast<std::uint64_t>(x);
@@ -21,16 +25,38 @@ TEST(RealTextCheck, AcceptsDecimalExponentAndSpecialForms) {
        {"1.33",    "-.5",   "5.",       "1.5E-3", "1.5e+3", "1.5D2", "1.5d2", "1.5Q1",
         "1.5q1",   "1.5-3", "1.5+3",    "E5",     ".",      "+",     "-",     "12345",
         "1.5E3-2", "-inf",  "Infinity", "nan",    "no",     "+Nix"}) {
-    EXPECT_TRUE(isValidRealText(text)) << text;
+    EXPECT_TRUE(parseRealText(text).valid) << text;
   }
 }
 
 TEST(RealTextCheck, RejectsMisplacedPointsLettersSignsAndOtherCharacters) {
   for (std::string_view text : {"1.5.2", "1.5E3.0", "1.5E3E2", "1.5-E3", "2x", "1.5+3-2", "1.5-3.0",
                                 "1,5", "(1.33", "1.5)", "1 5", "x1", "+-+1", "1.5E3Q"}) {
-    EXPECT_FALSE(isValidRealText(text)) << text;
+    EXPECT_FALSE(parseRealText(text).valid) << text;
   }
-  EXPECT_FALSE(isValidRealText(std::string_view("1\0", 2)));
+  EXPECT_FALSE(parseRealText(std::string_view("1\0", 2)).valid);
+}
+
+// One pass gives both: a text that is not valid still has the value of the number it begins
+// with, and a valid text may end in characters that do not count for the value.
+TEST(RealTextCheck, ValidityAndValueComeFromTheSamePass) {
+  const struct {
+    std::string_view text;
+    bool valid;
+    double value;
+  } cases[] = {
+      {"1.5E3-2", true, 1500.0},  // after a letter and its digits a sign and digits may follow
+      {"1.5E-3", true, 0.0015},
+      {"1.5.2", false, 1.5},
+      {"2x", false, 2.0},
+      {" \t2.5", false, 2.5},  // blanks are passed over for the value only
+      {"-in", true, -std::numeric_limits<double>::infinity()},
+  };
+  for (const auto& c : cases) {
+    const textio::RealText real = parseRealText(c.text);
+    EXPECT_EQ(real.valid, c.valid) << c.text;
+    EXPECT_EQ(real.value, c.value) << c.text;
+  }
 }
 
 struct ConversionCase {
@@ -64,7 +90,7 @@ TEST(RealTextConversion, ExactAndSingleRoundingValues) {
       {"12345678901234567890", 0x43E5'6A95'319D'63E1u},  // 20 digits below 2^64 fit in M
   };
   for (const ConversionCase& c : cases) {
-    EXPECT_EQ(bitsOf(convertRealText(c.text)), c.bits) << c.text;
+    EXPECT_EQ(bitsOf(valueOf(c.text)), c.bits) << c.text;
   }
 }
 
@@ -87,7 +113,7 @@ TEST(RealTextConversion, MantissaIsCutTo53BitsAndPowersAreRoundedStepByStep) {
       {"1e-320", 0x0000'0000'0000'07E8u},
   };
   for (const ConversionCase& c : cases) {
-    EXPECT_EQ(bitsOf(convertRealText(c.text)), c.bits) << c.text;
+    EXPECT_EQ(bitsOf(valueOf(c.text)), c.bits) << c.text;
   }
 }
 
@@ -117,25 +143,25 @@ TEST(RealTextConversion, ZeroInfinityNaNAndRangeLimits) {
       {"-N", 0xFFFF'FFFF'FFFF'FFFFu},
   };
   for (const ConversionCase& c : cases) {
-    EXPECT_EQ(bitsOf(convertRealText(c.text)), c.bits) << c.text;
+    EXPECT_EQ(bitsOf(valueOf(c.text)), c.bits) << c.text;
   }
 }
 
 TEST(RealTextConversion, ExponentDigitsWrapModulo2To32) {
-  EXPECT_EQ(convertRealText("1e4294967297"), 10.0);   // 2^32 + 1 wraps to 1
-  EXPECT_EQ(convertRealText("1e-4294967295"), 10.0);  // -(2^32 - 1) wraps to 1
-  EXPECT_EQ(convertRealText("1e4294967295"), 0.1);    // 2^32 - 1 wraps to -1
-  EXPECT_EQ(convertRealText("1e2147483648"), 0.0);    // wraps to -2^31
+  EXPECT_EQ(valueOf("1e4294967297"), 10.0);   // 2^32 + 1 wraps to 1
+  EXPECT_EQ(valueOf("1e-4294967295"), 10.0);  // -(2^32 - 1) wraps to 1
+  EXPECT_EQ(valueOf("1e4294967295"), 0.1);    // 2^32 - 1 wraps to -1
+  EXPECT_EQ(valueOf("1e2147483648"), 0.0);    // wraps to -2^31
 }
 
 TEST(RealTextConversion, LongDigitRunsStayWithinRange) {
   // Digits that no longer fit in M only move the exponent, however many there are.
-  EXPECT_EQ(bitsOf(convertRealText(std::string(100000, '9'))), 0x7FF0'0000'0000'0000u);
-  EXPECT_EQ(convertRealText("0." + std::string(100000, '0') + "1"), 0.0);
+  EXPECT_EQ(bitsOf(valueOf(std::string(100000, '9'))), 0x7FF0'0000'0000'0000u);
+  EXPECT_EQ(valueOf("0." + std::string(100000, '0') + "1"), 0.0);
   // 1 and 400 zeros: M = 10^19, the other 381 zeros raise the exponent -400 to -19.
   std::string tenTo400(401, '0');
   tenTo400[0] = '1';
-  EXPECT_EQ(convertRealText(tenTo400 + "e-400"), 1.0);
+  EXPECT_EQ(valueOf(tenTo400 + "e-400"), 1.0);
 }
 
 }  // namespace

@@ -211,7 +211,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {Condition::SystemError, EACCES},
                    Operation::Open,
                    7,
-                   "? System Error:\r\n? Permission denied\r\n? OPEN(UNIT=7,...\n"}),
+                   "? System Error:\r\n? Permission denied\r\n? OPEN(UNIT=7,...\n"},
+        // Unit numbers the program does not use are shown in decimal all the same.
+        ReportCase{"MostNegativeUnit",
+                   {Condition::FileNotOpenForWrite},
+                   Operation::Write,
+                   -2147483647 - 1,
+                   "? Run-time error:\r\n? File not open for write\r\n"
+                   "? WRITE(UNIT=-2147483648,...\n"},
+        ReportCase{"LargeUnit",
+                   {Condition::FileNotOpenForWrite},
+                   Operation::Write,
+                   1234567890,
+                   "? Run-time error:\r\n? File not open for write\r\n"
+                   "? WRITE(UNIT=1234567890,...\n"}),
     [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------

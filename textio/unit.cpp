@@ -1,3 +1,7 @@
+// The unit table: stream and file connections, block buffers with their cut, and records
+// delivered by the rules of each destination.
+#include "textio/unit.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,14 +16,10 @@
 #include "textio/input_records.hpp"
 #include "textio/posix_io.hpp"
 #include "textio/termination.hpp"
-#include "textio/unit.hpp"
 
 namespace textio {
 namespace {
 
-constexpr int kStandardOutput = 1;
-constexpr int kStandardError = 2;
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the process's umask
 constexpr char kBlank = ' ';
 
@@ -148,7 +148,7 @@ int streamDescriptor(Unit unit) {
     posix::ignoreBrokenPipe();
     connected = true;
   }
-  return unit == kErrorUnit ? kStandardError : kStandardOutput;
+  return unit == kErrorUnit ? posix::kStandardError : posix::kStandardOutput;
 }
 
 }  // namespace
@@ -190,9 +190,9 @@ void openUnit(Unit unit, std::string_view name, std::string_view status) {
                               kNewFileMode);
   }
   if (file.fd < 0) endWithSystemError(errno, Operation::Open, unit);
-  if (file.fd <= kStandardError) {
+  if (file.fd <= posix::kStandardError) {
     // A standard stream was closed when the program started: the file must not stand in for it.
-    int moved = ::fcntl(file.fd, F_DUPFD_CLOEXEC, kStandardError + 1);
+    int moved = ::fcntl(file.fd, F_DUPFD_CLOEXEC, posix::kStandardError + 1);
     int failed = errno;
     ::close(file.fd);
     if (moved < 0) endWithSystemError(failed, Operation::Open, unit);
