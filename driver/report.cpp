@@ -9,7 +9,7 @@
 
 #include "driver/program_units.hpp"
 #include "driver/record_formats.hpp"
-#include "scattering/nan_order.hpp"
+#include "scattering/table_values.hpp"
 #include "textio/formatted_write.hpp"
 #include "textio/termination.hpp"
 #include "textio/unit.hpp"
@@ -18,8 +18,6 @@ namespace driver {
 namespace {
 
 using scattering::Complex32;
-using scattering::productNaNFirst;
-using scattering::sumNaNFirst;
 using textio::FormattedWrite;
 using textio::Unit;
 
@@ -44,21 +42,10 @@ float angleStep(std::int32_t angleCount) {
 }
 
 RowValues rowValues(std::int32_t j, float dtheta, Complex32 s1, Complex32 s2) {
-  RowValues r;
   // theta = 180 ((j-1) dtheta) / pi
-  r.theta = (kDegreesPerHalfTurn * (static_cast<float>(j - 1) * dtheta)) / kPi;
-  // Every NaN from the first operand of its product or sum, as written (nan_order.hpp).
-  const float q1 = sumNaNFirst(s1.re * s1.re, s1.im * s1.im);  // |S_1|^2
-  const float q2 = sumNaNFirst(s2.re * s2.re, s2.im * s2.im);  // |S_2|^2
-  r.S11 = 0.5f * sumNaNFirst(q1, q2);
-  r.S12 = 0.5f * (q2 - q1);
-  r.S33 =
-      sumNaNFirst(productNaNFirst(s2.re, s1.re), productNaNFirst(s2.im, s1.im));  // Re(S_2 S_1*)
-  r.S34 = productNaNFirst(s2.im, s1.re) - productNaNFirst(s2.re, s1.im);  // Im(S_2 conj S_1)
-  // The quotient is negated as computed: a compiler may otherwise fold -(a/b) into (-a)/b, which
-  // gives the NaN of 0/0 the other sign in the report.
-  r.P = -scattering::opaque(r.S12 / r.S11);
-  return r;
+  const float theta = (kDegreesPerHalfTurn * (static_cast<float>(j - 1) * dtheta)) / kPi;
+  const scattering::TableValues t = scattering::tableValues(s1, s2);
+  return {theta, t.S11, t.S12, t.S33, t.S34, t.P};
 }
 
 void writeIndexRecord(Complex32 m) {

@@ -28,7 +28,8 @@ void writeEfficiencyRecords(const CaseResults& out);
 // amplitude file.
 void writeAngleTables(const CaseInputs& in, const CaseResults& out);
 
-// The quantities of one table row, derived in binary32 from S_1(j) and S_2(j).
+// The quantities of one table row: theta in binary32 from the row number and the angle step, and
+// the scattering-matrix elements and P of S_1(j) and S_2(j) (scattering/table_values.hpp).
 struct RowValues {
   float theta;  // degrees
   float S11, S12, S33, S34;
