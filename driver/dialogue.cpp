@@ -1,6 +1,5 @@
 #include "driver/dialogue.hpp"
 
-#include <cfenv>
 #include <cstdint>
 #include <new>
 
@@ -8,14 +7,11 @@
 #include "driver/case_run.hpp"
 #include "driver/program_units.hpp"
 #include "driver/report.hpp"
+#include "scattering/ieee_arithmetic.hpp"
 #include "scattering/vorel.hpp"
 #include "textio/free_form.hpp"
 #include "textio/termination.hpp"
 #include "textio/unit.hpp"
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace driver {
 namespace {
@@ -43,23 +39,9 @@ void say(std::string_view text) {
   say({FreeFormItem::Text(text)});
 }
 
-#if defined(__SSE__)
-// The MXCSR bits that would give up subnormal numbers.
-constexpr unsigned kFlushToZero = 0x8000u;       // FTZ, bit 15: subnormal results become zero
-constexpr unsigned kDenormalsAreZero = 0x0040u;  // DAZ, bit 6: subnormal operands read as zero
-#endif
-
-void useIeeeArithmetic() {
-  std::fesetround(FE_TONEAREST);
-#if defined(__SSE__)
-  // Keep subnormal results and operands.
-  _mm_setcsr(_mm_getcsr() & ~(kFlushToZero | kDenormalsAreZero));
-#endif
-}
-
 // The dialogue itself; runCallvorel guards it.
 [[noreturn]] void holdDialogue() {
-  useIeeeArithmetic();
+  scattering::useIeeeArithmetic();
   textio::openUnit(kReportFile, kReportFileName, "UNKNOWN");
   textio::openUnit(kAmplitudeFile, kAmplitudeFileName, "UNKNOWN");
 

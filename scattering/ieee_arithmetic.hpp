@@ -1,6 +1,7 @@
-// Round-to-nearest with subnormal results kept, for the lifetime of a scope: the arithmetic the
-// results are defined in, whatever the calling thread had set (a flush-to-zero mode left by
-// another library, for one). Only what was changed is put back.
+// Round-to-nearest with subnormal results and operands kept: the arithmetic the results are
+// defined in. The program sets it once for its whole run; the library sets it for the lifetime of
+// a scope, whatever the calling thread had set (a flush-to-zero mode left by another library, for
+// one), and puts back only what it changed.
 #pragma once
 
 #include <cfenv>
@@ -11,6 +12,22 @@
 
 namespace scattering {
 
+#if defined(__SSE__)
+// Bits of the SSE control register (MXCSR) that give up subnormals.
+inline constexpr unsigned kFlushToZero = 0x8000u;       // FTZ, bit 15: subnormal results become 0
+inline constexpr unsigned kDenormalsAreZero = 0x0040u;  // DAZ, bit 6: subnormal operands read as 0
+inline constexpr unsigned kFlushBits = kFlushToZero | kDenormalsAreZero;
+#endif
+
+// Sets the arithmetic for the rest of the calling thread's run.
+inline void useIeeeArithmetic() {
+  std::fesetround(FE_TONEAREST);
+#if defined(__SSE__)
+  _mm_setcsr(_mm_getcsr() & ~kFlushBits);
+#endif
+}
+
+// Sets the arithmetic for the lifetime of the object and then puts back what it changed.
 class ScopedIeeeArithmetic {
  public:
   ScopedIeeeArithmetic() : rounding_(std::fegetround()) {
@@ -32,9 +49,7 @@ class ScopedIeeeArithmetic {
  private:
   int rounding_;
 #if defined(__SSE__)
-  // Flush to zero (bit 15) and denormals are zero (bit 6) of the SSE control register.
-  static constexpr unsigned kFlushBits = 0x8000u | 0x0040u;
-  unsigned flush_ = 0;
+  unsigned flush_ = 0;  // the flush bits that were set, and are set again at the end
 #endif
 };
 
