@@ -45,4 +45,20 @@ inline T sumNaNFirst(T a, T b) {
   return std::isnan(a) ? a : (std::isnan(b) ? b : a + b);
 }
 
+// Whether a computation keeps the rule above (Ordered) or leaves the order of operands to the
+// compiler (Free). The two give the same bits whenever no operand is a NaN, so a computation may
+// run Free and be redone Ordered when a NaN shows in its results.
+enum class NaNOrder { Free, Ordered };
+
+template <NaNOrder O, class T>
+inline T productIn(T a, T b) {
+  if constexpr (O == NaNOrder::Ordered) return productNaNFirst(a, b);
+  return a * b;
+}
+template <NaNOrder O, class T>
+inline T sumIn(T a, T b) {
+  if constexpr (O == NaNOrder::Ordered) return sumNaNFirst(a, b);
+  return a + b;
+}
+
 }  // namespace scattering
