@@ -19,13 +19,14 @@ void downward(Complex64 mx, std::int32_t nstart, Complex64* D) {
                                         : sumNaNFirst(productNaNFirst(mx.re, ratio), mx.im);
   for (std::int32_t k = nstart; k >= 2; --k) {
     const double n = static_cast<double>(k);
-    // q = n / (m x). Each imaginary part is the negated quotient, as computed: a compiler may
-    // otherwise fold -(a/b) into (-a)/b, which gives a NaN divisor's NaN the other sign.
+    // q = n / (m x). Each imaginary part is the negated quotient, as computed, kept on both sides:
+    // a compiler may otherwise fold -(a/b) into (-a)/b, which gives a NaN divisor's NaN the other
+    // sign, or q.im - v into -(a/b + v), whose operands it may swap.
     Complex64 q;
     if (reIsLarger) {
-      q = {n / denominator, -opaque((n * ratio) / denominator)};
+      q = {n / denominator, opaque(-opaque((n * ratio) / denominator))};
     } else {
-      q = {(n * ratio) / denominator, -opaque(n / denominator)};
+      q = {(n * ratio) / denominator, opaque(-opaque(n / denominator))};
     }
     const Complex64 z = {sumIn<O>(D[k].re, q.re), sumIn<O>(D[k].im, q.im)};
     const Complex64 inverse = smithQuotient<double>({1.0, 0.0}, z);
