@@ -9,7 +9,10 @@
 // cannot stop the first, since the compiler still chooses which register the instruction
 // overwrites, so the helpers below state the rule for NaN operands outright, on operands passed
 // through the barrier (else the compiler may rewrite the rule itself: it knows that the absolute
-// value of a NaN is a NaN). The second is stopped by the barrier between the value and -.
+// value of a NaN is a NaN). The second is stopped by the barrier between the value and -. A
+// difference may also become a sum whose operands are then swapped (x - y c into x + y (-c) for a
+// constant c, (-a) - b into -(a + b)); a barrier on the subtracted product or on the negated value
+// stops that.
 #pragma once
 
 #include <cmath>
