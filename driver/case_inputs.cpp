@@ -42,7 +42,7 @@ float lambdaForSizeParameter(float x) {
 
 float sizeParameter(float radius, float medium, float lambda) {
   float x = kTwoPi * radius;
-  x = x * medium;
+  x = scattering::productNaNFirst(x, medium);  // a NaN radius before a NaN medium
   return x / lambda;
 }
 

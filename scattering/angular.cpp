@@ -3,9 +3,17 @@
 #include "scattering/complex_arith.hpp"
 
 namespace scattering {
+namespace {
 
-void addAngularTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t NANG, double n,
-                    Complex64 a, Complex64 b, double w, double sigma) {
+// z + w componentwise.
+template <NaNOrder O>
+Complex64 add(Complex64 z, Complex64 w) {
+  return {sumIn<O>(z.re, w.re), sumIn<O>(z.im, w.im)};
+}
+
+template <NaNOrder O>
+void addTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t NANG, double n,
+             Complex64 a, Complex64 b, double w, double sigma) {
   const std::int32_t last = 2 * NANG - 2;  // 0-based index of 180 degrees
 
   // Forward half, 0 to 90 degrees.
@@ -14,15 +22,15 @@ void addAngularTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t
     const double tau = (n * state.mu[j]) * pi - (n + 1.0) * state.piPrev[j];
     state.tau[j] = tau;
     const Complex64 api = timesReal(a, pi), btau = timesReal(b, tau);
-    const Complex64 u = {api.re + btau.re, api.im + btau.im};  // a pi + b tau
+    const Complex64 u = add<O>(api, btau);  // a pi + b tau
     const Complex64 wu = timesReal(u, w);
-    sums.Are[j] = sums.Are[j] + wu.re;
-    sums.Aim[j] = sums.Aim[j] + wu.im;
+    sums.Are[j] = sumIn<O>(sums.Are[j], wu.re);
+    sums.Aim[j] = sumIn<O>(sums.Aim[j], wu.im);
     const Complex64 atau = timesReal(a, tau), bpi = timesReal(b, pi);
-    const Complex64 v = {atau.re + bpi.re, atau.im + bpi.im};  // a tau + b pi
+    const Complex64 v = add<O>(atau, bpi);  // a tau + b pi
     const Complex64 wv = timesReal(v, w);
-    sums.Bre[j] = sums.Bre[j] + wv.re;
-    sums.Bim[j] = sums.Bim[j] + wv.im;
+    sums.Bre[j] = sumIn<O>(sums.Bre[j], wv.re);
+    sums.Bim[j] = sumIn<O>(sums.Bim[j], wv.im);
   }
 
   // Mirrored half, over 90 up to 180 degrees: pi_n(-mu) = (-1)^(n-1) pi_n(mu) and
@@ -35,13 +43,13 @@ void addAngularTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t
     const Complex64 api = timesReal(a, pi), btau = timesReal(b, tau);
     const Complex64 d1 = {api.re - btau.re, api.im - btau.im};  // a pi - b tau
     const Complex64 kd1 = timesReal(d1, k);
-    sums.Are[jm] = sums.Are[jm] + kd1.re;
-    sums.Aim[jm] = sums.Aim[jm] + kd1.im;
+    sums.Are[jm] = sumIn<O>(sums.Are[jm], kd1.re);
+    sums.Aim[jm] = sumIn<O>(sums.Aim[jm], kd1.im);
     const Complex64 bpi = timesReal(b, pi), atau = timesReal(a, tau);
     const Complex64 d2 = {bpi.re - atau.re, bpi.im - atau.im};  // b pi - a tau
     const Complex64 kd2 = timesReal(d2, k);
-    sums.Bre[jm] = sums.Bre[jm] + kd2.re;
-    sums.Bim[jm] = sums.Bim[jm] + kd2.im;
+    sums.Bre[jm] = sumIn<O>(sums.Bre[jm], kd2.re);
+    sums.Bim[jm] = sumIn<O>(sums.Bim[jm], kd2.im);
   }
 
   // Upward step of the angular function.
@@ -52,6 +60,16 @@ void addAngularTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t
     state.piPrev[j] = state.piCur[j];
     state.piCur[j] = piNext;
   }
+}
+
+}  // namespace
+
+void addAngularTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t NANG, double n,
+                    Complex64 a, Complex64 b, double w, double sigma, NaNOrder order) {
+  if (order == NaNOrder::Ordered)
+    addTerm<NaNOrder::Ordered>(state, sums, NANG, n, a, b, w, sigma);
+  else
+    addTerm<NaNOrder::Free>(state, sums, NANG, n, a, b, w, sigma);
 }
 
 }  // namespace scattering

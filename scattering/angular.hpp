@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "scattering/complex.hpp"
+#include "scattering/nan_order.hpp"
 #include "scattering/workspace.hpp"
 
 namespace scattering {
@@ -16,8 +17,9 @@ namespace scattering {
 //   A_j  += w_n (a_n pi_n + b_n tau_n),          B_j  += w_n (a_n tau_n + b_n pi_n)
 //   A_j' += sigma w_n (a_n pi_n - b_n tau_n),    B_j' += sigma w_n (b_n pi_n - a_n tau_n)
 //   pi_{n+1} = ((2n+1) mu pi_n - (n+1) pi_{n-1}) / n
-// with j' = 2 NANG - j the mirror angle 180 - theta_j (j counted from 1).
+// with j' = 2 NANG - j the mirror angle 180 - theta_j (j counted from 1). order: whether each
+// sum of two values that may both be NaN keeps the NaN of its first operand (nan_order.hpp).
 void addAngularTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t NANG, double n,
-                    Complex64 a, Complex64 b, double w, double sigma);
+                    Complex64 a, Complex64 b, double w, double sigma, NaNOrder order);
 
 }  // namespace scattering

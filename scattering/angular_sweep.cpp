@@ -21,8 +21,9 @@ void fillLanes(double (&field)[kMaxLanes], double value) {
 
 }  // namespace
 
-AngularSweep::AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path)
-    : storage_(storage), nang_(NANG), kernel_(laneKernel(path)) {
+AngularSweep::AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path,
+                           NaNOrder order)
+    : storage_(storage), nang_(NANG), order_(order), kernel_(laneKernel(path)) {
   ScalarAngularState& grid = storage_.scalar;
   const double delta = kHalfPi / static_cast<double>(nang_ - 1);
   for (std::int32_t j = 0; j < nang_; ++j)
@@ -61,7 +62,7 @@ void AngularSweep::setUpLanes() {
 
 void AngularSweep::addTerm(double n, Complex64 a, Complex64 b, double w, double sigma) {
   if (kernel_ == nullptr) {
-    addAngularTerm(storage_.scalar, storage_.sums, nang_, n, a, b, w, sigma);
+    addAngularTerm(storage_.scalar, storage_.sums, nang_, n, a, b, w, sigma, order_);
     return;
   }
   // Once a coefficient is not finite the case is redone on the scalar path: no further lane work.

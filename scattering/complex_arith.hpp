@@ -38,10 +38,11 @@ inline T scaledModulus(Complex<T> z) {
 }
 
 // z * (c, 0) as a full complex product: (z.re c - z.im 0, z.re 0 + z.im c). The products with 0
-// decide the result for infinite and NaN parts.
+// decide the result for infinite and NaN parts. The product z.im 0 is kept from the compiler,
+// which may otherwise turn the difference into the sum z.re c + z.im (-0) and swap its operands.
 template <class T>
 inline Complex<T> timesReal(Complex<T> z, T c) {
-  return {productNaNFirst(z.re, c) - z.im * T(0),
+  return {productNaNFirst(z.re, c) - opaque(z.im * T(0)),
           sumNaNFirst(z.re * T(0), productNaNFirst(z.im, c))};
 }
 

@@ -3,28 +3,44 @@
 #include <cmath>
 
 #include "scattering/complex_arith.hpp"
+#include "scattering/nan_order.hpp"
 
 namespace scattering {
+namespace {
 
-void logDerivativeDownward(Complex64 mx, std::int32_t nstart, Complex64* D) {
+template <NaNOrder O>
+void downward(Complex64 mx, std::int32_t nstart, Complex64* D) {
   D[nstart] = {0.0, 0.0};
   // Smith's quotient n/(m x) with the branch and the divisor's ratio chosen once: they depend on
   // m x alone.
   const bool reIsLarger = std::fabs(mx.re) > std::fabs(mx.im);
   const double ratio = reIsLarger ? mx.im / mx.re : mx.re / mx.im;
-  const double denominator = reIsLarger ? mx.re + mx.im * ratio : mx.re * ratio + mx.im;
+  const double denominator = reIsLarger ? sumNaNFirst(mx.re, productNaNFirst(mx.im, ratio))
+                                        : sumNaNFirst(productNaNFirst(mx.re, ratio), mx.im);
   for (std::int32_t k = nstart; k >= 2; --k) {
     const double n = static_cast<double>(k);
-    Complex64 q;  // n / (m x)
+    // q = n / (m x). Each imaginary part is the negated quotient, as computed, kept on both sides:
+    // a compiler may otherwise fold -(a/b) into (-a)/b, which gives a NaN divisor's NaN the other
+    // sign, or q.im - v into -(a/b + v), whose operands it may swap.
+    Complex64 q;
     if (reIsLarger) {
-      q = {n / denominator, -(n * ratio) / denominator};
+      q = {n / denominator, opaque(-opaque((n * ratio) / denominator))};
     } else {
-      q = {(n * ratio) / denominator, -n / denominator};
+      q = {(n * ratio) / denominator, opaque(-opaque(n / denominator))};
     }
-    const Complex64 z = {D[k].re + q.re, D[k].im + q.im};
+    const Complex64 z = {sumIn<O>(D[k].re, q.re), sumIn<O>(D[k].im, q.im)};
     const Complex64 inverse = smithQuotient<double>({1.0, 0.0}, z);
     D[k - 1] = {q.re - inverse.re, q.im - inverse.im};
   }
+}
+
+}  // namespace
+
+void logDerivativeDownward(Complex64 mx, std::int32_t nstart, Complex64* D, NaNOrder order) {
+  if (order == NaNOrder::Ordered)
+    downward<NaNOrder::Ordered>(mx, nstart, D);
+  else
+    downward<NaNOrder::Free>(mx, nstart, D);
 }
 
 }  // namespace scattering

@@ -4,11 +4,14 @@
 #include <cstdint>
 
 #include "scattering/complex.hpp"
+#include "scattering/nan_order.hpp"
 
 namespace scattering {
 
 // Fills D[1 .. nstart] from D_nstart = 0 down to D_1:
 //   D_{n-1} = n/(m x) - 1/(D_n + n/(m x)),  n = nstart .. 2.
-void logDerivativeDownward(Complex64 mx, std::int32_t nstart, Complex64* D);
+// order: whether the sum D_n + n/(m x) keeps the NaN of its first operand (nan_order.hpp).
+void logDerivativeDownward(Complex64 mx, std::int32_t nstart, Complex64* D,
+                           NaNOrder order = NaNOrder::Ordered);
 
 }  // namespace scattering

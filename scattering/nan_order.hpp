@@ -9,7 +9,10 @@
 // cannot stop the first, since the compiler still chooses which register the instruction
 // overwrites, so the helpers below state the rule for NaN operands outright, on operands passed
 // through the barrier (else the compiler may rewrite the rule itself: it knows that the absolute
-// value of a NaN is a NaN). The second is stopped by the barrier between the value and -.
+// value of a NaN is a NaN). The second is stopped by the barrier between the value and -. A
+// difference may also become a sum whose operands are then swapped (x - y c into x + y (-c) for a
+// constant c, (-a) - b into -(a + b)); a barrier on the subtracted product or on the negated value
+// stops that.
 #pragma once
 
 #include <cmath>
@@ -43,6 +46,22 @@ inline T sumNaNFirst(T a, T b) {
   a = opaque(a);
   b = opaque(b);
   return std::isnan(a) ? a : (std::isnan(b) ? b : a + b);
+}
+
+// Whether a computation keeps the rule above (Ordered) or leaves the order of operands to the
+// compiler (Free). The two give the same bits whenever no operand is a NaN, so a computation may
+// run Free and be redone Ordered when a NaN shows in its results.
+enum class NaNOrder { Free, Ordered };
+
+template <NaNOrder O, class T>
+inline T productIn(T a, T b) {
+  if constexpr (O == NaNOrder::Ordered) return productNaNFirst(a, b);
+  return a * b;
+}
+template <NaNOrder O, class T>
+inline T sumIn(T a, T b) {
+  if constexpr (O == NaNOrder::Ordered) return sumNaNFirst(a, b);
+  return a + b;
 }
 
 }  // namespace scattering

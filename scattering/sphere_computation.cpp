@@ -8,6 +8,7 @@
 #include "scattering/angular_sweep.hpp"
 #include "scattering/complex_arith.hpp"
 #include "scattering/log_derivative.hpp"
+#include "scattering/nan_order.hpp"
 
 namespace scattering {
 namespace {
@@ -19,9 +20,10 @@ Complex64 sizeTimesIndex(float x, Complex32 m) {
 
 // a_n (or b_n) from t = D_n/m (or m D_n):
 //   q = t + n/x,  a_n = (q psi_n - psi_{n-1}) / (q xi_n - xi_{n-1}),  xi_n = psi_n - i chi_n.
+template <NaNOrder O>
 Complex64 coefficient(Complex64 t, double nOverX, double psi, Complex64 xi, double psiPrev,
                       double chiPrev) {
-  const Complex64 q = {t.re + nOverX, t.im + 0.0};
+  const Complex64 q = {sumIn<O>(t.re, nOverX), t.im + 0.0};
   const Complex64 qpsi = timesReal(q, psi);
   const Complex64 numerator = {qpsi.re - psiPrev, qpsi.im - 0.0};
   const Complex64 qxi = times(q, xi);
@@ -34,13 +36,15 @@ struct SeriesSums {
   float Q, G;
 };
 
-// The series loop with its efficiency sums and the angular work on the given path. The sums of
-// the angular work, or nullptr when the lane path met a value that is not finite and the series
-// must be redone on the scalar path.
+// The series loop with its efficiency sums and the angular work on the given path, each sum of
+// two values that may both be NaN in the NaN order O. The sums of the angular work, or nullptr
+// when the lane path met a value that is not finite and the series must be redone on the scalar
+// path.
+template <NaNOrder O>
 const AmplitudeSums* runSeries(CallStorage& storage, double xd, Complex64 md, std::int32_t N,
                                std::int32_t nang, AngularPath path, SeriesSums& sums) {
   const LogDerivativeTable& D = storage.D;
-  AngularSweep angular(storage.angular, nang, path);
+  AngularSweep angular(storage.angular, nang, path, O);
 
   // psi_n and chi_n by upward recurrence from psi_0 = sin x, psi_{-1} = cos x, chi_0 = cos x,
   // chi_{-1} = -sin x.
@@ -66,19 +70,23 @@ const AmplitudeSums* runSeries(CallStorage& storage, double xd, Complex64 md, st
       bPrev = b;
     }
     const double nOverX = n / xd;
-    a = coefficient(smithQuotient(D[k], md), nOverX, psi, xi, psiPrev, chiPrev);
-    b = coefficient(times(md, D[k]), nOverX, psi, xi, psiPrev, chiPrev);
+    a = coefficient<O>(smithQuotient(D[k], md), nOverX, psi, xi, psiPrev, chiPrev);
+    b = coefficient<O>(times(md, D[k]), nOverX, psi, xi, psiPrev, chiPrev);
 
     // Qsca sum: (2n+1)(|a_n|^2 + |b_n|^2).
     const double modA = scaledModulus(a), modB = scaledModulus(b);
-    qscaSum = qscaSum + static_cast<float>((modA * modA + modB * modB) * (2.0 * n + 1.0));
+    const double squares = sumIn<O>(modA * modA, modB * modB);
+    qscaSum = sumIn<O>(qscaSum, static_cast<float>(squares * (2.0 * n + 1.0)));
 
     // g sum: w_n Re(a_n conj b_n) + ((n-1)(n+1)/n) Re(a_{n-1} conj a_n + b_{n-1} conj b_n).
     const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
-    gSum = gSum + static_cast<float>((b.re * a.re + b.im * a.im) * w);
+    const double ab = sumIn<O>(productIn<O>(b.re, a.re), productIn<O>(b.im, a.im));
+    gSum = sumIn<O>(gSum, static_cast<float>(ab * w));
     if (k > 1) {
-      const double s = b.im * bPrev.im + (b.re * bPrev.re + (a.im * aPrev.im + a.re * aPrev.re));
-      gSum = gSum + static_cast<float>((((n - 1.0) * (n + 1.0)) / n) * s);
+      const double aa = sumIn<O>(productIn<O>(a.im, aPrev.im), productIn<O>(a.re, aPrev.re));
+      const double bba = sumIn<O>(productIn<O>(b.re, bPrev.re), aa);
+      const double s = sumIn<O>(productIn<O>(b.im, bPrev.im), bba);
+      gSum = sumIn<O>(gSum, static_cast<float>((((n - 1.0) * (n + 1.0)) / n) * s));
     }
 
     sigma = -sigma;
@@ -93,15 +101,26 @@ const AmplitudeSums* runSeries(CallStorage& storage, double xd, Complex64 md, st
   return angular.finish();
 }
 
+// True when Q, G and the amplitude sums at every angle are finite.
+bool allFinite(const AmplitudeSums& amplitudes, std::int32_t nang, SeriesSums sums) {
+  if (!std::isfinite(sums.Q) || !std::isfinite(sums.G)) return false;
+  for (std::int32_t j = 0; j < 2 * nang - 1; ++j) {
+    if (!std::isfinite(amplitudes.Are[j]) || !std::isfinite(amplitudes.Aim[j]) ||
+        !std::isfinite(amplitudes.Bre[j]) || !std::isfinite(amplitudes.Bim[j]))
+      return false;
+  }
+  return true;
+}
+
 // Qsca = (2/x^2) Q, g = 2G/Q, Qext = (4/x^2) Re A(0 deg), Qbk = 4 (|A(180 deg)|/x)^2.
 Efficiencies normalise(const AmplitudeSums& amplitudes, double xd, std::int32_t nang,
                        SeriesSums sums) {
   const std::int32_t last = 2 * nang - 2;  // 0-based index of 180 degrees
   const double xx = xd * xd;
   Efficiencies e;
-  e.Qsca = static_cast<float>((2.0 / xx) * static_cast<double>(sums.Q));
+  e.Qsca = static_cast<float>(productNaNFirst(2.0 / xx, static_cast<double>(sums.Q)));
   e.g = static_cast<float>((2.0 * static_cast<double>(sums.G)) / static_cast<double>(sums.Q));
-  e.Qext = static_cast<float>((4.0 / xx) * amplitudes.Are[0]);
+  e.Qext = static_cast<float>(productNaNFirst(4.0 / xx, amplitudes.Are[0]));
   const double back = scaledModulus(Complex64{amplitudes.Are[last], amplitudes.Aim[last]}) / xd;
   e.Qbk = static_cast<float>(4.0 * (back * back));
   return e;
@@ -120,17 +139,25 @@ SphereSize sphereSize(float x, Complex32 m, std::int32_t NANG) {
 Efficiencies computeSphere(float x, Complex32 m, const SphereSize& size, CallStorage& storage) {
   const double xd = x;
   const Complex64 md = {m.re, m.im};
+  const Complex64 mx = sizeTimesIndex(x, m);
   const std::int32_t nang = size.nang;
+  const std::int32_t N = size.length.N;
   if (size.length.hasSeries)
-    logDerivativeDownward(sizeTimesIndex(x, m), size.length.NSTART, storage.D.data());
+    logDerivativeDownward(mx, size.length.NSTART, storage.D.data(), NaNOrder::Free);
 
-  // The series, redone on the scalar path when the lane path cannot vouch for its bits (a value
-  // that is not finite, see lane_sweep.hpp).
+  // The series with the operands in any order, on the fastest path. A NaN met on the way stays in
+  // the sums it reaches, and every NaN of the recurrence reaches D_1 and with it a_1, so results
+  // that are all finite were computed without a NaN operand and have the bits of the careful
+  // form. Otherwise, and when the lane path cannot vouch for its bits (see lane_sweep.hpp), the
+  // case is redone in the careful form on the scalar path, which fixes the sign of every NaN.
   SeriesSums sums;
   const AmplitudeSums* amplitudes =
-      runSeries(storage, xd, md, size.length.N, nang, activeAngularPath(), sums);
-  if (amplitudes == nullptr)
-    amplitudes = runSeries(storage, xd, md, size.length.N, nang, AngularPath::Scalar, sums);
+      runSeries<NaNOrder::Free>(storage, xd, md, N, nang, activeAngularPath(), sums);
+  if (amplitudes == nullptr || !allFinite(*amplitudes, nang, sums)) {
+    if (size.length.hasSeries)
+      logDerivativeDownward(mx, size.length.NSTART, storage.D.data(), NaNOrder::Ordered);
+    amplitudes = runSeries<NaNOrder::Ordered>(storage, xd, md, N, nang, AngularPath::Scalar, sums);
+  }
   return normalise(*amplitudes, xd, nang, sums);
 }
 
