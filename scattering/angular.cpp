@@ -21,14 +21,14 @@ void addTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t NANG, 
     const double pi = state.piCur[j];
     const double tau = (n * state.mu[j]) * pi - (n + 1.0) * state.piPrev[j];
     state.tau[j] = tau;
-    const Complex64 api = timesReal(a, pi), btau = timesReal(b, tau);
+    const Complex64 api = timesReal<O>(a, pi), btau = timesReal<O>(b, tau);
     const Complex64 u = add<O>(api, btau);  // a pi + b tau
-    const Complex64 wu = timesReal(u, w);
+    const Complex64 wu = timesReal<O>(u, w);
     sums.Are[j] = sumIn<O>(sums.Are[j], wu.re);
     sums.Aim[j] = sumIn<O>(sums.Aim[j], wu.im);
-    const Complex64 atau = timesReal(a, tau), bpi = timesReal(b, pi);
+    const Complex64 atau = timesReal<O>(a, tau), bpi = timesReal<O>(b, pi);
     const Complex64 v = add<O>(atau, bpi);  // a tau + b pi
-    const Complex64 wv = timesReal(v, w);
+    const Complex64 wv = timesReal<O>(v, w);
     sums.Bre[j] = sumIn<O>(sums.Bre[j], wv.re);
     sums.Bim[j] = sumIn<O>(sums.Bim[j], wv.im);
   }
@@ -40,14 +40,14 @@ void addTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t NANG, 
     const std::int32_t jm = last - j;
     const double pi = state.piCur[j];
     const double tau = state.tau[j];
-    const Complex64 api = timesReal(a, pi), btau = timesReal(b, tau);
+    const Complex64 api = timesReal<O>(a, pi), btau = timesReal<O>(b, tau);
     const Complex64 d1 = {api.re - btau.re, api.im - btau.im};  // a pi - b tau
-    const Complex64 kd1 = timesReal(d1, k);
+    const Complex64 kd1 = timesReal<O>(d1, k);
     sums.Are[jm] = sumIn<O>(sums.Are[jm], kd1.re);
     sums.Aim[jm] = sumIn<O>(sums.Aim[jm], kd1.im);
-    const Complex64 bpi = timesReal(b, pi), atau = timesReal(a, tau);
+    const Complex64 bpi = timesReal<O>(b, pi), atau = timesReal<O>(a, tau);
     const Complex64 d2 = {bpi.re - atau.re, bpi.im - atau.im};  // b pi - a tau
-    const Complex64 kd2 = timesReal(d2, k);
+    const Complex64 kd2 = timesReal<O>(d2, k);
     sums.Bre[jm] = sumIn<O>(sums.Bre[jm], kd2.re);
     sums.Bim[jm] = sumIn<O>(sums.Bim[jm], kd2.im);
   }

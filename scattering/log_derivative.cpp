@@ -29,7 +29,7 @@ void downward(Complex64 mx, std::int32_t nstart, Complex64* D) {
       q = {(n * ratio) / denominator, opaque(-opaque(n / denominator))};
     }
     const Complex64 z = {sumIn<O>(D[k].re, q.re), sumIn<O>(D[k].im, q.im)};
-    const Complex64 inverse = smithQuotient<double>({1.0, 0.0}, z);
+    const Complex64 inverse = smithQuotient<O>(Complex64{1.0, 0.0}, z);
     D[k - 1] = {q.re - inverse.re, q.im - inverse.im};
   }
 }

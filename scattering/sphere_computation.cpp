@@ -24,11 +24,11 @@ template <NaNOrder O>
 Complex64 coefficient(Complex64 t, double nOverX, double psi, Complex64 xi, double psiPrev,
                       double chiPrev) {
   const Complex64 q = {sumIn<O>(t.re, nOverX), t.im + 0.0};
-  const Complex64 qpsi = timesReal(q, psi);
+  const Complex64 qpsi = timesReal<O>(q, psi);
   const Complex64 numerator = {qpsi.re - psiPrev, qpsi.im - 0.0};
-  const Complex64 qxi = times(q, xi);
+  const Complex64 qxi = times<O>(q, xi);
   const Complex64 denominator = {qxi.re - psiPrev, qxi.im + chiPrev};
-  return smithQuotient(numerator, denominator);
+  return smithQuotient<O>(numerator, denominator);
 }
 
 // The unnormalised sums of Qsca and g, binary32.
@@ -70,11 +70,11 @@ const AmplitudeSums* runSeries(CallStorage& storage, double xd, Complex64 md, st
       bPrev = b;
     }
     const double nOverX = n / xd;
-    a = coefficient<O>(smithQuotient(D[k], md), nOverX, psi, xi, psiPrev, chiPrev);
-    b = coefficient<O>(times(md, D[k]), nOverX, psi, xi, psiPrev, chiPrev);
+    a = coefficient<O>(smithQuotient<O>(D[k], md), nOverX, psi, xi, psiPrev, chiPrev);
+    b = coefficient<O>(times<O>(md, D[k]), nOverX, psi, xi, psiPrev, chiPrev);
 
     // Qsca sum: (2n+1)(|a_n|^2 + |b_n|^2).
-    const double modA = scaledModulus(a), modB = scaledModulus(b);
+    const double modA = scaledModulus<O>(a), modB = scaledModulus<O>(b);
     const double squares = sumIn<O>(modA * modA, modB * modB);
     qscaSum = sumIn<O>(qscaSum, static_cast<float>(squares * (2.0 * n + 1.0)));
 
