@@ -17,6 +17,19 @@ packages=(
   python3-xarray
   python3-dask
   python3-distributed
+  python3-mpmath
+  python3-netcdf4
+  python3-zarr
+  python3-fastapi
+  python3-uvicorn
+  python3-httpx
+  python3-selenium
+  chromium
+  chromium-driver
+  python3-venv
+  python3-pip
+  python3-setuptools
+  python3-wheel
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
