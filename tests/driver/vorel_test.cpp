@@ -1,4 +1,4 @@
-#include "scattering/vorel.hpp"
+#include "driver/vorel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,16 @@
 #include <memory>
 #include <string>
 
-#include "reference_mie.hpp"
 #include "scattering/complex_arith.hpp"
 #include "scattering/log_derivative.hpp"
+#include "scattering/reference_mie.hpp"
 #include "scattering/series_length.hpp"
 #include "support/test_support.hpp"
 
-namespace scattering {
+namespace driver {
 namespace {
+
+using namespace scattering;
 
 using testing_support::CapturedFd;
 using testing_support::CatchProgramEnd;
@@ -243,4 +245,4 @@ TEST(Vorel, SeriesLimitWritesItsRecordAndStops) {
 }
 
 }  // namespace
-}  // namespace scattering
+}  // namespace driver
