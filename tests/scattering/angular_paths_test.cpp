@@ -187,7 +187,7 @@ struct SweepSums {
 SweepSums sweepSums(std::int32_t NANG, const std::vector<Complex64>& a,
                     const std::vector<Complex64>& b, AngularPath path) {
   auto storage = makeCallStorage();
-  AngularSweep sweep(storage->angular, NANG, path, scattering::NaNOrder::Free);
+  AngularSweep<NaNOrder::Free> sweep(storage->angular, NANG, path);
   double sigma = -1.0;
   for (std::size_t k = 0; k < a.size(); ++k) {
     const double n = static_cast<double>(k + 1);
