@@ -119,7 +119,8 @@ setup(
     packages=find_namespace_packages(
         where=PACKAGE_ROOT, include=["callvorel", "callvorel.*"], exclude=["*__pycache__*"]),
     package_data={"": ["*"]},
-    exclude_package_data={"": ["*.pyc"]},
+    # Not the core an editable install leaves in python/callvorel/: build_ext makes its own.
+    exclude_package_data={"": ["*.pyc", "*.so"]},
     ext_modules=[CMakeExtension(CORE_MODULE, CORE_TARGET)],
     cmdclass={"build_ext": CMakeBuild},
     options={"build": {"build_base": BUILD_BASE}, "egg_info": {"egg_base": BUILD_BASE}},
