@@ -14,11 +14,6 @@ bool isFinite(Complex64 z) {
   return std::isfinite(z.re) && std::isfinite(z.im);
 }
 
-void fillLanes(double (&field)[kMaxLanes], double value) {
-  for (double& lane : field)
-    lane = value;
-}
-
 }  // namespace
 
 AngularSweep::AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path,
@@ -72,15 +67,7 @@ void AngularSweep::addTerm(double n, Complex64 a, Complex64 b, double w, double 
     return;
   }
   TermLanes& t = storage_.lanes.terms[gathered_];
-  fillLanes(t.aRe, a.re);
-  fillLanes(t.aIm, a.im);
-  fillLanes(t.bRe, b.re);
-  fillLanes(t.bIm, b.im);
-  fillLanes(t.w, w);
-  fillLanes(t.k, w * sigma);
-  fillLanes(t.n, n);
-  fillLanes(t.nPlus1, n + 1.0);
-  fillLanes(t.twoNPlus1, 2.0 * n + 1.0);
+  t = {a.re, a.im, b.re, b.im, w, w * sigma, n, n + 1.0, 2.0 * n + 1.0};
   if (++gathered_ == kTermChunk) sweep();
 }
 

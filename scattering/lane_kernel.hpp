@@ -18,14 +18,15 @@
 
 namespace scattering::lane_kernel {
 
-// A register of kLanes doubles: aligned load and store, and the four operations, each a single
-// instruction rounded on its own (never a fused multiply-add).
+// A register of kLanes doubles: aligned load and store, one double broadcast to every lane, and
+// the four operations, each a single instruction rounded on its own (never a fused multiply-add).
 template <class R>
 concept LaneRegister = requires(const double* from, double* to, typename R::Reg a,
                                 typename R::Reg b) {
   { R::kLanes } -> std::convertible_to<std::int32_t>;
   { R::load(from) } -> std::same_as<typename R::Reg>;
   { R::store(to, a) } -> std::same_as<void>;
+  { R::broadcast(from) } -> std::same_as<typename R::Reg>;
   { R::mul(a, b) } -> std::same_as<typename R::Reg>;
   { R::add(a, b) } -> std::same_as<typename R::Reg>;
   { R::sub(a, b) } -> std::same_as<typename R::Reg>;
@@ -47,7 +48,7 @@ CALLVOREL_LANE_TARGET inline void setField(double* vector, LaneField f, typename
 // The V registers advance side by side so that their divisions overlap.
 template <LaneRegister R, std::int32_t V>
 CALLVOREL_LANE_TARGET void advanceAngularFunctions(double* block, const TermLanes* terms,
-                                                   std::int32_t termCount, PiTauLanes* piTau) {
+                                                   std::int32_t termCount, double* piTau) {
   using Reg = typename R::Reg;
   Reg mu[V], piPrev[V], piCur[V];
   for (std::int32_t u = 0; u < V; ++u) {
@@ -58,16 +59,16 @@ CALLVOREL_LANE_TARGET void advanceAngularFunctions(double* block, const TermLane
   }
   for (std::int32_t t = 0; t < termCount; ++t) {
     const TermLanes& term = terms[t];
-    const Reg n = R::load(term.n);
-    const Reg nPlus1 = R::load(term.nPlus1);
-    const Reg twoNPlus1 = R::load(term.twoNPlus1);
+    const Reg n = R::broadcast(&term.n);
+    const Reg nPlus1 = R::broadcast(&term.nPlus1);
+    const Reg twoNPlus1 = R::broadcast(&term.twoNPlus1);
     for (std::int32_t u = 0; u < V; ++u) {
       const Reg pi = piCur[u];
       const Reg back = R::mul(nPlus1, piPrev[u]);  // (n+1) pi_{n-1}
       const Reg tau = R::sub(R::mul(R::mul(n, mu[u]), pi), back);
-      PiTauLanes& out = piTau[u * kTermChunk + t];
-      R::store(out.pi, pi);
-      R::store(out.tau, tau);
+      double* out = piTau + (u * kTermChunk + t) * 2 * R::kLanes;
+      R::store(out, pi);
+      R::store(out + R::kLanes, tau);
       const Reg ahead = R::mul(R::mul(twoNPlus1, mu[u]), pi);
       piCur[u] = R::div(R::sub(ahead, back), n);
       piPrev[u] = pi;
@@ -86,7 +87,7 @@ CALLVOREL_LANE_TARGET void advanceAngularFunctions(double* block, const TermLane
 // each product of a part of a_n or b_n with pi_n or tau_n formed once and used by both halves.
 template <LaneRegister R>
 CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
-                                         std::int32_t termCount, const PiTauLanes* piTau) {
+                                         std::int32_t termCount, const double* piTau) {
   using Reg = typename R::Reg;
   Reg fwdARe = field<R>(vector, kFwdARe), fwdAIm = field<R>(vector, kFwdAIm);
   Reg fwdBRe = field<R>(vector, kFwdBRe), fwdBIm = field<R>(vector, kFwdBIm);
@@ -94,26 +95,26 @@ CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
   Reg mirBRe = field<R>(vector, kMirBRe), mirBIm = field<R>(vector, kMirBIm);
   for (std::int32_t t = 0; t < termCount; ++t) {
     const TermLanes& q = terms[t];
-    const Reg pi = R::load(piTau[t].pi);
-    const Reg tau = R::load(piTau[t].tau);
-    const Reg w = R::load(q.w);
-    const Reg k = R::load(q.k);
+    const Reg pi = R::load(piTau + t * 2 * R::kLanes);
+    const Reg tau = R::load(piTau + t * 2 * R::kLanes + R::kLanes);
+    const Reg w = R::broadcast(&q.w);
+    const Reg k = R::broadcast(&q.k);
 
-    Reg ap = R::mul(R::load(q.aRe), pi);   // Re(a pi)
-    Reg bt = R::mul(R::load(q.bRe), tau);  // Re(b tau)
+    Reg ap = R::mul(R::broadcast(&q.aRe), pi);   // Re(a pi)
+    Reg bt = R::mul(R::broadcast(&q.bRe), tau);  // Re(b tau)
     fwdARe = R::add(fwdARe, R::mul(R::add(ap, bt), w));
     mirARe = R::add(mirARe, R::mul(R::sub(ap, bt), k));
-    ap = R::mul(R::load(q.aIm), pi);
-    bt = R::mul(R::load(q.bIm), tau);
+    ap = R::mul(R::broadcast(&q.aIm), pi);
+    bt = R::mul(R::broadcast(&q.bIm), tau);
     fwdAIm = R::add(fwdAIm, R::mul(R::add(ap, bt), w));
     mirAIm = R::add(mirAIm, R::mul(R::sub(ap, bt), k));
 
-    Reg at = R::mul(R::load(q.aRe), tau);  // Re(a tau)
-    Reg bp = R::mul(R::load(q.bRe), pi);   // Re(b pi)
+    Reg at = R::mul(R::broadcast(&q.aRe), tau);  // Re(a tau)
+    Reg bp = R::mul(R::broadcast(&q.bRe), pi);   // Re(b pi)
     fwdBRe = R::add(fwdBRe, R::mul(R::add(at, bp), w));
     mirBRe = R::add(mirBRe, R::mul(R::sub(bp, at), k));
-    at = R::mul(R::load(q.aIm), tau);
-    bp = R::mul(R::load(q.bIm), pi);
+    at = R::mul(R::broadcast(&q.aIm), tau);
+    bp = R::mul(R::broadcast(&q.bIm), pi);
     fwdBIm = R::add(fwdBIm, R::mul(R::add(at, bp), w));
     mirBIm = R::add(mirBIm, R::mul(R::sub(bp, at), k));
   }
@@ -127,7 +128,7 @@ CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
   setField<R>(vector, kMirBIm, mirBIm);
 }
 
-using AdvanceFn = void (*)(double*, const TermLanes*, std::int32_t, PiTauLanes*);
+using AdvanceFn = void (*)(double*, const TermLanes*, std::int32_t, double*);
 
 // advanceAngularFunctions for every block size 1 .. kBlockVectors, indexed by the size.
 template <LaneRegister R>
@@ -148,7 +149,7 @@ static_assert(kBlockVectors == 8, "one instance of advanceAngularFunctions per b
 template <LaneRegister R>
 CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
                                       const TermLanes* terms, std::int32_t termCount,
-                                      PiTauLanes* piTau) {
+                                      double* piTau) {
   constexpr std::int32_t kStride = kLaneFields * R::kLanes;  // doubles per register of angles
   // Blocks as even as possible: a block of few registers would wait on its divisions.
   const std::int32_t blocks = (vectorCount + kBlockVectors - 1) / kBlockVectors;
@@ -158,7 +159,8 @@ CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
     double* block = vectors + v0 * kStride;
     kAdvance<R>[inBlock](block, terms, termCount, piTau);
     for (std::int32_t u = 0; u < inBlock; ++u)
-      addAmplitudes<R>(block + u * kStride, terms, termCount, piTau + u * kTermChunk);
+      addAmplitudes<R>(block + u * kStride, terms, termCount,
+                       piTau + u * kTermChunk * 2 * R::kLanes);
     v0 += inBlock;
   }
 }
@@ -170,11 +172,9 @@ namespace scattering::lane_kernel {
 // The kernel of register type R, with what the lane storage relies on.
 template <LaneRegister R>
 constexpr LaneKernel kernelOf() {
-  static_assert(R::kLanes >= 1 && R::kLanes <= kMaxLanes, "TermLanes holds kMaxLanes lanes");
+  static_assert(R::kLanes >= 1 && R::kLanes <= kMaxLanes, "a pi_n, tau_n entry holds kMaxLanes lanes");
   static_assert(MXNANG % R::kLanes == 0, "LaneStorage holds ceil(NANG / kLanes) registers");
-  static_assert(alignof(TermLanes) >= R::kLanes * sizeof(double) &&
-                    alignof(PiTauLanes) >= R::kLanes * sizeof(double) &&
-                    alignof(LaneStorage) >= R::kLanes * sizeof(double),
+  static_assert(alignof(LaneStorage) >= R::kLanes * sizeof(double),
                 "every register is loaded from and stored to an aligned address");
   return {R::kLanes, &sweepLanes<R>};
 }

@@ -37,7 +37,7 @@ namespace scattering {
 
 inline constexpr std::int32_t kTermChunk = 32;    // terms gathered before the angles are swept
 inline constexpr std::int32_t kBlockVectors = 8;  // registers of angles whose pi_n advance together
-inline constexpr std::int32_t kMaxLanes = 4;      // angles per register, AVX2
+inline constexpr std::int32_t kMaxLanes = 8;      // angles per register, AVX-512
 
 // The state of one register of angles: L consecutive doubles per field, the fields one after the
 // other. Forward sums belong to the angles j themselves (0 to 90 degrees), mirror sums to
@@ -57,27 +57,26 @@ enum LaneField : std::int32_t {
   kLaneFields
 };
 
-// One series term, each value repeated for every lane: a_n, b_n, w_n, k = sigma w_n, and n, n + 1,
-// 2n + 1 for the angular functions.
-struct alignas(32) TermLanes {
-  double aRe[kMaxLanes], aIm[kMaxLanes], bRe[kMaxLanes], bIm[kMaxLanes];
-  double w[kMaxLanes], k[kMaxLanes];
-  double n[kMaxLanes], nPlus1[kMaxLanes], twoNPlus1[kMaxLanes];
+// One series term: a_n, b_n, w_n, k = sigma w_n, and n, n + 1, 2n + 1 for the angular functions.
+// Each value is stored once and broadcast to every lane of a register when it is used.
+struct TermLanes {
+  double aRe, aIm, bRe, bIm;
+  double w, k;
+  double n, nPlus1, twoNPlus1;
 };
 
 // pi_n and tau_n of one register of angles at one term, handed from the step of the angular
-// functions to the amplitude sums.
-struct alignas(32) PiTauLanes {
-  double pi[kMaxLanes];
-  double tau[kMaxLanes];
-};
+// functions to the amplitude sums: L values of pi_n, then L values of tau_n, for a kernel of L
+// lanes, so that a narrow kernel's entries lie as close together as a wide one's.
+inline constexpr std::int32_t kPiTauDoubles = 2 * kMaxLanes;  // room for one entry
 
 struct LaneStorage {
   // Registers of angles: the lanes of ceil(NANG / L) registers fit because MXNANG is a multiple of
   // every lane count L (lane_kernel.hpp checks it for each kernel).
-  alignas(32) std::array<double, kLaneFields * MXNANG> vectors;
+  alignas(64) std::array<double, kLaneFields * MXNANG> vectors;
   std::array<TermLanes, kTermChunk> terms;
-  std::array<PiTauLanes, kBlockVectors * kTermChunk> piTau;  // [u * kTermChunk + t]
+  // Entry (u * kTermChunk + t) at (u * kTermChunk + t) * 2L, for register u of a block at term t.
+  alignas(64) std::array<double, kPiTauDoubles * kBlockVectors * kTermChunk> piTau;
 };
 
 // A lane path's kernel: its register width and its sweep, which carries vectorCount registers of
@@ -87,12 +86,13 @@ struct LaneStorage {
 struct LaneKernel {
   std::int32_t lanes;  // angles per register
   void (*sweep)(double* vectors, std::int32_t vectorCount, const TermLanes* terms,
-                std::int32_t termCount, PiTauLanes* piTau);
+                std::int32_t termCount, double* piTau);
 };
 
 #ifdef CALLVOREL_LANE_KERNELS
-extern const LaneKernel kSse2Kernel;  // lane_kernel_sse2.cpp
-extern const LaneKernel kAvx2Kernel;  // lane_kernel_avx2.cpp
+extern const LaneKernel kSse2Kernel;    // lane_kernel_sse2.cpp
+extern const LaneKernel kAvx2Kernel;    // lane_kernel_avx2.cpp
+extern const LaneKernel kAvx512Kernel;  // lane_kernel_avx512.cpp
 #endif
 
 }  // namespace scattering
