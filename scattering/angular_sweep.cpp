@@ -14,6 +14,13 @@ bool isFinite(Complex64 z) {
   return std::isfinite(z.re) && std::isfinite(z.im);
 }
 
+// Each value in the number of copies the kernel reads (TermLanes).
+void storeTerm(TermLanes& term, std::int32_t copies, const double (&values)[kTermFields]) {
+  for (std::int32_t f = 0; f < kTermFields; ++f)
+    for (std::int32_t c = 0; c < copies; ++c)
+      term.values[f * copies + c] = values[f];
+}
+
 }  // namespace
 
 AngularSweep::AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path,
@@ -66,8 +73,9 @@ void AngularSweep::addTerm(double n, Complex64 a, Complex64 b, double w, double 
     allFinite_ = false;
     return;
   }
-  TermLanes& t = storage_.lanes.terms[gathered_];
-  t = {a.re, a.im, b.re, b.im, w, w * sigma, n, n + 1.0, 2.0 * n + 1.0};
+  const double values[kTermFields] = {a.re,      a.im, b.re,    b.im,         w,
+                                      w * sigma, n,    n + 1.0, 2.0 * n + 1.0};
+  storeTerm(storage_.lanes.terms[gathered_], kernel_->termCopies, values);
   if (++gathered_ == kTermChunk) sweep();
 }
 

@@ -18,15 +18,17 @@
 
 namespace scattering::lane_kernel {
 
-// A register of kLanes doubles: aligned load and store, one double broadcast to every lane, and
-// the four operations, each a single instruction rounded on its own (never a fused multiply-add).
+// A register of kLanes doubles: aligned load and store, the load of a term value kept in
+// kTermCopies copies (TermLanes), and the four operations, each a single instruction rounded on its
+// own (never a fused multiply-add).
 template <class R>
 concept LaneRegister = requires(const double* from, double* to, typename R::Reg a,
                                 typename R::Reg b) {
   { R::kLanes } -> std::convertible_to<std::int32_t>;
   { R::load(from) } -> std::same_as<typename R::Reg>;
   { R::store(to, a) } -> std::same_as<void>;
-  { R::broadcast(from) } -> std::same_as<typename R::Reg>;
+  { R::kTermCopies } -> std::convertible_to<std::int32_t>;
+  { R::loadTerm(from) } -> std::same_as<typename R::Reg>;
   { R::mul(a, b) } -> std::same_as<typename R::Reg>;
   { R::add(a, b) } -> std::same_as<typename R::Reg>;
   { R::sub(a, b) } -> std::same_as<typename R::Reg>;
@@ -36,6 +38,11 @@ concept LaneRegister = requires(const double* from, double* to, typename R::Reg 
 template <LaneRegister R>
 CALLVOREL_LANE_TARGET inline typename R::Reg field(const double* vector, LaneField f) {
   return R::load(vector + f * R::kLanes);
+}
+
+template <LaneRegister R>
+CALLVOREL_LANE_TARGET inline typename R::Reg termField(const TermLanes& term, TermField f) {
+  return R::loadTerm(term.values + f * R::kTermCopies);
 }
 
 template <LaneRegister R>
@@ -59,9 +66,9 @@ CALLVOREL_LANE_TARGET void advanceAngularFunctions(double* block, const TermLane
   }
   for (std::int32_t t = 0; t < termCount; ++t) {
     const TermLanes& term = terms[t];
-    const Reg n = R::broadcast(&term.n);
-    const Reg nPlus1 = R::broadcast(&term.nPlus1);
-    const Reg twoNPlus1 = R::broadcast(&term.twoNPlus1);
+    const Reg n = termField<R>(term, kTermN);
+    const Reg nPlus1 = termField<R>(term, kTermNPlus1);
+    const Reg twoNPlus1 = termField<R>(term, kTermTwoNPlus1);
     for (std::int32_t u = 0; u < V; ++u) {
       const Reg pi = piCur[u];
       const Reg back = R::mul(nPlus1, piPrev[u]);  // (n+1) pi_{n-1}
@@ -97,24 +104,24 @@ CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
     const TermLanes& q = terms[t];
     const Reg pi = R::load(piTau + t * 2 * R::kLanes);
     const Reg tau = R::load(piTau + t * 2 * R::kLanes + R::kLanes);
-    const Reg w = R::broadcast(&q.w);
-    const Reg k = R::broadcast(&q.k);
+    const Reg w = termField<R>(q, kTermW);
+    const Reg k = termField<R>(q, kTermK);
 
-    Reg ap = R::mul(R::broadcast(&q.aRe), pi);   // Re(a pi)
-    Reg bt = R::mul(R::broadcast(&q.bRe), tau);  // Re(b tau)
+    Reg ap = R::mul(termField<R>(q, kTermARe), pi);   // Re(a pi)
+    Reg bt = R::mul(termField<R>(q, kTermBRe), tau);  // Re(b tau)
     fwdARe = R::add(fwdARe, R::mul(R::add(ap, bt), w));
     mirARe = R::add(mirARe, R::mul(R::sub(ap, bt), k));
-    ap = R::mul(R::broadcast(&q.aIm), pi);
-    bt = R::mul(R::broadcast(&q.bIm), tau);
+    ap = R::mul(termField<R>(q, kTermAIm), pi);
+    bt = R::mul(termField<R>(q, kTermBIm), tau);
     fwdAIm = R::add(fwdAIm, R::mul(R::add(ap, bt), w));
     mirAIm = R::add(mirAIm, R::mul(R::sub(ap, bt), k));
 
-    Reg at = R::mul(R::broadcast(&q.aRe), tau);  // Re(a tau)
-    Reg bp = R::mul(R::broadcast(&q.bRe), pi);   // Re(b pi)
+    Reg at = R::mul(termField<R>(q, kTermARe), tau);  // Re(a tau)
+    Reg bp = R::mul(termField<R>(q, kTermBRe), pi);   // Re(b pi)
     fwdBRe = R::add(fwdBRe, R::mul(R::add(at, bp), w));
     mirBRe = R::add(mirBRe, R::mul(R::sub(bp, at), k));
-    at = R::mul(R::broadcast(&q.aIm), tau);
-    bp = R::mul(R::broadcast(&q.bIm), pi);
+    at = R::mul(termField<R>(q, kTermAIm), tau);
+    bp = R::mul(termField<R>(q, kTermBIm), pi);
     fwdBIm = R::add(fwdBIm, R::mul(R::add(at, bp), w));
     mirBIm = R::add(mirBIm, R::mul(R::sub(bp, at), k));
   }
@@ -172,11 +179,15 @@ namespace scattering::lane_kernel {
 // The kernel of register type R, with what the lane storage relies on.
 template <LaneRegister R>
 constexpr LaneKernel kernelOf() {
-  static_assert(R::kLanes >= 1 && R::kLanes <= kMaxLanes, "a pi_n, tau_n entry holds kMaxLanes lanes");
+  static_assert(R::kLanes >= 1 && R::kLanes <= kMaxLanes,
+                "a pi_n, tau_n entry holds kMaxLanes lanes");
   static_assert(MXNANG % R::kLanes == 0, "LaneStorage holds ceil(NANG / kLanes) registers");
-  static_assert(alignof(LaneStorage) >= R::kLanes * sizeof(double),
+  static_assert(R::kTermCopies == 1 || R::kTermCopies == R::kLanes,
+                "a term value is broadcast from one copy or loaded from one per lane");
+  static_assert(alignof(LaneStorage) >= R::kLanes * sizeof(double) &&
+                    alignof(TermLanes) >= R::kLanes * sizeof(double),
                 "every register is loaded from and stored to an aligned address");
-  return {R::kLanes, &sweepLanes<R>};
+  return {R::kLanes, R::kTermCopies, &sweepLanes<R>};
 }
 
 }  // namespace scattering::lane_kernel

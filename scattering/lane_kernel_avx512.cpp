@@ -18,7 +18,9 @@ struct Avx512Register {
   static constexpr std::int32_t kLanes = 8;
   CALLVOREL_LANE_TARGET static Reg load(const double* p) { return _mm512_load_pd(p); }
   CALLVOREL_LANE_TARGET static void store(double* p, Reg v) { _mm512_store_pd(p, v); }
-  CALLVOREL_LANE_TARGET static Reg broadcast(const double* p) { return _mm512_set1_pd(*p); }
+  // One copy of each term value, broadcast to the eight lanes as it is read.
+  static constexpr std::int32_t kTermCopies = 1;
+  CALLVOREL_LANE_TARGET static Reg loadTerm(const double* p) { return _mm512_set1_pd(*p); }
   CALLVOREL_LANE_TARGET static Reg mul(Reg a, Reg b) { return _mm512_mul_pd(a, b); }
   CALLVOREL_LANE_TARGET static Reg add(Reg a, Reg b) { return _mm512_add_pd(a, b); }
   CALLVOREL_LANE_TARGET static Reg sub(Reg a, Reg b) { return _mm512_sub_pd(a, b); }

@@ -57,12 +57,27 @@ enum LaneField : std::int32_t {
   kLaneFields
 };
 
-// One series term: a_n, b_n, w_n, k = sigma w_n, and n, n + 1, 2n + 1 for the angular functions.
-// Each value is stored once and broadcast to every lane of a register when it is used.
-struct TermLanes {
-  double aRe, aIm, bRe, bIm;
-  double w, k;
-  double n, nPlus1, twoNPlus1;
+// The values of one series term: a_n, b_n, w_n, k = sigma w_n, and n, n + 1, 2n + 1 for the
+// angular functions.
+enum TermField : std::int32_t {
+  kTermARe,
+  kTermAIm,
+  kTermBRe,
+  kTermBIm,
+  kTermW,
+  kTermK,
+  kTermN,
+  kTermNPlus1,
+  kTermTwoNPlus1,
+  kTermFields
+};
+
+// One series term as a kernel reads it: C consecutive copies of each field, the fields one after
+// the other, with C the kernel's termCopies. A kernel that can broadcast one double from memory
+// into an operand of its arithmetic keeps one copy (C = 1); the others keep one copy per lane and
+// load the register whole (C = L), which costs no instruction of its own.
+struct alignas(64) TermLanes {
+  double values[kTermFields * kMaxLanes];
 };
 
 // pi_n and tau_n of one register of angles at one term, handed from the step of the angular
@@ -84,7 +99,8 @@ struct LaneStorage {
 // pi_n, tau_n, the forward and mirror sums, and the step of pi_n. piTau is scratch for
 // kBlockVectors * kTermChunk entries.
 struct LaneKernel {
-  std::int32_t lanes;  // angles per register
+  std::int32_t lanes;       // angles per register
+  std::int32_t termCopies;  // copies of each value in TermLanes: 1 or lanes
   void (*sweep)(double* vectors, std::int32_t vectorCount, const TermLanes* terms,
                 std::int32_t termCount, double* piTau);
 };
