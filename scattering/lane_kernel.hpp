@@ -7,8 +7,10 @@
 // instruction set is ever reached on a processor that lacks it.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstdint>
+#include <utility>
 
 #include "scattering/lane_sweep.hpp"
 
@@ -138,17 +140,15 @@ CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
 using AdvanceFn = void (*)(double*, const TermLanes*, std::int32_t, double*);
 
 // advanceAngularFunctions for every block size 1 .. kBlockVectors, indexed by the size.
+template <LaneRegister R, std::int32_t... V>
+constexpr std::array<AdvanceFn, kBlockVectors + 1> advanceBySize(
+    std::integer_sequence<std::int32_t, V...>) {
+  return {nullptr, &advanceAngularFunctions<R, V + 1>...};
+}
+
 template <LaneRegister R>
-inline constexpr AdvanceFn kAdvance[kBlockVectors + 1] = {nullptr,
-                                                          advanceAngularFunctions<R, 1>,
-                                                          advanceAngularFunctions<R, 2>,
-                                                          advanceAngularFunctions<R, 3>,
-                                                          advanceAngularFunctions<R, 4>,
-                                                          advanceAngularFunctions<R, 5>,
-                                                          advanceAngularFunctions<R, 6>,
-                                                          advanceAngularFunctions<R, 7>,
-                                                          advanceAngularFunctions<R, 8>};
-static_assert(kBlockVectors == 8, "one instance of advanceAngularFunctions per block size");
+inline constexpr std::array<AdvanceFn, kBlockVectors + 1> kAdvance =
+    advanceBySize<R>(std::make_integer_sequence<std::int32_t, kBlockVectors>{});
 
 // The whole sweep of vectorCount registers across the gathered terms (lane_sweep.hpp): blocks of
 // up to kBlockVectors registers step their angular functions together, then each register of the
