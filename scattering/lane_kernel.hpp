@@ -1,5 +1,6 @@
 // The lane sweep written once for any register width. Each kernel file (lane_kernel_sse2.cpp,
-// lane_kernel_avx2.cpp) includes this after lane_sweep.hpp and the intrinsics header, with
+// lane_kernel_avx2.cpp, lane_kernel_avx512.cpp) includes this after lane_sweep.hpp and the
+// intrinsics header, with
 //   CALLVOREL_LANE_TARGET  the function attribute its instructions need (empty for SSE2), and
 //   a register type        that models LaneRegister,
 // and defines its LaneKernel as kernelOf<its register type>. Every function here and every member

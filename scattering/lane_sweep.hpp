@@ -1,8 +1,9 @@
 // The angular work in lanes: every angle's sums are independent of every other angle's, and a_n,
-// b_n, w_n do not depend on the angle, so a register holds the values of two (SSE2) or four (AVX2)
-// angles and one instruction does the same step for all of them. The loops are interchanged: the
-// series loop gathers the coefficients of kTermChunk terms, and then each register of angles is
-// carried across all the gathered terms while it stays in the processor's registers.
+// b_n, w_n do not depend on the angle, so a register holds the values of two (SSE2), four (AVX2)
+// or eight (AVX-512) angles and one instruction does the same step for all of them. The loops are
+// interchanged: the series loop gathers the coefficients of kTermChunk terms, and then each
+// register of angles is carried across all the gathered terms while it stays in the processor's
+// registers.
 //
 // Every angle meets exactly the operations of the scalar path (angular.cpp), in the same order
 // and precision, with one difference: the scalar path multiplies a complex value by a real one as a
