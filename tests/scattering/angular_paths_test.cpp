@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@
 #include "support/test_support.hpp"
 
 namespace scattering {
+
+// Test names and messages show a path by its name.
+void PrintTo(AngularPath path, std::ostream* os) {
+  *os << angularPathName(path);
+}
+
 namespace {
 
 // Restores the default choice of path at the end of a test.
