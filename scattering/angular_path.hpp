@@ -19,9 +19,8 @@ bool angularPathAvailable(AngularPath path);
 const LaneKernel* laneKernel(AngularPath path);
 
 // The path vorel uses: the one forced by forceAngularPath if any; otherwise the one named by the
-// environment variable CALLVOREL_ANGULAR ("scalar", "sse2", "avx2" or
-// "avx512", read once) when it is
-// available; otherwise the fastest available one.
+// environment variable CALLVOREL_ANGULAR ("scalar", "sse2", "avx2" or "avx512", read once) when
+// it is available; otherwise the fastest available one.
 AngularPath activeAngularPath();
 
 // Forces a path for the following calls (an unavailable one falls back as above); nullopt returns

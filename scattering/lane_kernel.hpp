@@ -48,6 +48,12 @@ CALLVOREL_LANE_TARGET inline typename R::Reg termField(const TermLanes& term, Te
   return R::loadTerm(term.values + f * R::kTermCopies);
 }
 
+// Entry i of the pi_n, tau_n scratch (LaneStorage::piTau): kLanes values of pi_n, then of tau_n.
+template <LaneRegister R>
+CALLVOREL_LANE_TARGET constexpr std::int32_t piTauOffset(std::int32_t i) {
+  return i * 2 * R::kLanes;
+}
+
 template <LaneRegister R>
 CALLVOREL_LANE_TARGET inline void setField(double* vector, LaneField f, typename R::Reg v) {
   R::store(vector + f * R::kLanes, v);
@@ -76,7 +82,7 @@ CALLVOREL_LANE_TARGET void advanceAngularFunctions(double* block, const TermLane
       const Reg pi = piCur[u];
       const Reg back = R::mul(nPlus1, piPrev[u]);  // (n+1) pi_{n-1}
       const Reg tau = R::sub(R::mul(R::mul(n, mu[u]), pi), back);
-      double* out = piTau + (u * kTermChunk + t) * 2 * R::kLanes;
+      double* out = piTau + piTauOffset<R>(u * kTermChunk + t);
       R::store(out, pi);
       R::store(out + R::kLanes, tau);
       const Reg ahead = R::mul(R::mul(twoNPlus1, mu[u]), pi);
@@ -105,8 +111,9 @@ CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
   Reg mirBRe = field<R>(vector, kMirBRe), mirBIm = field<R>(vector, kMirBIm);
   for (std::int32_t t = 0; t < termCount; ++t) {
     const TermLanes& q = terms[t];
-    const Reg pi = R::load(piTau + t * 2 * R::kLanes);
-    const Reg tau = R::load(piTau + t * 2 * R::kLanes + R::kLanes);
+    const double* entry = piTau + piTauOffset<R>(t);
+    const Reg pi = R::load(entry);
+    const Reg tau = R::load(entry + R::kLanes);
     const Reg w = termField<R>(q, kTermW);
     const Reg k = termField<R>(q, kTermK);
 
@@ -168,7 +175,7 @@ CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
     kAdvance<R>[inBlock](block, terms, termCount, piTau);
     for (std::int32_t u = 0; u < inBlock; ++u)
       addAmplitudes<R>(block + u * kStride, terms, termCount,
-                       piTau + u * kTermChunk * 2 * R::kLanes);
+                       piTau + piTauOffset<R>(u * kTermChunk));
     v0 += inBlock;
   }
 }
