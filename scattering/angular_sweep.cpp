@@ -23,13 +23,17 @@ void storeTerm(TermLanes& term, std::int32_t copies, const double (&values)[kTer
 
 }  // namespace
 
+void fillAngleGrid(std::int32_t NANG, double* mu) {
+  const double delta = kHalfPi / static_cast<double>(NANG - 1);
+  for (std::int32_t j = 0; j < NANG; ++j)
+    mu[j] = std::cos(static_cast<double>(j) * delta);
+}
+
 template <NaNOrder O>
 AngularSweep<O>::AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path)
     : storage_(storage), nang_(NANG), kernel_(laneKernel(path)) {
   ScalarAngularState& grid = storage_.scalar;
-  const double delta = kHalfPi / static_cast<double>(nang_ - 1);
-  for (std::int32_t j = 0; j < nang_; ++j)
-    grid.mu[j] = std::cos(static_cast<double>(j) * delta);
+  fillAngleGrid(nang_, grid.mu.data());
   if (kernel_ != nullptr) {
     setUpLanes();
     return;

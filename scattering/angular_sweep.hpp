@@ -21,6 +21,9 @@ struct AngularStorage {
   AmplitudeSums sums;         // the results (on the scalar path also the running sums)
 };
 
+// The angle grid mu_j = cos(j (pi/2)/(NANG-1)), j = 0 .. NANG-1, into mu[0 .. NANG-1].
+void fillAngleGrid(std::int32_t NANG, double* mu);
+
 // O: the NaN order of the scalar path's sums (nan_order.hpp); the lane paths hand every case with
 // a value that is not finite back.
 template <NaNOrder O>

@@ -16,10 +16,10 @@ std::int64_t cost(const SphereSize& size) {
 
 }  // namespace
 
-unsigned batchThreads(std::size_t spheres, unsigned threads) {
+unsigned batchThreads(std::size_t units, unsigned threads) {
   unsigned t = threads != 0 ? threads : std::thread::hardware_concurrency();
   if (t == 0) t = 1;
-  if (spheres < t) t = static_cast<unsigned>(spheres);
+  if (units < t) t = static_cast<unsigned>(units);
   return t == 0 ? 1 : t;
 }
 
@@ -29,6 +29,40 @@ std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes) {
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return cost(sizes[a]) > cost(sizes[b]); });
   return order;
+}
+
+BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t lanes) {
+  BatchPlan plan;
+  plan.spheres.reserve(sizes.size());
+  std::vector<std::size_t> alone;
+  auto closeGroup = [&plan](std::size_t begin) {
+    const std::size_t count = plan.spheres.size() - begin;
+    if (count != 0) plan.units.push_back({begin, static_cast<std::int32_t>(count), true});
+  };
+  std::size_t groupBegin = 0;
+  for (std::size_t i : costliestFirst(sizes)) {
+    if (lanes == 0 || !runsInLanes(sizes[i])) {
+      // A sphere alone waits in `alone` until the group being filled is closed.
+      alone.push_back(i);
+      continue;
+    }
+    plan.spheres.push_back(i);
+    if (plan.spheres.size() - groupBegin == static_cast<std::size_t>(lanes)) {
+      closeGroup(groupBegin);
+      for (std::size_t a : alone) {
+        plan.units.push_back({plan.spheres.size(), 1, false});
+        plan.spheres.push_back(a);
+      }
+      alone.clear();
+      groupBegin = plan.spheres.size();
+    }
+  }
+  closeGroup(groupBegin);
+  for (std::size_t a : alone) {
+    plan.units.push_back({plan.spheres.size(), 1, false});
+    plan.spheres.push_back(a);
+  }
+  return plan;
 }
 
 }  // namespace scattering

@@ -1,8 +1,10 @@
 // A batch of spheres across threads. The spheres differ in cost by orders of magnitude (the
-// series has about x terms), so they are handed out one at a time, the costliest first, from a
-// shared counter: the threads finish together whatever the order of the input. Each thread has
-// one working storage for all the spheres it takes, and each sphere's results go to its own
-// place, so no result depends on which thread computed it.
+// series has about x terms), so they are handed out a unit at a time, the costliest first, from a
+// shared counter: the threads finish together whatever the order of the input. A unit is one
+// sphere, or where the processor has lanes for it a group of spheres of similar length whose
+// series run side by side, one sphere per lane (series_lanes.hpp). Each thread has one working
+// storage for all the units it takes, and each sphere's results go to its own place, so no
+// result depends on which thread computed it or which spheres shared its group.
 #pragma once
 
 #include <atomic>
@@ -19,16 +21,34 @@
 #include "scattering/call_storage.hpp"
 #include "scattering/ieee_arithmetic.hpp"
 #include "scattering/library_limits.hpp"
+#include "scattering/series_lanes.hpp"
 #include "scattering/sphere_computation.hpp"
 
 namespace scattering {
 
-// The threads for `spheres` spheres: `threads`, or every hardware thread for 0; at least 1 and
-// at most one per sphere.
-unsigned batchThreads(std::size_t spheres, unsigned threads);
+// The threads for `units` units of work: `threads`, or every hardware thread for 0; at least 1
+// and at most one per unit.
+unsigned batchThreads(std::size_t units, unsigned threads);
 
 // The sphere indices, costliest first (ties in index order).
 std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes);
+
+// A unit of a batch's work: `count` spheres at BatchPlan::spheres[begin ..], in the lanes of a
+// group, or one sphere alone (inLanes false, count 1).
+struct BatchUnit {
+  std::size_t begin;
+  std::int32_t count;
+  bool inLanes;
+};
+
+struct BatchPlan {
+  std::vector<std::size_t> spheres;  // sphere indices, each unit's consecutive
+  std::vector<BatchUnit> units;      // costliest first
+};
+
+// The spheres costliest first (costliestFirst), those that runsInLanes in groups of up to `lanes`
+// consecutive ones in that order, the others alone; lanes 0: every sphere alone.
+BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t lanes);
 
 // The first exception of any thread of a batch.
 class FirstFailure {
@@ -65,24 +85,43 @@ void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
               std::span<const SphereSize> sizes, unsigned threads, Store store) {
   const std::size_t n = x.size();
   if (n == 0) return;
-  const unsigned workers = batchThreads(n, threads);
-  const std::vector<std::size_t> order = costliestFirst(sizes);
+  const SeriesLaneKernel* kernel = seriesLaneKernel(activeAngularPath());
+  const BatchPlan plan = planBatch(sizes, kernel != nullptr ? kernel->lanes : 0);
+  const unsigned workers = batchThreads(plan.units.size(), threads);
   std::vector<std::unique_ptr<CallStorage>> storages;
+  std::vector<GroupStorage> groups(kernel != nullptr ? workers : 0);
   storages.reserve(workers);
   for (unsigned t = 0; t < workers; ++t)
     storages.push_back(makeCallStorage());
 
   std::atomic<std::size_t> next{0};
   FirstFailure failure;
-  auto work = [&](CallStorage& storage) noexcept {
+  auto work = [&](unsigned t) noexcept {
     const ScopedIeeeArithmetic arithmetic;
+    CallStorage& storage = *storages[t];
     try {
       while (!failure.happened()) {
         const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-        if (k >= n) return;
-        const std::size_t i = order[k];
-        const Efficiencies e = computeSphere(x[i], toComplex32(indexOf(m, i)), sizes[i], storage);
-        store(i, static_cast<const CallStorage&>(storage), e);
+        if (k >= plan.units.size()) return;
+        const BatchUnit& unit = plan.units[k];
+        if (!unit.inLanes) {
+          const std::size_t i = plan.spheres[unit.begin];
+          const Efficiencies e = computeSphere(x[i], toComplex32(indexOf(m, i)), sizes[i], storage);
+          store(i, static_cast<const CallStorage&>(storage), e);
+          continue;
+        }
+        GroupMember members[kMaxSphereLanes];
+        for (std::int32_t l = 0; l < unit.count; ++l) {
+          const std::size_t i = plan.spheres[unit.begin + static_cast<std::size_t>(l)];
+          members[l] = {x[i], toComplex32(indexOf(m, i)), &sizes[i]};
+        }
+        const std::span<const GroupMember> group(members, static_cast<std::size_t>(unit.count));
+        runGroup(*kernel, group, groups[t]);
+        for (std::int32_t l = 0; l < unit.count; ++l) {
+          const Efficiencies e = finishMember(group, l, groups[t], storage);
+          store(plan.spheres[unit.begin + static_cast<std::size_t>(l)],
+                static_cast<const CallStorage&>(storage), e);
+        }
       }
     } catch (...) {
       failure.record(std::current_exception());
@@ -94,12 +133,12 @@ void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
     others.reserve(workers - 1);
     for (unsigned t = 1; t < workers; ++t) {
       try {
-        others.emplace_back(work, std::ref(*storages[t]));
+        others.emplace_back(work, t);
       } catch (const std::system_error&) {
         break;  // the threads started so far and this one share the work
       }
     }
-    work(*storages[0]);
+    work(0);
   }  // the other threads join here
   failure.rethrow();
 }

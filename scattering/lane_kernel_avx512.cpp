@@ -5,30 +5,14 @@
 
 #ifdef CALLVOREL_LANE_KERNELS
 
-#include <immintrin.h>
+#include "scattering/lane_register_avx512.hpp"
 
-#define CALLVOREL_LANE_TARGET __attribute__((target("avx512f")))
+#define CALLVOREL_LANE_TARGET CALLVOREL_AVX512_TARGET
 #include "scattering/lane_kernel.hpp"
 
 namespace scattering {
-namespace {
 
-struct Avx512Register {
-  using Reg = __m512d;
-  static constexpr std::int32_t kLanes = 8;
-  CALLVOREL_LANE_TARGET static Reg load(const double* p) { return _mm512_load_pd(p); }
-  CALLVOREL_LANE_TARGET static void store(double* p, Reg v) { _mm512_store_pd(p, v); }
-  // One copy of each term value, broadcast to the eight lanes as it is read.
-  static constexpr std::int32_t kTermCopies = 1;
-  CALLVOREL_LANE_TARGET static Reg loadTerm(const double* p) { return _mm512_set1_pd(*p); }
-  CALLVOREL_LANE_TARGET static Reg mul(Reg a, Reg b) { return _mm512_mul_pd(a, b); }
-  CALLVOREL_LANE_TARGET static Reg add(Reg a, Reg b) { return _mm512_add_pd(a, b); }
-  CALLVOREL_LANE_TARGET static Reg sub(Reg a, Reg b) { return _mm512_sub_pd(a, b); }
-  CALLVOREL_LANE_TARGET static Reg div(Reg a, Reg b) { return _mm512_div_pd(a, b); }
-};
 static_assert(lane_kernel::LaneRegister<Avx512Register>);
-
-}  // namespace
 
 constinit const LaneKernel kAvx512Kernel = lane_kernel::kernelOf<Avx512Register>();
 

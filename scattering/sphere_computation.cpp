@@ -7,6 +7,7 @@
 #include "scattering/angular_path.hpp"
 #include "scattering/angular_sweep.hpp"
 #include "scattering/complex_arith.hpp"
+#include "scattering/efficiencies.hpp"
 #include "scattering/log_derivative.hpp"
 #include "scattering/nan_order.hpp"
 
@@ -30,11 +31,6 @@ Complex64 coefficient(Complex64 t, double nOverX, double psi, Complex64 xi, doub
   const Complex64 denominator = {qxi.re - psiPrev, qxi.im + chiPrev};
   return smithQuotient<O>(numerator, denominator);
 }
-
-// The unnormalised sums of Qsca and g, binary32.
-struct SeriesSums {
-  float Q, G;
-};
 
 // The series loop with its efficiency sums and the angular work on the given path, each sum of
 // two values that may both be NaN in the NaN order O. The sums of the angular work, or nullptr
@@ -99,32 +95,6 @@ const AmplitudeSums* runSeries(CallStorage& storage, double xd, Complex64 md, st
   }
   sums = {qscaSum, gSum};
   return angular.finish();
-}
-
-// True when Q, G and the amplitude sums at every angle are finite.
-bool allFinite(const AmplitudeSums& amplitudes, std::int32_t nang, SeriesSums sums) {
-  if (!std::isfinite(sums.Q) || !std::isfinite(sums.G)) return false;
-  for (std::int32_t j = 0; j < 2 * nang - 1; ++j) {
-    if (!std::isfinite(amplitudes.Are[j]) || !std::isfinite(amplitudes.Aim[j]) ||
-        !std::isfinite(amplitudes.Bre[j]) || !std::isfinite(amplitudes.Bim[j]))
-      return false;
-  }
-  return true;
-}
-
-// Qsca = (2/x^2) Q, g = 2G/Q, Qext = (4/x^2) Re A(0 deg), Qbk = 4 (|A(180 deg)|/x)^2.
-Efficiencies normalise(const AmplitudeSums& amplitudes, double xd, std::int32_t nang,
-                       SeriesSums sums) {
-  const std::int32_t last = 2 * nang - 2;  // 0-based index of 180 degrees
-  const double xx = xd * xd;
-  Efficiencies e;
-  e.Qsca = static_cast<float>(productNaNFirst(2.0 / xx, static_cast<double>(sums.Q)));
-  e.g = static_cast<float>((2.0 * static_cast<double>(sums.G)) / static_cast<double>(sums.Q));
-  e.Qext = static_cast<float>(productNaNFirst(4.0 / xx, amplitudes.Are[0]));
-  const double back =
-      scaledModulus<NaNOrder::Ordered>(Complex64{amplitudes.Are[last], amplitudes.Aim[last]}) / xd;
-  e.Qbk = static_cast<float>(4.0 * (back * back));
-  return e;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "scattering/call_storage.hpp"
 #include "scattering/complex.hpp"
+#include "scattering/efficiencies.hpp"
 #include "scattering/series_length.hpp"
 
 namespace scattering {
@@ -20,11 +21,6 @@ struct SphereSize {
 
 // The sizes for x, m and NANG angles (raised to 2 when below 2). Tests no limit.
 SphereSize sphereSize(float x, Complex32 m, std::int32_t NANG);
-
-// The efficiencies of one sphere, binary32.
-struct Efficiencies {
-  float Qext, Qsca, Qbk, g;
-};
 
 // The series of a sphere whose size is within the limits (size.nang <= kMaxNang and not
 // size.length.exceedsLimit), with storage as its only working memory: nothing is allocated and

@@ -1,0 +1,119 @@
+// A group's inputs lane by lane, the run of its kernel, and each member's results from its lane.
+#include "scattering/series_lanes.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scattering/angular_sweep.hpp"
+#include "scattering/complex_arith.hpp"
+#include "scattering/nan_order.hpp"
+
+namespace scattering {
+namespace {
+
+// Grows a table to at least `rows` rows; what it held is not kept.
+void reserveRows(std::vector<LaneValues>& table, std::int32_t rows) {
+  if (table.size() < static_cast<std::size_t>(rows)) table.resize(static_cast<std::size_t>(rows));
+}
+
+// Lane l of the group from sphere x, m of the given size (nullptr: an empty lane, with the values
+// of x, m but no terms).
+void setLane(SphereGroup& g, std::int32_t l, float x, Complex32 m, const SphereSize* size) {
+  const double xd = x;
+  const Complex64 mx = timesReal<NaNOrder::Ordered>(Complex64{m.re, m.im}, xd);
+  g.x.v[l] = xd;
+  g.mRe.v[l] = m.re;
+  g.mIm.v[l] = m.im;
+  g.mxRe.v[l] = mx.re;
+  g.mxIm.v[l] = mx.im;
+  g.sinX.v[l] = std::sin(xd);
+  g.cosX.v[l] = std::cos(xd);
+  g.N.v[l] = size != nullptr ? size->length.N : 0;
+  g.NSTART.v[l] = size != nullptr ? size->length.NSTART : 0;
+}
+
+}  // namespace
+
+const SeriesLaneKernel* seriesLaneKernel(AngularPath path) {
+#ifdef CALLVOREL_LANE_KERNELS
+  if (laneKernel(path) == nullptr) return nullptr;  // not in this build or not on this processor
+  if (path == AngularPath::Avx2) return &kAvx2SeriesKernel;
+  if (path == AngularPath::Avx512) return &kAvx512SeriesKernel;
+#endif
+  (void)path;
+  return nullptr;
+}
+
+bool runsInLanes(const SphereSize& size) {
+  return size.length.hasSeries && size.length.N >= 1;
+}
+
+void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember> members,
+              GroupStorage& storage) {
+  SphereGroup& g = storage.group;
+  const std::int32_t count = static_cast<std::int32_t>(members.size());
+  g.nang = members[0].size->nang;
+  g.anglesInLanes = g.nang <= kMaxLaneAngles;
+  g.maxN = 0;
+  g.maxStart = 0;
+  for (std::int32_t l = 0; l < kernel.lanes; ++l) {
+    const GroupMember& s = members[l < count ? l : count - 1];
+    setLane(g, l, s.x, s.m, l < count ? s.size : nullptr);
+    if (l < count) {
+      g.maxN = std::max(g.maxN, s.size->length.N);
+      g.maxStart = std::max(g.maxStart, s.size->length.NSTART);
+    }
+  }
+  if (g.anglesInLanes) fillAngleGrid(g.nang, g.mu);
+
+  reserveRows(storage.tables.D, 2 * g.maxStart + 2);
+  if (!g.anglesInLanes) reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
+  kernel.run(g, storage.tables, storage.sums);
+}
+
+Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
+                          const GroupStorage& storage, CallStorage& one) {
+  const GroupMember& s = members[l];
+  const SphereGroup& g = storage.group;
+  const GroupSums& lanes = storage.sums;
+  const SeriesSums sums = {static_cast<float>(lanes.Q.v[l]), static_cast<float>(lanes.G.v[l])};
+  const std::int32_t nang = g.nang;
+  const AmplitudeSums* amplitudes = &one.angular.sums;
+
+  if (g.anglesInLanes) {
+    AmplitudeSums& to = one.angular.sums;
+    const std::int32_t last = 2 * nang - 2;  // 0-based index of 180 degrees
+    for (std::int32_t j = 0; j < nang; ++j) {
+      to.Are[j] = lanes.amplitudes[kSumFwdARe][j].v[l];
+      to.Aim[j] = lanes.amplitudes[kSumFwdAIm][j].v[l];
+      to.Bre[j] = lanes.amplitudes[kSumFwdBRe][j].v[l];
+      to.Bim[j] = lanes.amplitudes[kSumFwdBIm][j].v[l];
+      if (j < nang - 1) {  // 90 degrees has no mirror
+        to.Are[last - j] = lanes.amplitudes[kSumMirARe][j].v[l];
+        to.Aim[last - j] = lanes.amplitudes[kSumMirAIm][j].v[l];
+        to.Bre[last - j] = lanes.amplitudes[kSumMirBRe][j].v[l];
+        to.Bim[last - j] = lanes.amplitudes[kSumMirBIm][j].v[l];
+      }
+    }
+  } else {
+    // The member's coefficients through the angular sweep of its own, term by term as the
+    // one-sphere series hands them over.
+    AngularSweep<NaNOrder::Free> angular(one.angular, nang, activeAngularPath());
+    const LaneValues* rows = storage.tables.coefficients.data();
+    double sigma = -1.0;
+    for (std::int32_t k = 1; k <= s.size->length.N; ++k) {
+      const double n = static_cast<double>(k);
+      const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
+      sigma = -sigma;
+      const LaneValues* row = rows + 4 * k;
+      angular.addTerm(n, {row[0].v[l], row[1].v[l]}, {row[2].v[l], row[3].v[l]}, w, sigma);
+    }
+    amplitudes = angular.finish();
+  }
+
+  if (amplitudes == nullptr || !allFinite(*amplitudes, nang, sums))
+    return computeSphere(s.x, s.m, *s.size, one);
+  return normalise(*amplitudes, g.x.v[l], nang, sums);
+}
+
+}  // namespace scattering

@@ -1,0 +1,177 @@
+// The series of a batch in lanes across spheres against the one-sphere path, bit for bit, on each
+// path that has such lanes: random spheres of very different lengths sharing groups, groups of
+// every size, few angles (sums in the lanes) and many (each sphere's own sweep), and the spheres
+// whose values are not finite, which are redone one at a time.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "callvorel/vorel.hpp"
+#include "scattering/angular_path.hpp"
+#include "scattering/series_lanes.hpp"
+
+namespace {
+
+using callvorel::Scattering;
+using scattering::AngularPath;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::uint32_t bits(float v) {
+  return std::bit_cast<std::uint32_t>(v);
+}
+
+// The words of a result in one list: the efficiencies, then per angle S_1, S_2 and the table.
+std::vector<std::uint32_t> words(const Scattering& s) {
+  std::vector<std::uint32_t> w = {bits(s.qext), bits(s.qsca), bits(s.qabs), bits(s.qbk), bits(s.g)};
+  for (std::size_t j = 0; j < s.s1.size(); ++j) {
+    for (float v : {s.s1[j].real(), s.s1[j].imag(), s.s2[j].real(), s.s2[j].imag(), s.s11[j],
+                    s.s12[j], s.s33[j], s.s34[j], s.pol[j]})
+      w.push_back(bits(v));
+  }
+  return w;
+}
+
+class ForcedPath {
+ public:
+  explicit ForcedPath(AngularPath path) { scattering::forceAngularPath(path); }
+  ~ForcedPath() { scattering::forceAngularPath(std::nullopt); }
+  ForcedPath(const ForcedPath&) = delete;
+  ForcedPath& operator=(const ForcedPath&) = delete;
+};
+
+struct Spheres {
+  std::vector<float> x;
+  std::vector<std::complex<float>> m;
+  void add(float xi, std::complex<float> mi) {
+    x.push_back(xi);
+    m.push_back(mi);
+  }
+};
+
+// Random spheres: x log-uniform over [xMin, xMax], m with small or large absorption or below 1.
+Spheres randomSpheres(std::size_t count, float xMin, float xMax, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> logX(std::log(xMin), std::log(xMax));
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  Spheres s;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float x = std::exp(logX(rng));
+    std::complex<float> m;
+    switch (i % 4) {
+      case 0:  // water or glass, small absorption
+        m = {1.33f + 0.27f * unit(rng), 1e-6f + 1e-3f * unit(rng)};
+        break;
+      case 1:  // strongly absorbing, a metal
+        m = {0.2f + 3.0f * unit(rng), 0.5f + 4.0f * unit(rng)};
+        break;
+      case 2:  // a bubble: below the medium's index
+        m = {0.6f + 0.35f * unit(rng), 0.0f};
+        break;
+      default:  // lossless, high index
+        m = {1.5f + 1.5f * unit(rng), 0.0f};
+        break;
+    }
+    s.add(x, m);
+  }
+  return s;
+}
+
+constexpr AngularPath kLanePaths[] = {AngularPath::Avx2, AngularPath::Avx512};
+
+class SeriesLanes : public testing::TestWithParam<AngularPath> {
+ protected:
+  void SetUp() override {
+    if (scattering::seriesLaneKernel(GetParam()) == nullptr)
+      GTEST_SKIP() << "no series lanes for " << scattering::angularPathName(GetParam())
+                   << " in this build or on this processor";
+  }
+
+  // Every sphere of the batch, on `threads` threads, as scatter gives it.
+  static void expectAsScatter(const Spheres& s, int nang, unsigned threads,
+                              const std::string& what) {
+    const std::vector<Scattering> many = callvorel::scatterMany(s.x, s.m, nang, threads);
+    ASSERT_EQ(many.size(), s.x.size());
+    for (std::size_t i = 0; i < s.x.size(); ++i) {
+      const std::vector<std::uint32_t> want = words(callvorel::scatter(s.x[i], s.m[i], nang));
+      const std::vector<std::uint32_t> got = words(many[i]);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t k = 0; k < want.size(); ++k)
+        ASSERT_EQ(got[k], want[k])
+            << what << ": sphere " << i << " x=" << s.x[i] << " m=(" << s.m[i].real() << ","
+            << s.m[i].imag() << ") nang=" << nang << " word " << k;
+    }
+  }
+};
+
+TEST_P(SeriesLanes, RandomSpheresOfMixedLengthsKeepTheirBits) {
+  const ForcedPath forced(GetParam());
+  const Spheres s = randomSpheres(120, 0.1f, 1e4f, 20);
+  // Up to kMaxLaneAngles angles the sums run in the lanes; above, each sphere has its own sweep.
+  for (int nang : {2, 5, scattering::kMaxLaneAngles, scattering::kMaxLaneAngles + 1, 40})
+    expectAsScatter(s, nang, 1, "random");
+}
+
+TEST_P(SeriesLanes, GroupsOfEverySize) {
+  const ForcedPath forced(GetParam());
+  const Spheres all = randomSpheres(scattering::kMaxSphereLanes + 1, 0.1f, 300.0f, 7);
+  for (std::size_t count = 1; count <= all.x.size(); ++count) {
+    Spheres s;
+    for (std::size_t i = 0; i < count; ++i)
+      s.add(all.x[i], all.m[i]);
+    for (int nang : {3, 20})
+      expectAsScatter(s, nang, 1, std::to_string(count) + " spheres");
+  }
+}
+
+// Spheres with no series, and spheres whose lanes meet values that are not finite, among ordinary
+// ones in the same groups: each as the one-sphere path gives it, NaN signs included.
+TEST_P(SeriesLanes, ValuesThatAreNotFiniteAreRedoneOneAtATime) {
+  const ForcedPath forced(GetParam());
+  Spheres s;
+  const std::complex<float> glass = {1.5f, 0.001f};
+  const std::complex<float> odd[] = {{kNaN, 0.0f}, {1.5f, kNaN}, {kInf, 0.0f},  {1.5f, -kInf},
+                                     {0.0f, 0.0f}, {1.5f, 0.0f}, {-1.5f, 0.2f}, {1.0f, 1e3f},
+                                     {1e3f, 1e3f}, {1.5f, -1.0f}};
+  for (const std::complex<float>& m : odd) {
+    s.add(20.0f, glass);
+    s.add(30.0f, m);
+    s.add(25.0f, glass);
+  }
+  for (float x : {0.0f, -0.0f, -1.0f, kNaN, -kInf, 1e-30f, 1e-3f}) {
+    s.add(5.0f, glass);
+    s.add(x, glass);
+  }
+  for (int nang : {2, 11})
+    expectAsScatter(s, nang, 1, "not finite");
+}
+
+TEST_P(SeriesLanes, SameBitsOnEveryThreadCount) {
+  const ForcedPath forced(GetParam());
+  const Spheres s = randomSpheres(200, 0.1f, 1e3f, 5);
+  for (int nang : {2, 30}) {
+    const std::vector<Scattering> one = callvorel::scatterMany(s.x, s.m, nang, 1);
+    for (unsigned threads : {2u, 3u, 8u, 0u}) {
+      const std::vector<Scattering> many = callvorel::scatterMany(s.x, s.m, nang, threads);
+      for (std::size_t i = 0; i < s.x.size(); ++i)
+        ASSERT_EQ(words(many[i]), words(one[i]))
+            << "threads=" << threads << " nang=" << nang << " sphere " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SeriesLanes, testing::ValuesIn(kLanePaths),
+                         [](const testing::TestParamInfo<AngularPath>& info) {
+                           return std::string(scattering::angularPathName(info.param));
+                         });
+
+}  // namespace
