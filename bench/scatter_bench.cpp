@@ -1,7 +1,9 @@
-// Timing of the library: scatter beside vorel (vorel_bench.cpp) for the same spheres, and the
-// batch scatterMany for 3000 spheres of a size distribution on 1 to 15 threads and on all.
+// Timing of the library: scatter beside vorel (vorel_bench.cpp) for the same spheres, the batch
+// scatterMany for 3000 spheres of a size distribution on 1 to 15 threads and on all, and a batch
+// of 20000 spheres at two angles, where the series itself is the cost.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -89,6 +91,42 @@ BENCHMARK(BM_ScatterManyInto)
     ->Arg(1)
     ->Arg(8)
     ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 20000 spheres with x log-spaced from 0.1 to 1000 and m from (1.33, 1e-4) to (1.6, 1e-3), at 0,
+// 90 and 180 degrees only: the efficiencies and g of a size distribution or a lookup table.
+constexpr int kFewAngleSpheres = 20000;
+
+Distribution fewAngleDistribution() {
+  Distribution d;
+  for (int i = 0; i < kFewAngleSpheres; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(kFewAngleSpheres - 1);
+    d.x.push_back(static_cast<float>(0.1 * std::pow(1e4, t)));
+    d.m.push_back({static_cast<float>(1.33 + 0.27 * t), static_cast<float>(1e-4 + 9e-4 * t)});
+  }
+  return d;
+}
+
+void BM_ScatterManyFewAngles(benchmark::State& state) {
+  const Distribution d = fewAngleDistribution();
+  const unsigned threads = static_cast<unsigned>(state.range(0));
+  std::vector<float> q(4 * static_cast<std::size_t>(kFewAngleSpheres));
+  callvorel::BatchOutput out;
+  out.qext = &q[0];
+  out.qsca = &q[kFewAngleSpheres];
+  out.qbk = &q[2 * kFewAngleSpheres];
+  out.g = &q[3 * kFewAngleSpheres];
+  for (auto _ : state) {
+    callvorel::scatterManyInto(d.x, d.m, 2, out, threads);
+    benchmark::DoNotOptimize(q.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFewAngleSpheres);
+  state.counters["threads"] = threads;
+}
+BENCHMARK(BM_ScatterManyFewAngles)
+    ->ArgName("threads")
+    ->Arg(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
