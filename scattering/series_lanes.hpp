@@ -34,8 +34,11 @@ namespace scattering {
 
 inline constexpr std::int32_t kMaxSphereLanes = 8;  // spheres per register, AVX-512F
 // Up to this many angles from 0 to 90 degrees the amplitude sums run in the lanes too; above it
-// each sphere's coefficients go to the angular sweep of its own (angular_sweep.hpp).
-inline constexpr std::int32_t kMaxLaneAngles = 8;
+// each sphere's coefficients go to the angular sweep of its own (angular_sweep.hpp). Measured on a
+// batch of 20000 spheres (x from 0.1 to 1000), the sums in the lanes take 0.35 (2 angles) to
+// 0.7 (32 angles) of the time of each sphere's own sweep with AVX-512F, 0.6 to 0.7 with AVX2; at
+// 64 angles 0.8 and 0.9.
+inline constexpr std::int32_t kMaxLaneAngles = 32;
 
 // One double per lane, aligned for a whole register.
 struct alignas(64) LaneValues {

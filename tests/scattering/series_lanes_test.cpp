@@ -117,7 +117,7 @@ TEST_P(SeriesLanes, RandomSpheresOfMixedLengthsKeepTheirBits) {
   const ForcedPath forced(GetParam());
   const Spheres s = randomSpheres(120, 0.1f, 1e4f, 20);
   // Up to kMaxLaneAngles angles the sums run in the lanes; above, each sphere has its own sweep.
-  for (int nang : {2, 5, scattering::kMaxLaneAngles, scattering::kMaxLaneAngles + 1, 40})
+  for (int nang : {2, 5, scattering::kMaxLaneAngles, scattering::kMaxLaneAngles + 1, 91})
     expectAsScatter(s, nang, 1, "random");
 }
 
@@ -128,7 +128,7 @@ TEST_P(SeriesLanes, GroupsOfEverySize) {
     Spheres s;
     for (std::size_t i = 0; i < count; ++i)
       s.add(all.x[i], all.m[i]);
-    for (int nang : {3, 20})
+    for (int nang : {3, 50})
       expectAsScatter(s, nang, 1, std::to_string(count) + " spheres");
   }
 }
@@ -151,14 +151,14 @@ TEST_P(SeriesLanes, ValuesThatAreNotFiniteAreRedoneOneAtATime) {
     s.add(5.0f, glass);
     s.add(x, glass);
   }
-  for (int nang : {2, 11})
+  for (int nang : {2, 40})
     expectAsScatter(s, nang, 1, "not finite");
 }
 
 TEST_P(SeriesLanes, SameBitsOnEveryThreadCount) {
   const ForcedPath forced(GetParam());
   const Spheres s = randomSpheres(200, 0.1f, 1e3f, 5);
-  for (int nang : {2, 30}) {
+  for (int nang : {2, 40}) {
     const std::vector<Scattering> one = callvorel::scatterMany(s.x, s.m, nang, 1);
     for (unsigned threads : {2u, 3u, 8u, 0u}) {
       const std::vector<Scattering> many = callvorel::scatterMany(s.x, s.m, nang, threads);
