@@ -27,6 +27,7 @@ from ._web_inputs import MAX_QUERY_BYTES, InputError, read_query
 STATIC_DIR = pathlib.Path(__file__).resolve().parent / "_static"
 DEFAULT_HOST = "127.0.0.1"
 DEFAULT_PORT = 8000
+MAX_PORT = 65535
 
 _MEDIA_TYPES = {
     ".html": "text/html",
@@ -132,12 +133,22 @@ def create_app(static_dir: pathlib.Path = STATIC_DIR) -> FastAPI:
     return app
 
 
+def _port(text: str) -> int:
+    try:
+        port = int(text)
+    except ValueError:
+        port = -1
+    if not 0 <= port <= MAX_PORT:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a port: give 0 to {MAX_PORT}")
+    return port
+
+
 def add_arguments(parser: argparse.ArgumentParser) -> None:
     """The options of `serve`: --host and --port."""
     parser.add_argument("--host", default=DEFAULT_HOST,
                         help=f"the address to listen on (default {DEFAULT_HOST}: this computer "
                         "only; 0.0.0.0 for every network)")
-    parser.add_argument("--port", type=int, default=DEFAULT_PORT,
+    parser.add_argument("--port", type=_port, default=DEFAULT_PORT,
                         help=f"the TCP port (default {DEFAULT_PORT}; 0 for any free one)")
 
 
@@ -155,24 +166,34 @@ def _listen(host: str, port: int) -> socket.socket:
     return sock
 
 
+def _announcing_server(uvicorn: Any, config: Any, url: str) -> Any:
+    """A uvicorn server that says where it is once it answers and its signal handlers are in
+    place, so that a client or a Ctrl-C after the line finds it ready."""
+
+    class Server(uvicorn.Server):
+        async def startup(self, sockets: list | None = None) -> None:
+            await super().startup(sockets=sockets)
+            if not self.should_exit:
+                print(f"callvorel: the calculator is at {url} (Ctrl-C stops it)", flush=True)
+
+    return Server(config)
+
+
 def serve(host: str, port: int) -> int:
     """Serve the app on host:port until SIGINT or SIGTERM; returns the exit status."""
     import uvicorn
 
     try:
         sock = _listen(host, port)
-    except (OSError, OverflowError) as error:
+    except OSError as error:
         reason = getattr(error, "strerror", None) or str(error)
         print(f"callvorel serve: cannot listen on {host} port {port}: {reason}", file=sys.stderr)
         return 1
     bound_host, bound_port = sock.getsockname()[:2]
     shown = f"[{bound_host}]" if ":" in bound_host else bound_host
-    # The socket listens already: a client may connect as soon as this line is out.
-    print(f"callvorel: the calculator is at http://{shown}:{bound_port}/ (Ctrl-C stops it)",
-          flush=True)
     config = uvicorn.Config(create_app(), log_level="warning", access_log=False, http="h11",
                             lifespan="off")
-    uvicorn.Server(config).run(sockets=[sock])
+    _announcing_server(uvicorn, config, f"http://{shown}:{bound_port}/").run(sockets=[sock])
     return 0
 
 

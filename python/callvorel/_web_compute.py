@@ -27,13 +27,22 @@ _BINARY64_KEYWORDS = frozenset({"precision", "gain"})
 
 def library_keywords(function: Callable[..., Any]) -> frozenset[str]:
     """The parameter names of `function`, from its signature or else its docstring's first line
-    (an extension function's signature is only written there)."""
+    (an extension function's signature is only written there: "name(x: float, m: complex, ...)")."""
     try:
         return frozenset(inspect.signature(function).parameters)
     except (TypeError, ValueError):
         first = (function.__doc__ or "").split("\n", 1)[0]
         inside = first[first.find("(") + 1: first.rfind(")")]
-        return frozenset(re.findall(r"(\w+)\s*(?=[:=,]|$)", inside))
+        names, depth, item = [], 0, ""
+        for c in inside + ",":
+            depth += (c in "([{") - (c in ")]}")
+            if c == "," and depth == 0:
+                name = re.match(r"\s*\**\s*(\w+)", item)
+                names += [name.group(1)] if name else []
+                item = ""
+            else:
+                item += c
+        return frozenset(names)
 
 
 BINARY64 = _BINARY64_KEYWORDS <= library_keywords(scatter)

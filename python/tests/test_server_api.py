@@ -187,3 +187,28 @@ def test_only_the_folders_own_regular_files_are_served(tmp_path):
 def test_answer_is_strict_json(client):
     text = client.get("/api/scatter?x=1e-10&m_real=1.5&m_imag=0.01&nang=3").text
     assert json.loads(text, parse_constant=pytest.fail)["g"] is None
+
+
+@pytest.mark.parametrize("doc, binary64", [
+    ("scatter(x: float, m: complex, nang: int = 91) -> callvorel._core.Scattering\n\nOne.", False),
+    ("scatter(x: float, m: complex, nang: int = 91, *, theta: Optional[numpy.ndarray[numpy."
+     "float64]] = None, mu: object = None, precision: str = 'double', gain: bool = False, "
+     "medium: float = 1.0) -> callvorel._core.Scattering", True),
+])
+def test_the_librarys_keywords_are_read_from_its_docstring(doc, binary64):
+    # An extension function has no signature that inspect reads: its docstring's first line is it.
+    def no_signature(self):
+        raise ValueError("no signature found for builtin")
+
+    builtin = type("Builtin", (), {"__doc__": doc, "__call__": lambda self: None,
+                                   "__signature__": property(no_signature)})()
+    keywords = _web_compute.library_keywords(builtin)
+    more = {"theta", "mu", "precision", "gain", "medium"} if binary64 else set()
+    assert keywords == {"x", "m", "nang"} | more
+
+
+def test_the_librarys_keywords_are_read_from_a_signature():
+    def scatter(x, m, nang=91, *, theta=None, precision="double", gain=False):
+        pass
+    assert _web_compute.library_keywords(scatter) == {"x", "m", "nang", "theta", "precision",
+                                                      "gain"}

@@ -105,11 +105,21 @@ def test_malformed_and_oversized_requests_leave_it_alive(server):
     assert httpx.get(server.url + "/api/scatter?x=5&m_real=1.5", timeout=10).status_code == 200
 
 
-def test_sigterm_stops_it_and_a_taken_port_is_said():
-    with ServerProcess("--port", "0") as first:
-        taken = subprocess.run([sys.executable, "-m", "callvorel", "serve", "--port",
-                                str(first.port)], capture_output=True, text=True, timeout=60)
-        assert taken.returncode == 1 and taken.stdout == ""
-        assert f"cannot listen on 127.0.0.1 port {first.port}" in taken.stderr
-        status, _, err = first.stop(signal.SIGTERM)
-        assert status == 0, err
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM])
+def test_a_signal_right_after_the_start_stops_it_quietly(sig):
+    with ServerProcess("--port", "0") as running:
+        assert running.stop(sig) == (0, "", "")
+
+
+def test_a_taken_port_and_a_bad_one_are_said(server):
+    def serve(*args):
+        return subprocess.run([sys.executable, "-m", "callvorel", "serve", *args],
+                              capture_output=True, text=True, timeout=60)
+
+    taken = serve("--port", str(server.port))
+    assert (taken.returncode, taken.stdout) == (1, "")
+    assert f"cannot listen on 127.0.0.1 port {server.port}: Address already in use" in taken.stderr
+    bad = serve("--port", "99999")
+    assert (bad.returncode, bad.stdout) == (2, "")
+    assert "'99999' is not a port: give 0 to 65535" in bad.stderr
+    assert server.alive()
