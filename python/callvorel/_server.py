@@ -22,7 +22,7 @@ from starlette.concurrency import run_in_threadpool
 from starlette.exceptions import HTTPException
 
 from ._web_compute import answer_json
-from ._web_inputs import MAX_QUERY_BYTES, InputError, read_query
+from ._web_inputs import MAX_NUMBER_CHARS, MAX_QUERY_BYTES, InputError, read_query
 
 STATIC_DIR = pathlib.Path(__file__).resolve().parent / "_static"
 DEFAULT_HOST = "127.0.0.1"
@@ -71,7 +71,8 @@ class _QueryLimit:
     async def __call__(self, scope: dict, receive: Any, send: Any) -> None:
         if scope["type"] == "http" and len(scope.get("query_string", b"")) > MAX_QUERY_BYTES:
             response = _error(414, f"the query is {len(scope['query_string'])} bytes long: at "
-                              f"most {MAX_QUERY_BYTES} are read")
+                              f"most {MAX_QUERY_BYTES} are read, and a number has at most "
+                              f"{MAX_NUMBER_CHARS} characters")
             await response(scope, receive, send)
             return
         await self.app(scope, receive, send)
@@ -114,8 +115,8 @@ def create_app(static_dir: pathlib.Path = STATIC_DIR) -> FastAPI:
     async def api_scatter(request: Request) -> Response:
         items = list(request.query_params.multi_items())
         try:
-            # Parsing is quick and bounded; the computation and its JSON text run in a worker
-            # thread (the library releases the interpreter lock while it computes).
+            # The sphere is read, computed and written as JSON in a worker thread (the library
+            # releases the interpreter lock while it computes), so the others go on meanwhile.
             body = await run_in_threadpool(_sphere_answer, items)
         except InputError as error:
             return _error(400, str(error), error.parameter)

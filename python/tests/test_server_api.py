@@ -3,7 +3,6 @@ through the app in this process."""
 
 import json
 import math
-import pathlib
 import re
 
 import numpy as np
@@ -95,6 +94,7 @@ def test_dielectric_constant_through_the_api(client):
     ("x=abc&m_real=1.5", 400, "x = 'abc' is not a number"),
     ("x=0x10&m_real=1.5", 400, "is not a number"),
     ("x=1_000&m_real=1.5", 400, "is not a number"),
+    ("x=%D9%A3&m_real=1.5", 400, "is not a number"),  # a digit of another script
     ("x=&m_real=1.5", 400, "x is empty"),
     ("m_real=1.5", 400, "the size is missing"),
     ("x=5", 400, "m_real is missing"),

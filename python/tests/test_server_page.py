@@ -2,9 +2,7 @@
 changed, the angular table downloaded."""
 
 import csv
-import os
 import pathlib
-import shutil
 
 import numpy as np
 import pytest
@@ -18,7 +16,8 @@ CHROMIUM = pathlib.Path("/usr/bin/chromium")
 CHROMEDRIVER = pathlib.Path("/usr/bin/chromedriver")
 
 webdriver = pytest.importorskip(
-    "selenium.webdriver", reason="the browser test needs selenium (Debian package python3-selenium)")
+    "selenium.webdriver",
+    reason="the browser test needs selenium (Debian package python3-selenium)")
 if not (CHROMIUM.exists() and CHROMEDRIVER.exists()):
     pytest.skip("the browser test needs /usr/bin/chromium and /usr/bin/chromedriver (Debian "
                 "packages chromium and chromium-driver)", allow_module_level=True)

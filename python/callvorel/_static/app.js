@@ -91,8 +91,8 @@ function formFromAddress(params) {
     const nang = Number(params.get("nang"));
     if (Number.isInteger(nang) && nang >= 2) $("step").value = stepOf(nang);
     else problems.push(`nang=${params.get("nang")} is not a whole number of 2 or more`);
-  } else if (params.has("step")) {
-    $("step").value = params.get("step");
+  } else if (params.has("step") || params.has("theta_step")) {
+    $("step").value = params.get("step") ?? params.get("theta_step");
   }
   $("gain").checked = params.get("gain") === "true";
   return problems.join("; ");
