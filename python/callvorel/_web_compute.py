@@ -10,11 +10,12 @@ the page is the same sphere, to the bit, as in the program's dialogue.
 from __future__ import annotations
 
 import dataclasses
+import functools
 import inspect
 import json
 import math
 import re
-from typing import Any, Callable
+from typing import Any, Callable, Mapping
 
 import numpy as np
 
@@ -25,24 +26,31 @@ from ._web_inputs import MAX_X, InputError, SphereQuery
 _BINARY64_KEYWORDS = frozenset({"precision", "gain"})
 
 
+def _parameter_names(signature_line: str) -> list[str]:
+    """The parameter names of a line "name(x: float, m: complex, nang: int = 91) -> T"."""
+    inside = signature_line[signature_line.find("(") + 1: signature_line.rfind(")")]
+    names, depth, item = [], 0, ""
+    for c in inside + ",":
+        depth += (c in "([{") - (c in ")]}")
+        if c == "," and depth == 0:
+            name = re.match(r"\s*\**\s*(\w+)", item)
+            names += [name.group(1)] if name else []
+            item = ""
+        else:
+            item += c
+    return names
+
+
 def library_keywords(function: Callable[..., Any]) -> frozenset[str]:
-    """The parameter names of `function`, from its signature or else its docstring's first line
-    (an extension function's signature is only written there: "name(x: float, m: complex, ...)")."""
+    """The parameter names of `function`, from its signature or else from the signature lines
+    of its docstring (an extension function's signature is only written there, one line per
+    overload: "name(x: float, m: complex, ...)" or "1. name(...)")."""
     try:
         return frozenset(inspect.signature(function).parameters)
     except (TypeError, ValueError):
-        first = (function.__doc__ or "").split("\n", 1)[0]
-        inside = first[first.find("(") + 1: first.rfind(")")]
-        names, depth, item = [], 0, ""
-        for c in inside + ",":
-            depth += (c in "([{") - (c in ")]}")
-            if c == "," and depth == 0:
-                name = re.match(r"\s*\**\s*(\w+)", item)
-                names += [name.group(1)] if name else []
-                item = ""
-            else:
-                item += c
-        return frozenset(names)
+        lines = (function.__doc__ or "").splitlines()
+        signatures = [line for line in lines if re.match(r"\s*(?:\d+\.\s*)?\w+\(", line)]
+        return frozenset(name for line in signatures for name in _parameter_names(line))
 
 
 BINARY64 = _BINARY64_KEYWORDS <= library_keywords(scatter)
@@ -130,17 +138,19 @@ def _compute(sphere: Sphere) -> dict[str, Any]:
     """
     if BINARY64:
         r = scatter(sphere.x, sphere.m, sphere.nang, precision="double", gain=sphere.gain)
-        qpr = float(r.qpr)
+        qpr = None  # among the results
     else:
         r = scatter(sphere.x, sphere.m, sphere.nang)
         # Qpr = Qext - g*Qsca, in the results' binary32.
         qpr = float(np.float32(r.qext) - np.float32(r.g) * np.float32(r.qsca))
-    values = {name: float(getattr(r, name)) for name in ("qext", "qsca", "qabs", "qbk", "g")}
-    values["qpr"] = qpr
+    get = r.__getitem__ if isinstance(r, Mapping) else functools.partial(getattr, r)
+    values: dict[str, Any] = {
+        name: float(get(name)) for name in ("qext", "qsca", "qabs", "qbk", "g")}
+    values["qpr"] = float(get("qpr")) if qpr is None else qpr
     for name in ("theta", "s11", "s12", "s33", "s34", "pol"):
-        values[name] = np.asarray(getattr(r, name), dtype=np.float64)
+        values[name] = np.asarray(get(name), dtype=np.float64)
     for name in ("s1", "s2"):
-        values[name] = np.asarray(getattr(r, name), dtype=np.complex128)
+        values[name] = np.asarray(get(name), dtype=np.complex128)
     return values
 
 

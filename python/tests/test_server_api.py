@@ -194,6 +194,10 @@ def test_answer_is_strict_json(client):
     ("scatter(x: float, m: complex, nang: int = 91, *, theta: Optional[numpy.ndarray[numpy."
      "float64]] = None, mu: object = None, precision: str = 'double', gain: bool = False, "
      "medium: float = 1.0) -> callvorel._core.Scattering", True),
+    ("scatter(*args, **kwargs)\nOverloaded function.\n\n1. scatter(x: float, m: complex, nang: "
+     "int = 91) -> A\n\n2. scatter(x: float, m: complex, nang: int = 91, *, theta: object = None, "
+     "mu: object = None, precision: str = 'double', gain: bool = False, medium: float = 1.0) -> A",
+     True),
 ])
 def test_the_librarys_keywords_are_read_from_its_docstring(doc, binary64):
     # An extension function has no signature that inspect reads: its docstring's first line is it.
@@ -204,7 +208,7 @@ def test_the_librarys_keywords_are_read_from_its_docstring(doc, binary64):
                                    "__signature__": property(no_signature)})()
     keywords = _web_compute.library_keywords(builtin)
     more = {"theta", "mu", "precision", "gain", "medium"} if binary64 else set()
-    assert keywords == {"x", "m", "nang"} | more
+    assert keywords - {"args", "kwargs"} == {"x", "m", "nang"} | more
 
 
 def test_the_librarys_keywords_are_read_from_a_signature():
