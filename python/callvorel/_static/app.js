@@ -158,7 +158,8 @@ async function compute() {
   let answer, reply;
   try {
     reply = await fetch("/api/scatter?" + query, { signal: controller.signal });
-    answer = await reply.json();
+    const body = await reply.text();
+    try { answer = JSON.parse(body); } catch (error) { answer = { error: body.slice(0, 200) }; }
   } catch (error) {
     if (error.name === "AbortError") return;
     showStatus(`no answer from the server: ${error.message}`, true);
