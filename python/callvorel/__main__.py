@@ -10,14 +10,18 @@ import sys
 def main(argv=None) -> int:
     parser = argparse.ArgumentParser(prog="python3 -m callvorel")
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
-    from . import _server
-
-    _server.add_arguments(commands.add_parser(
-        "serve", help="serve the calculator in the browser",
-        description="Serve the calculator in the browser (the page at /, the API at "
-        "/api/scatter) and say where on standard output."))
-    args = parser.parse_args(argv)
-    return _server.serve(args.host, args.port)
+    commands.add_parser("serve", add_help=False, help="serve the calculator in the browser "
+                        "(python3 -m callvorel serve --help for its options)")
+    args, rest = parser.parse_known_args(argv)
+    if args.command == "serve":
+        try:
+            from . import _server
+        except ImportError as error:
+            print(f"python3 -m callvorel serve needs FastAPI and uvicorn (Debian packages "
+                  f"python3-fastapi python3-uvicorn): {error}", file=sys.stderr)
+            return 1
+        return _server.main(rest)
+    parser.error(f"unknown command {args.command}")
 
 
 if __name__ == "__main__":

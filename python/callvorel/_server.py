@@ -200,8 +200,10 @@ def serve(host: str, port: int) -> int:
 
 def main(argv: Sequence[str] | None = None) -> int:
     """python3 -m callvorel serve [--host HOST] [--port PORT]"""
-    parser = argparse.ArgumentParser(prog="python3 -m callvorel serve",
-                                     description="Serve the calculator in the browser.")
+    parser = argparse.ArgumentParser(
+        prog="python3 -m callvorel serve",
+        description="Serve the calculator in the browser (the page at /, the API at "
+        "/api/scatter) until Ctrl-C, and say where on standard output.")
     add_arguments(parser)
     args = parser.parse_args(argv)
     return serve(args.host, args.port)
