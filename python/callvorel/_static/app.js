@@ -325,7 +325,7 @@ function addReadout(svg, theta, values, options, px, py, w, h) {
     cursor.setAttribute("x2", px(theta[j]));
     cursor.setAttribute("visibility", "visible");
     const v = values[j];
-    label.textContent = `θ = ${theta[j]}°   ${options.name} = ${v === null ? "NaN" : v.toPrecision(6)}`;
+    label.textContent = `θ = ${theta[j]}°, ${options.name} = ${v === null ? "NaN" : v.toPrecision(6)}`;
   };
   svg.onmouseleave = () => { cursor.setAttribute("visibility", "hidden"); label.textContent = ""; };
 }
