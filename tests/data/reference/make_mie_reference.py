@@ -10,7 +10,8 @@ k >= 0 for an absorbing sphere) this computes, with mpmath,
 
 and writes them to ``mie_reference.json`` beside this file, every value a decimal string of
 25 significant digits. The inputs x, Re m, Im m and mu are binary64 numbers, stored as the
-Python repr of the float (which reads back to the same bits) and used at exactly that value.
+Python repr of the float (which reads back to the same bits) and used at exactly that value:
+read them with float(), never as decimals at a higher precision (mpf("0.1") is another x).
 
 Conventions:
 
@@ -46,7 +47,7 @@ Method, per sphere:
   with 20 digits more. The stored values are those of the first run; ``check`` in each sphere
   records the second run and the largest relative difference found.
 
-Each sphere also records ``terms_needed``: for the relative tolerances 1e-15 and 1e-17, the
+Each sphere also records ``terms_needed``: for the relative tolerances 1e-12 to 1e-20, the
 smallest series length from which on every partial sum (qext, qsca, qabs, qbk, g, and S_1, S_2
 at every angle where |S| is at least 1e-6 of its largest value over the angles) lies within the
 tolerance of its converged value, with the quantity that sets it.
@@ -55,7 +56,7 @@ Run it from the repository root (it is not run by the tests, which read the JSON
 
     /usr/bin/python3 tests/data/reference/make_mie_reference.py [--processes 6] [--output FILE]
 
-With 6 processes it takes a few minutes.
+With 6 processes it takes about 4 minutes (the sphere x = 9e4 alone takes most of it).
 """
 
 from __future__ import annotations
@@ -81,7 +82,7 @@ CHECK_EXTRA_DPS = 20
 MAX_DPS = 200
 PSI_GUARD_DIGITS = 15
 SMALL_AMPLITUDE = 1e-6  # amplitudes below this fraction of the largest are not used for terms_needed
-TOLERANCES = {"1e-15": 1e-15, "1e-17": 1e-17}
+TOLERANCES = {f"1e-{k}": 10.0**-k for k in (12, 13, 14, 15, 16, 17, 18, 19, 20)}
 MAX_PROCESSES = 6
 
 THETA_DEGREES = (0, 0.5, 1, 2, 5, 10, 20, 30, 45, 60, 75, 90, 105, 120, 135, 150, 165, 170,
@@ -406,8 +407,11 @@ def compute_sphere(sphere: Sphere) -> dict:
         second = evaluate(sphere, second_run)
         with mp.workdps(second_run.dps):
             worst, where = worst_difference(first, second, first_run.n_terms)
-        if worst <= AGREEMENT or dps >= MAX_DPS:
+        if worst <= AGREEMENT:
             break
+        if dps >= MAX_DPS:
+            raise RuntimeError(f"x={sphere.x!r} m={sphere.m!r}: the two runs differ by "
+                               f"{mpmath.nstr(worst, 3)} at {where} with {dps} digits")
         dps += CHECK_EXTRA_DPS
 
     with mp.workdps(first_run.dps):
@@ -451,9 +455,8 @@ def compute_sphere(sphere: Sphere) -> dict:
             },
             "qabs_wronskian_rel_diff": mpmath.nstr(wronskian, 3),
             "terms_needed": needed,
-            "seconds": round(time.time() - started, 1),
         }
-    return entry
+    return entry, time.time() - started
 
 
 def sphere_cost(sphere: Sphere) -> float:
@@ -475,16 +478,18 @@ def main() -> int:
     with multiprocessing.Pool(processes) as pool:
         jobs = {i: pool.apply_async(compute_sphere, (spheres[i],)) for i in order}
         for i in order:
-            entries[i] = jobs[i].get()
-            e = entries[i]
+            e, seconds = jobs[i].get()
+            entries[i] = e
             print(f"x={e['x']:>8} m={e['m_re']}+{e['m_im']}i  N={e['n_terms']} dps={e['dps']} "
                   f"check {e['check']['max_rel_diff']} ({e['check']['max_rel_diff_at']}) "
-                  f"{e['seconds']} s", file=sys.stderr, flush=True)
+                  f"{seconds:.1f} s", file=sys.stderr, flush=True)
 
     document = {
         "about": "Mie efficiencies, amplitudes and coefficients of homogeneous spheres, "
-                 "computed in high precision at exactly the binary64 inputs given; "
-                 "see make_mie_reference.py for the conventions and the method.",
+                 "computed in high precision at exactly the binary64 inputs given "
+                 "(x, m_re, m_im, mu are float reprs: read them with float(), never as "
+                 "decimals at a higher precision); every other value has 25 significant "
+                 "digits. See make_mie_reference.py for the conventions and the method.",
         "digits": STORED_DIGITS,
         "mpmath": mpmath.__version__,
         "spheres": entries,
