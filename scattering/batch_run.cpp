@@ -23,7 +23,15 @@ std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes) {
   return order;
 }
 
-BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t lanes) {
+std::int32_t groupSize(std::size_t spheres, unsigned workers, std::int32_t lanes) {
+  if (lanes == 0) return 0;
+  if (workers <= 1) return lanes;  // nothing to share out
+  const std::size_t perUnit = spheres / (static_cast<std::size_t>(workers) * kUnitsPerThread);
+  if (perUnit < 1) return 1;
+  return perUnit < static_cast<std::size_t>(lanes) ? static_cast<std::int32_t>(perUnit) : lanes;
+}
+
+BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t groupSize) {
   BatchPlan plan;
   plan.spheres.reserve(sizes.size());
   std::vector<std::size_t> alone;
@@ -33,13 +41,13 @@ BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t lanes) {
   };
   std::size_t groupBegin = 0;
   for (std::size_t i : costliestFirst(sizes)) {
-    if (lanes == 0 || !runsInLanes(sizes[i])) {
+    if (groupSize == 0 || !runsInLanes(sizes[i])) {
       // A sphere alone waits in `alone` until the group being filled is closed.
       alone.push_back(i);
       continue;
     }
     plan.spheres.push_back(i);
-    if (plan.spheres.size() - groupBegin == static_cast<std::size_t>(lanes)) {
+    if (plan.spheres.size() - groupBegin == static_cast<std::size_t>(groupSize)) {
       closeGroup(groupBegin);
       for (std::size_t a : alone) {
         plan.units.push_back({plan.spheres.size(), 1, false});

@@ -46,9 +46,15 @@ struct BatchPlan {
   std::vector<BatchUnit> units;      // costliest first
 };
 
-// The spheres costliest first (costliestFirst), those that runsInLanes in groups of up to `lanes`
-// consecutive ones in that order, the others alone; lanes 0: every sphere alone.
-BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t lanes);
+// The spheres costliest first (costliestFirst), those that runsInLanes in groups of up to
+// `groupSize` consecutive ones in that order, the others alone; groupSize 0: every sphere alone.
+BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t groupSize);
+
+// The size of the groups of `spheres` spheres on `workers` threads for a kernel of `lanes` lanes
+// (0: none): the lanes, fewer where on more than one thread the batch would otherwise give a thread
+// fewer than kUnitsPerThread units to share out, at least 1.
+inline constexpr std::size_t kUnitsPerThread = 4;
+std::int32_t groupSize(std::size_t spheres, unsigned workers, std::int32_t lanes);
 
 // The first exception of any thread of a batch.
 class FirstFailure {
@@ -81,7 +87,8 @@ void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
   const std::size_t n = x.size();
   if (n == 0) return;
   const SeriesLaneKernel* kernel = seriesLaneKernel(activeAngularPath());
-  const BatchPlan plan = planBatch(sizes, kernel != nullptr ? kernel->lanes : 0);
+  const BatchPlan plan =
+      planBatch(sizes, groupSize(n, batchThreads(n, threads), kernel ? kernel->lanes : 0));
   const unsigned workers = batchThreads(plan.units.size(), threads);
   std::vector<std::unique_ptr<CallStorage>> storages;
   std::vector<GroupStorage> groups(kernel != nullptr ? workers : 0);

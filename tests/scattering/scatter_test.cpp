@@ -176,8 +176,7 @@ TEST(Scatter, RefusedStorageThrowsBadAlloc) {
   if (testing_support::kAddressSanitizer)
     GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test takes away";
   const std::complex<float> m = {1.5f, 0.0f};
-  // 512 spheres: one unit of work for each of 64 threads even where eight spheres share one.
-  const std::vector<float> few(512, 1.0f), many(5000, 1.0f);
+  const std::vector<float> few(40, 1.0f), many(5000, 1.0f);
   const struct {
     std::function<void()> run;
     unsigned long headroom;  // bytes of address space the child may take beyond what it holds

@@ -16,6 +16,7 @@
 
 #include "callvorel/vorel.hpp"
 #include "scattering/angular_path.hpp"
+#include "scattering/batch_run.hpp"
 #include "scattering/series_lanes.hpp"
 
 namespace {
@@ -167,6 +168,41 @@ TEST_P(SeriesLanes, SameBitsOnEveryThreadCount) {
             << "threads=" << threads << " nang=" << nang << " sphere " << i;
     }
   }
+}
+
+// Every sphere in exactly one unit; groups only of spheres with a series, at most groupSize of
+// them, the costliest first; the others alone.
+TEST(BatchUnits, GroupsOfSpheresWithASeriesTheOthersAlone) {
+  std::vector<scattering::SphereSize> sizes;
+  const float x[] = {5.0f, -1.0f, 300.0f, 1.0f, kNaN, 40.0f, 2.0f, 7.0f, 0.5f, 90.0f, -3.0f};
+  for (float xi : x)
+    sizes.push_back(scattering::sphereSize(xi, {1.5f, 0.01f}, 3));
+  for (std::int32_t groupSize : {0, 1, 3, 8}) {
+    const scattering::BatchPlan plan = scattering::planBatch(sizes, groupSize);
+    std::vector<int> seen(sizes.size(), 0);
+    double lastFirstCost = 1e300;
+    for (const scattering::BatchUnit& u : plan.units) {
+      ASSERT_GE(u.count, 1);
+      EXPECT_LE(u.count, u.inLanes ? groupSize : 1) << groupSize;
+      for (std::int32_t l = 0; l < u.count; ++l) {
+        const std::size_t i = plan.spheres[u.begin + static_cast<std::size_t>(l)];
+        ++seen[i];
+        EXPECT_EQ(groupSize > 0 && scattering::runsInLanes(sizes[i]), u.inLanes) << "sphere " << i;
+      }
+      if (u.inLanes) {  // groups in order of cost
+        const double first = sizes[plan.spheres[u.begin]].length.N;
+        EXPECT_LE(first, lastFirstCost);
+        lastFirstCost = first;
+      }
+    }
+    EXPECT_EQ(seen, std::vector<int>(sizes.size(), 1)) << groupSize;
+  }
+  // Full groups on one thread; smaller ones where the threads would otherwise wait.
+  EXPECT_EQ(scattering::groupSize(20, 1, 8), 8);
+  EXPECT_EQ(scattering::groupSize(20000, 8, 8), 8);
+  EXPECT_EQ(scattering::groupSize(64, 8, 8), 2);
+  EXPECT_EQ(scattering::groupSize(5, 8, 4), 1);
+  EXPECT_EQ(scattering::groupSize(5000, 8, 0), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SeriesLanes, testing::ValuesIn(kLanePaths),
