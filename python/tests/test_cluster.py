@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import callvorel
-from callvorel import cluster, tables
+from callvorel import _chunks, _cluster as cluster, _grid
 
 try:
     from distributed import Client, LocalCluster
@@ -41,12 +41,12 @@ def test_cluster_table_is_the_local_table(client, monkeypatch):
     local = callvorel.table(X, M, nang=19)
     monkeypatch.setattr(cluster, "MIN_TASK_SECONDS", 0.0)  # TASKS_PER_THREAD chunks per thread
     monkeypatch.setattr(cluster, "IN_FLIGHT_PER_THREAD", 1)  # refill as chunks come back
-    chunks = cluster.cluster_chunks(tables.sphere_cost(np.tile(X, 3), np.repeat(M, 301), 19),
+    chunks = cluster.cluster_chunks(_chunks.sphere_cost(np.tile(X, 3), np.repeat(M, 301), 19),
                                     19, 2)
     assert len(chunks) == 2 * cluster.TASKS_PER_THREAD
     assert chunks[0][0] == 0 and chunks[-1][1] == X.size * M.size
     remote = callvorel.table(X, M, nang=19, client=client)
-    for q in tables.PER_SPHERE + tables.PER_ANGLE + ("x", "m", "theta"):
+    for q in _grid.PER_SPHERE + _grid.PER_ANGLE + ("x", "m", "theta"):
         np.testing.assert_array_equal(getattr(remote, q), getattr(local, q), err_msg=q)
     workers = client.run(lambda: __import__("callvorel").__file__)
     assert set(workers.values()) == {callvorel.__file__} and len(workers) == 2

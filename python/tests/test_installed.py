@@ -33,7 +33,7 @@ def test_the_installed_package_imports_and_runs(tmp_path):
     assert package.startswith(str(site)) and core.startswith(str(site))
     assert float(qext) == 3.9278266429901123
 
-    done = subprocess.run([sys.executable, "-m", "callvorel.plot",
+    done = subprocess.run([sys.executable, "-m", "callvorel", "plot",
                            GOLDEN / "one-case-x5" / "callvorel.out", "-o", tmp_path / "p.svg"],
                           env=environment, cwd=tmp_path, capture_output=True, timeout=120)
     assert done.returncode == 0, done.stderr

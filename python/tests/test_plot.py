@@ -1,5 +1,6 @@
 """The plot of S11 and P: the curves of a figure and the files the command writes."""
 
+import importlib
 import os
 import subprocess
 import sys
@@ -72,16 +73,16 @@ def test_into_given_axes():
     assert callvorel.plot(_TWO_CASES, ax=alone) is alone and len(alone.lines) == 2
 
 
-def test_plot_stays_callable_after_importing_its_module():
-    import callvorel.plot
-
+def test_plot_is_the_function_and_has_no_module():
+    with pytest.raises(ModuleNotFoundError):
+        importlib.import_module("callvorel.plot")
     s11_ax, _ = callvorel.plot(callvorel.scatter(5.0, 1.5, nang=3))
     assert len(s11_ax.lines) == 1
 
 
 def _command(*arguments, env=None):
     environment = dict(os.environ, **(env or {}))
-    return subprocess.run([sys.executable, "-m", "callvorel.plot", *map(str, arguments)],
+    return subprocess.run([sys.executable, "-m", "callvorel", "plot", *map(str, arguments)],
                           capture_output=True, text=True, env=environment, timeout=120)
 
 

@@ -1,50 +1,59 @@
-"""python3 -m callvorel.plot FILE [-o OUT] [--case N ...]
+"""python3 -m callvorel COMMAND ...: the package's commands.
 
-Draws S11(theta) on a logarithmic axis and P(theta) below it, one labelled curve per case of a
-report file callvorel.out (or an amplitude file callvorel.outS_j), into OUT (its format from
-its extension: png, svg, pdf, ...) or, without -o, into a window.
+    python3 -m callvorel plot FILE [-o OUT] [--case N ...]
 
-The module is also callable: callvorel.plot(result_or_cases, ax=None).
+plot draws S11(theta) on a logarithmic axis and P(theta) below it, one labelled curve per case of
+a report file callvorel.out (or an amplitude file callvorel.outS_j), into OUT (its format from
+its extension) or, without -o, into a window.
 """
+
+from __future__ import annotations
 
 import argparse
 import os
 import sys
-import types
 
-from ._plotting import curves, plot, read_cases
+PROGRAM = "python3 -m callvorel"
+# The formats a figure is written in, by the extension of its file name (matplotlib's own
+# backends, none that needs a program outside Python).
+FIGURE_FORMATS = ("eps", "jpeg", "jpg", "pdf", "png", "ps", "svg", "svgz", "tif", "tiff", "webp")
 
 
-def _parser():
-    parser = argparse.ArgumentParser(
-        prog="python3 -m callvorel.plot",
+def _parser() -> argparse.ArgumentParser:
+    parser = argparse.ArgumentParser(prog=PROGRAM, description="Commands of the package callvorel.")
+    commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
+    plot = commands.add_parser(
+        "plot", help="plot S11 and P of the cases of a report file",
         description="Plot S11 (log axis) and the degree of polarisation P against the "
-        "scattering angle, one curve per case of a callvorel report file.",
-    )
-    parser.add_argument("file", help="the report file callvorel.out (or callvorel.outS_j)")
-    parser.add_argument(
+        "scattering angle, one curve per case of a callvorel report file.")
+    plot.add_argument("file", help="the report file callvorel.out (or callvorel.outS_j)")
+    plot.add_argument(
         "-o", "--output", metavar="OUT",
-        help="write the figure to OUT, in the format of its extension (png, svg, pdf, ...); "
-        "without it the figure opens in a window",
-    )
-    parser.add_argument(
+        help="write the figure to OUT, in the format of its extension ("
+        + ", ".join(FIGURE_FORMATS) + "); without it the figure opens in a window")
+    plot.add_argument(
         "--case", metavar="N", type=int, action="append",
-        help="plot case N only (1 for the first case of the file); may be given more than once",
-    )
+        help="plot case N only (1 for the first case of the file); may be given more than once")
+    plot.set_defaults(run=_plot, command_parser=plot)
     return parser
 
 
-def _has_display():
+def _has_display() -> bool:
     if sys.platform.startswith(("linux", "freebsd", "openbsd", "netbsd")):
         return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
     return True
 
 
-def main(argv=None):
-    parser = _parser()
-    args = parser.parse_args(argv)
-    name = "callvorel.plot"
+def _plot(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
+    from ._plotting import curves, plot, read_cases
 
+    name = f"{PROGRAM} plot"
+    kind = None
+    if args.output:
+        kind = os.path.splitext(args.output)[1][1:].lower()
+        if kind not in FIGURE_FORMATS:
+            parser.error(f"-o {args.output}: give a name ending in one of "
+                         + ", ".join("." + k for k in FIGURE_FORMATS))
     try:
         cases = read_cases(args.file)
     except (OSError, ValueError) as error:
@@ -64,11 +73,6 @@ def main(argv=None):
         from matplotlib.figure import Figure
 
         figure = Figure(figsize=(7.5, 7), layout="constrained")
-        kind = os.path.splitext(args.output)[1][1:].lower()
-        known = figure.canvas.get_supported_filetypes()
-        if kind not in known:
-            parser.error(f"-o {args.output}: give a name ending in one of "
-                         + ", ".join("." + k for k in sorted(known)))
         plot(cases, ax=figure.subplots(2, 1, sharex=True))
         figure.suptitle(os.path.basename(args.file))
         try:
@@ -97,14 +101,12 @@ def main(argv=None):
     return 0
 
 
-class _CallableModule(types.ModuleType):
-    """callvorel.plot stays callable after `import callvorel.plot` replaces the function."""
+def main(argv: list[str] | None = None) -> int:
+    """Run the command of `argv` (default sys.argv[1:]); returns the exit status."""
+    parser = _parser()
+    args = parser.parse_args(argv)
+    return args.run(args.command_parser, args)
 
-    def __call__(self, result_or_cases, ax=None):
-        return plot(result_or_cases, ax)
-
-
-sys.modules[__name__].__class__ = _CallableModule
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -10,7 +10,7 @@ Chunk size. A task costs the scheduler and the transfer about a millisecond, so 
 hold much more work than that, yet there should be several chunks for each worker thread so
 that the threads finish close together although the work per sphere varies a thousandfold across
 a grid. The grid is cut into TASKS_PER_THREAD chunks for every worker thread, of about equal
-estimated work (callvorel.chunks.sphere_cost), but into fewer when a chunk would then hold less
+estimated work (the batch's cost model), but into fewer when a chunk would then hold less
 than about MIN_TASK_SECONDS of work on one core; no chunk's results exceed TASK_RESULT_BYTES.
 Eight chunks per thread were the fastest for 10^5 spheres (x from 0.1 to 1000, nang = 91) on two
 local workers of one thread: 44 000 spheres/s with 4, 59 000 with 8, 54 000 with 16 and 48 000
@@ -19,12 +19,17 @@ with 32; fewer chunks leave one thread idle at the end, more pay for more transf
 Memory. A worker holds the chunks it is computing and the results it has not yet sent; this
 process holds the table and at most IN_FLIGHT_PER_THREAD chunks per worker thread submitted and
 not yet copied, so a slow client does not let finished chunks pile up on the cluster.
+
+Stalls. When no chunk has come back for `timeout` seconds (a stopped scheduler or worker, a
+lost network), TimeoutError is raised and the outstanding chunks are released; nothing here
+waits on the scheduler's answer to do so.
 """
 
 import itertools
 
-from .chunks import equal_work_chunks
-from .tables import PER_ANGLE, PER_SPHERE, _grid_spheres, angle_count, compute_chunk
+from . import _checks
+from ._chunks import equal_work_chunks
+from ._grid import PER_ANGLE, PER_SPHERE, compute_chunk, grid_spheres
 
 TASKS_PER_THREAD = 8
 MIN_TASK_SECONDS = 0.05
@@ -34,7 +39,7 @@ IN_FLIGHT_PER_THREAD = 2
 
 def cluster_chunks(cost, nang, threads):
     """[start, stop) ranges of the grid's spheres for a cluster of `threads` worker threads."""
-    bytes_per_sphere = 4 * (len(PER_SPHERE) + len(PER_ANGLE) * angle_count(nang))
+    bytes_per_sphere = 4 * (len(PER_SPHERE) + len(PER_ANGLE) * _checks.angle_count(nang))
     most = max(1, TASK_RESULT_BYTES // bytes_per_sphere)
     count = TASKS_PER_THREAD * threads
     if MIN_TASK_SECONDS > 0:
@@ -42,37 +47,52 @@ def cluster_chunks(cost, nang, threads):
     return equal_work_chunks(cost, max(1, count), most)
 
 
-def fill_on_cluster(client, x, m, nang, cost, flat, bar):
-    """Compute the grid's spheres on the client's cluster into the flat result views."""
-    from distributed import as_completed
+def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout):
+    """Compute the grid's spheres on the client's cluster into the flat result views.
+
+    timeout: seconds (or None) that may pass without a chunk coming back before TimeoutError.
+    """
+    from distributed import wait
 
     threads = sum(client.nthreads().values())
     if threads == 0:
         raise RuntimeError("the Dask cluster has no workers")
+    angles = _checks.angle_count(nang)
     chunks = iter(cluster_chunks(cost, nang, threads))
     place = {}
 
     def submit(start, stop):
-        xc, mc = _grid_spheres(x, m, start, stop)
-        future = client.submit(compute_chunk, xc, mc, nang, pure=False)
-        place[future.key] = (start, stop)
+        xc, mc = grid_spheres(x, m, start, stop)
+        future = client.submit(compute_chunk, xc, mc, nang, angles, pure=False)
+        place[future] = (start, stop)
         return future
 
-    window = [submit(*c) for c in itertools.islice(chunks, IN_FLIGHT_PER_THREAD * threads)]
-    running = as_completed(window)
+    for c in itertools.islice(chunks, IN_FLIGHT_PER_THREAD * threads):
+        submit(*c)
     try:
-        for future in running:
-            start, stop = place.pop(future.key)
-            result = future.result()
-            for name, view in flat.items():
-                view[start:stop] = result[name]
-            del result
+        while place:
+            try:
+                done = wait(list(place), timeout=timeout, return_when="FIRST_COMPLETED").done
+            except TimeoutError:
+                raise TimeoutError(
+                    f"no chunk of the table has come back from the Dask cluster for {timeout:g} s "
+                    f"({len(place)} under way); a stopped scheduler or worker? "
+                    "(table(..., timeout=) sets the wait)") from None
+            for future in done:
+                start, stop = place.pop(future)
+                result = future.result()
+                for name, view in flat.items():
+                    view[start:stop] = result[name]
+                del result
+                future.release()
+                following = next(chunks, None)
+                if following is not None:
+                    submit(*following)
+                if bar is not None:
+                    bar.update(stop - start)
+    finally:
+        # Releasing the futures tells the scheduler they are no longer wanted, without waiting
+        # for its answer (it may be the part that stopped).
+        for future in place:
             future.release()
-            following = next(chunks, None)
-            if following is not None:
-                running.add(submit(*following))
-            if bar is not None:
-                bar.update(stop - start)
-    except BaseException:
-        client.cancel(list(running.futures))
-        raise
+        place.clear()

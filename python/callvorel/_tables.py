@@ -1,25 +1,30 @@
 """Lookup tables of the scattering results over a grid of size parameters and indices."""
 
-import os
+from __future__ import annotations
+
 import sys
 from dataclasses import dataclass
+from typing import Any
 
 import numpy as np
+from numpy.typing import ArrayLike
 
-from ._core import LimitError, scatter, scattering_angles
-from ._core import scatter_many_into
-from .chunks import equal_work_chunks, sphere_cost
-
-PER_SPHERE = ("qext", "qsca", "qabs", "qbk", "g")
-PER_ANGLE = ("s11", "s12", "s33", "s34", "pol")
+from . import _checks, _core
+from ._chunks import equal_work_chunks, sphere_cost
+from ._grid import PER_ANGLE, PER_SPHERE, fill_chunk, grid_spheres
 
 # A local table is filled in steps, each a call of the C++ batch on all cores into its part of
 # the result arrays. Each call starts its threads and their working storage anew (about a
 # millisecond), so a step holds at least MIN_STEP_SECONDS of estimated work on all cores and at
-# least SPHERES_PER_THREAD spheres per thread; at most LOCAL_STEPS steps (the progress bar's).
+# least SPHERES_PER_THREAD spheres per thread, and at least LOCAL_STEPS steps for the progress
+# bar. A step holds at most MAX_STEP_SECONDS of estimated work, so that Ctrl-C, which takes
+# effect between steps, is never far off.
 LOCAL_STEPS = 100
 MIN_STEP_SECONDS = 0.1
+MAX_STEP_SECONDS = 0.2
 SPHERES_PER_THREAD = 16
+# A table on a cluster raises TimeoutError when no chunk has come back for this long (seconds).
+DEFAULT_TIMEOUT = 600.0
 # The progress bar appears once a table has run this long (seconds).
 PROGRESS_DELAY = 1.0
 
@@ -32,12 +37,7 @@ _DESCRIPTIONS = {
 }
 
 
-def angle_count(nang):
-    """Angles of a table for nang (raised to 2 when below 2): 2*nang - 1."""
-    return 2 * max(int(nang), 2) - 1
-
-
-@dataclass(frozen=True, repr=False)
+@dataclass(frozen=True, repr=False, eq=False)
 class Table:
     """The scattering results over a grid of indices m and size parameters x.
 
@@ -63,10 +63,10 @@ class Table:
     s34: np.ndarray
     pol: np.ndarray
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return f"Table(len(m)={self.m.size}, len(x)={self.x.size}, nang={self.nang})"
 
-    def to_xarray(self):
+    def to_xarray(self) -> Any:
         """The table as an xarray.Dataset with coordinates m, x and theta (degrees)."""
         import xarray
 
@@ -82,24 +82,6 @@ class Table:
         return xarray.Dataset(data, coords=coords, attrs={"nang": self.nang})
 
 
-def _fill_chunk(x, m, nang, views, threads):
-    """The batch for spheres (x[i], m[i]) written into `views` (a name -> array of each result)."""
-    scatter_many_into(x, m, nang, threads=threads, **views)
-
-
-def compute_chunk(x, m, nang):
-    """The table's quantities for spheres (x[i], m[i]) as a dict of float32 arrays.
-
-    The unit of work of a cluster, on one thread: the same C++ batch as a local table, so every
-    value is the local one bit for bit.
-    """
-    a = angle_count(nang)
-    chunk = {name: np.empty(x.size, np.float32) for name in PER_SPHERE}
-    chunk.update({name: np.empty((x.size, a), np.float32) for name in PER_ANGLE})
-    _fill_chunk(x, m, nang, chunk, 1)
-    return chunk
-
-
 def check_limits(x, m):
     """Raise LimitError before any work if some sphere of the grid has too long a series.
 
@@ -112,10 +94,20 @@ def check_limits(x, m):
     largest = float(finite.max())
     for i, mi in enumerate(m):
         try:
-            scatter(largest, complex(mi), nang=2)
-        except LimitError as error:
+            _core.scatter(largest, complex(mi), 2)
+        except _core.LimitError as error:
             entry = f"table entry m[{i}] = {complex(mi)}, x = {largest:g}"
-            raise LimitError(f"{entry}: {error}") from None
+            raise _core.LimitError(f"{entry}: {error}") from None
+
+
+def _timeout_argument(timeout):
+    if timeout is None:
+        return None
+    if isinstance(timeout, bool) or not isinstance(timeout, (int, float, np.integer, np.floating)):
+        raise TypeError(f"timeout must be a number of seconds or None, not {timeout!r}")
+    if not timeout > 0:
+        raise ValueError(f"timeout must be positive seconds or None, not {timeout!r}")
+    return float(timeout)
 
 
 def _progress_bar(total, enabled):
@@ -129,75 +121,90 @@ def _progress_bar(total, enabled):
                 desc="callvorel.table")
 
 
-def _hardware_threads(threads):
-    if threads:
-        return threads
-    return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
-
-
 def _local_chunks(cost, threads):
-    t = _hardware_threads(threads)
+    t = _checks.hardware_threads(threads)
+    seconds = cost.sum() * 1e-9 / t
     count = min(LOCAL_STEPS, cost.size // (SPHERES_PER_THREAD * t))
     if MIN_STEP_SECONDS > 0:
-        count = min(count, int(cost.sum() * 1e-9 / (MIN_STEP_SECONDS * t)))
+        count = min(count, int(seconds / MIN_STEP_SECONDS))
+    count = max(count, int(np.ceil(seconds / MAX_STEP_SECONDS)))
     return equal_work_chunks(cost, count, cost.size)
 
 
-def _grid_spheres(x, m, start, stop):
-    """x and m of the spheres start..stop-1 of the grid, m-major."""
-    index = np.arange(start, stop)
-    return x[index % x.size], m[index // x.size]
-
-
-def table(x, m, nang=91, client=None, progress=True, *, threads=None):
+def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
+          progress: bool = True, *, threads: int | None = None,
+          timeout: float | None = DEFAULT_TIMEOUT) -> Table:
     """Scattering results for every pair of an index m[i] and a size parameter x[j].
 
-    x: 1-D size parameters, m: 1-D relative refractive indices (scalars are taken as length 1);
-    they are rounded to binary32 as the program does. nang: angles between 0 and 90 degrees.
-    Returns a Table (entry [i, j] for m[i], x[j]); Table.to_xarray() gives an xarray.Dataset.
+    Parameters
+    ----------
+    x : array_like
+        1-D size parameters (a scalar is taken as length 1), rounded to binary32 as the
+        program does.
+    m : array_like
+        1-D relative refractive indices (a scalar is taken as length 1), rounded to complex64.
+        An index with a NaN or infinite part gives NaN results, as in scatter_many.
+    nang : int, optional
+        Angles between 0 and 90 degrees, as for scatter. Default 91.
+    client : dask.distributed.Client, optional
+        Without one the table is computed here on all cores in steps of spheres of about equal
+        work, written straight into the result arrays, so that beyond the results only the
+        library's working storage (about 2.5 MB per thread) is held. With one the steps are
+        tasks on the cluster's workers; the results are the same bits.
+    progress : bool, optional
+        A progress bar (tqdm) on standard error for a table that runs longer than a second;
+        there is none when progress is False or standard error is not a terminal.
+    threads : int or None, optional
+        Threads of a local table (None or 0: every hardware thread), as for scatter_many.
+    timeout : float or None, optional
+        On a cluster: seconds without any chunk coming back after which TimeoutError is raised
+        and the outstanding chunks are cancelled (default 600; None waits for ever).
 
-    Without client the table is computed here on all cores (threads: how many; None for all)
-    in steps of spheres of about equal work, written straight into the result arrays, so that
-    beyond the results only the library's working storage (about 2.5 MB per thread) is held.
-    With client a
-    dask.distributed.Client, the steps are tasks on the cluster's workers (see callvorel.cluster);
-    the results are the same bits.
+    Returns
+    -------
+    Table
+        Entry [i, j] for m[i], x[j]; Table.to_xarray() gives an xarray.Dataset.
 
-    progress: a progress bar (tqdm) on standard error for a table that runs longer than a second;
-    there is none when progress is False or standard error is not a terminal.
+    Raises
+    ------
+    LimitError
+        Before any work: nang above 1000, or a sphere whose series is longer than the library
+        allows (naming its entry).
+    TypeError
+        For None or anything but numbers in x or m, or a nang or threads that is not an integer.
+    TimeoutError
+        On a cluster, when no chunk has come back for `timeout` seconds.
 
-    A LimitError (nang above 1000, or a sphere whose series is longer than the library allows,
-    naming its entry) comes before any work.
+    Ctrl-C stops a local table within a step (well under a second) with KeyboardInterrupt.
     """
-    x = np.atleast_1d(np.asarray(x, dtype=np.float32))
-    m = np.atleast_1d(np.asarray(m, dtype=np.complex64))
+    x = np.atleast_1d(np.asarray(_checks.reals(x, "x"), dtype=np.float32))
+    m = np.atleast_1d(np.asarray(_checks.complexes(m, "m"), dtype=np.complex64))
     if x.ndim != 1 or m.ndim != 1:
         raise ValueError("x and m must be 1-D (or scalars)")
-    nang = int(nang)
-    threads = 0 if threads is None else int(threads)
-    if threads < 0:
-        raise ValueError(f"threads must be None (every hardware thread) or positive, not {threads}")
-    theta = np.asarray(scattering_angles(nang), dtype=np.float64)  # LimitError for nang > 1000
+    nang = _checks.nang_argument(nang)  # LimitError for nang > 1000
+    threads = _checks.threads_argument(threads)
+    timeout = _timeout_argument(timeout)
+    theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
     check_limits(x, m)
     a = theta.size
     results = {name: np.empty((m.size, x.size), np.float32) for name in PER_SPHERE}
     results.update({name: np.empty((m.size, x.size, a), np.float32) for name in PER_ANGLE})
     flat = {name: arr.reshape(m.size * x.size, *arr.shape[2:]) for name, arr in results.items()}
-    xs, ms = _grid_spheres(x, m, 0, m.size * x.size)
+    xs, ms = grid_spheres(x, m, 0, m.size * x.size)
     cost = sphere_cost(xs, ms, nang)
     del xs, ms
     bar = _progress_bar(cost.size, progress)
     try:
         if client is None:
             for start, stop in _local_chunks(cost, threads):
-                xc, mc = _grid_spheres(x, m, start, stop)
-                _fill_chunk(xc, mc, nang, {k: v[start:stop] for k, v in flat.items()}, threads)
+                xc, mc = grid_spheres(x, m, start, stop)
+                fill_chunk(xc, mc, nang, {k: v[start:stop] for k, v in flat.items()}, threads)
                 if bar is not None:
                     bar.update(stop - start)
         else:
-            from .cluster import fill_on_cluster
+            from ._cluster import fill_on_cluster
 
-            fill_on_cluster(client, x, m, nang, cost, flat, bar)
+            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout)
     finally:
         if bar is not None:
             bar.close()

@@ -2,6 +2,12 @@
 
 import numpy as np
 
+from . import _core
+
+# The fixed part of a sphere's estimated time (ns): what a sphere without series terms costs,
+# and the estimate for a sphere whose inputs are not finite (the batch returns NaN at once).
+FIXED_COST = 1000.0
+
 
 def sphere_cost(x, m, nang):
     """Estimated time of each sphere in nanoseconds of one core (x86-64 server, one thread).
@@ -12,11 +18,16 @@ def sphere_cost(x, m, nang):
     and nang = 2 to 1000 (within a factor of 2). Only its ratios matter for balance; its scale
     sizes the chunks of a cluster.
     """
-    x = np.nan_to_num(np.abs(np.asarray(x, dtype=np.float64)), nan=0.0, posinf=0.0)
-    terms = x + 4.05 * np.cbrt(x) + 2.0
-    recurrence = np.maximum(terms, np.abs(np.asarray(m, dtype=np.complex128)) * x) + 15.0
-    forward = max(int(nang), 2)
-    return 1000.0 + 60.0 * terms + 40.0 * recurrence + (80.0 + 2.2 * terms) * forward
+    if hasattr(_core, "sphere_cost"):
+        cost = np.asarray(_core.sphere_cost(x, m, nang), dtype=np.float64)
+    else:
+        x = np.abs(np.asarray(x, dtype=np.float64))
+        terms = x + 4.05 * np.cbrt(x) + 2.0
+        with np.errstate(invalid="ignore", over="ignore"):
+            recurrence = np.maximum(terms, np.abs(np.asarray(m, dtype=np.complex128)) * x) + 15.0
+        forward = max(int(nang), 2)
+        cost = FIXED_COST + 60.0 * terms + 40.0 * recurrence + (80.0 + 2.2 * terms) * forward
+    return np.where(np.isfinite(cost), cost, FIXED_COST)
 
 
 def equal_work_chunks(cost, count, most_spheres):
