@@ -142,7 +142,7 @@ _REPORT_FAULTS = [
     (_ROW, _ROW.replace("2.83525E+01", "2.83525E 01"), 8, "columns 10-21"),
     (_ROW, _ROW.replace("   2.83525E+01", "2.83525E+01   "), 8, "columns 8-9 are not '  '"),
     (_ROW, _ROW.replace(" 2.83525E+01", "2.83525E+01 "), 8, "columns 10-21: '2.83525E+01 '"),
-    (_ROW, _ROW + "\r\n", 9, "not a table row"),
+    (_ROW, _ROW + "\r\n", 9, "the table stops at 45 degrees, short of 180"),
     (_ROW, _ROW.replace(" 2.76", "\r2.76"), 8, "not a table row"),
     ("  theta       S11", "  theta       S12", 6, "not the table header"),
 ]

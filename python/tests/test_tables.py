@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 
 import callvorel
-from callvorel import tables
+from callvorel import _chunks, _grid, _tables as tables
 
 X = np.geomspace(0.1, 60.0, 41)
 M = np.array([1.33 + 0j, 1.5 + 0.01j, 2.5 + 1.5j])
