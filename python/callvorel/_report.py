@@ -1,29 +1,25 @@
 """Reading callvorel.out (the report file) and callvorel.outS_j (the amplitude file) back."""
 
+from __future__ import annotations
+
 import math
 import os
+from dataclasses import dataclass
+from typing import ClassVar
 
 import numpy as np
 
 from . import _records as rec
 
 
-class _Case:
-    """A case read from a file: its values by name, shown with the size of its table."""
-
-    __slots__ = ()
-    _SCALARS = ()
-
-    def __init__(self, **values):
-        for name in self.__slots__:
-            setattr(self, name, values[name])
-
-    def __repr__(self):
-        shown = ", ".join(f"{name}={getattr(self, name)!r}" for name in self._SCALARS)
-        return f"{type(self).__name__}({shown}, angles={len(self.theta)})"
+def _case_repr(case) -> str:
+    """A case shown by its scalar values and the size of its table."""
+    shown = ", ".join(f"{name}={getattr(case, name)!r}" for name in case._SCALARS)
+    return f"{type(case).__name__}({shown}, angles={len(case.theta)})"
 
 
-class ReportCase(_Case):
+@dataclass(frozen=True, eq=False, slots=True, repr=False)
+class ReportCase:
     """One case of the report file callvorel.out.
 
     Attributes
@@ -31,9 +27,10 @@ class ReportCase(_Case):
     m : complex
         The sphere's refractive index relative to the medium, from the index record before the case.
     radius, wavelength : float
-        The sphere's radius and the wavelength in the medium, in the units they were typed in.
+        The sphere's radius and the vacuum wavelength, in the unit they were typed in (for a
+        size parameter typed directly, radius = x and wavelength = 2*pi in binary32).
     x : float
-        The size parameter 2*pi*radius/wavelength.
+        The size parameter 2*pi*radius*n_medium/wavelength, n_medium the medium's index.
     qext, qsca, qabs, g, qbk : float
         The efficiencies for extinction, scattering, absorption and backscattering and the
         asymmetry parameter <cos>. NaN for a case the program stopped in before it printed them
@@ -48,18 +45,37 @@ class ReportCase(_Case):
     INF as infinity.
     """
 
-    _SCALARS = ("m", "x", "radius", "wavelength", "qext", "qsca", "qabs", "g", "qbk")
-    _ARRAYS = ("theta", "s11", "s12", "s33", "s34", "pol")
-    __slots__ = _SCALARS + _ARRAYS
+    m: complex
+    radius: float
+    wavelength: float
+    x: float
+    qext: float
+    qsca: float
+    qabs: float
+    g: float
+    qbk: float
+    theta: np.ndarray
+    s11: np.ndarray
+    s12: np.ndarray
+    s33: np.ndarray
+    s34: np.ndarray
+    pol: np.ndarray
+
+    _SCALARS: ClassVar[tuple] = ("m", "x", "radius", "wavelength", "qext", "qsca", "qabs", "g",
+                                 "qbk")
+    __repr__ = _case_repr
 
 
-class AmplitudeCase(_Case):
+@dataclass(frozen=True, eq=False, slots=True, repr=False)
+class AmplitudeCase:
     """One case of the amplitude file callvorel.outS_j.
 
     Attributes
     ----------
     radius, wavelength, x : float
-        The size record of the case (the file has no index record: no m).
+        The size record of the case: the radius, the vacuum wavelength and the size parameter
+        x = 2*pi*radius*n_medium/wavelength, as in ReportCase (the file has no index record:
+        no m).
     theta : numpy.ndarray of float64
         The scattering angles in degrees, 0 to 180.
     s1, s2 : numpy.ndarray of complex128
@@ -73,9 +89,17 @@ class AmplitudeCase(_Case):
     The arrays are empty for a case without a table (NANG of 1 or less).
     """
 
-    _SCALARS = ("x", "radius", "wavelength")
-    _ARRAYS = ("theta", "s1", "s2", "s11", "pol")
-    __slots__ = _SCALARS + _ARRAYS
+    radius: float
+    wavelength: float
+    x: float
+    theta: np.ndarray
+    s1: np.ndarray
+    s2: np.ndarray
+    s11: np.ndarray
+    pol: np.ndarray
+
+    _SCALARS: ClassVar[tuple] = ("x", "radius", "wavelength")
+    __repr__ = _case_repr
 
 
 class _Records:
@@ -206,9 +230,29 @@ _SIZE_START = rec.SIZE[0]
 _REPORT_CASE_STARTS = (_INDEX_START, _SIZE_START)
 
 
-def read_report(path):
+def read_report(path: str | os.PathLike) -> list[ReportCase]:
     """Read the report file callvorel.out: a list of ReportCase, one per case, in file order.
 
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The report file.
+
+    Returns
+    -------
+    list of ReportCase
+
+    Raises
+    ------
+    ValueError
+        Naming the line, for a file that is not such a report: a record that differs, or a
+        table cut short or out of order. A case the program ended at its series limit (its
+        size record last in the file) reads with NaN efficiencies.
+    OSError
+        When it cannot be read.
+
+    Notes
+    -----
     The file holds, for each sphere index typed, an index record, and for each case the size
     record, the efficiency records and (for NANG of 2 or more) the angle table. Lines may end in
     CR LF, as the program writes them, or in LF. Raises ValueError naming the line for a file that
@@ -259,9 +303,27 @@ def _read_report_case(records, m):
     return ReportCase(m=m, **size, **efficiencies, **table)
 
 
-def read_amplitudes(path):
+def read_amplitudes(path: str | os.PathLike) -> list[AmplitudeCase]:
     """Read the amplitude file callvorel.outS_j: a list of AmplitudeCase, one per case.
 
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The amplitude file.
+
+    Returns
+    -------
+    list of AmplitudeCase
+
+    Raises
+    ------
+    ValueError
+        Naming the line, as read_report.
+    OSError
+        When it cannot be read.
+
+    Notes
+    -----
     The file holds for each case its size record and (for NANG of 2 or more) the table of the
     amplitudes S_1 and S_2, S11 and S12/S11. Lines may end in CR LF or in LF. Raises ValueError
     naming the line for a file that is not such a file, OSError when it cannot be read.
