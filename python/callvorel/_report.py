@@ -183,6 +183,8 @@ class _Records:
                         from None
             columns = {name: np.array([rec.match_record(row, layout)[name] for row in rows],
                                       dtype=np.float64) for name in rec.field_names(layout)}
+        if not rows:
+            raise self.error(f"the table ends before its first row; {what} belongs here")
         self._check_angles(columns["theta"], rows, first, what)
         return columns
 
