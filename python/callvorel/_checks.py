@@ -49,6 +49,8 @@ def angle_count(nang):
 
 def nang_argument(nang):
     """nang as an int the compiled functions take, checked as angle_count checks it."""
+    if type(nang) is int and abs(nang) <= _core.MAX_ANGLE_COUNT:
+        return nang  # the common case, at no cost
     angle_count(nang)
     return _in_count_range(integer(nang, "nang"))
 
@@ -108,6 +110,8 @@ def complexes(values, name):
 
 def real(value, name):
     """One real number as a Python float, or TypeError."""
+    if type(value) is float:
+        return value
     array = reals(value, name)
     if array.ndim != 0:
         raise TypeError(f"{name} must be one real number, not an array of shape {array.shape}")
@@ -116,6 +120,8 @@ def real(value, name):
 
 def complex_number(value, name):
     """One complex number as a Python complex, or TypeError."""
+    if type(value) in (complex, float):
+        return complex(value)
     array = complexes(value, name)
     if array.ndim != 0:
         raise TypeError(f"{name} must be one number, not an array of shape {array.shape}")

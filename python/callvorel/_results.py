@@ -125,6 +125,9 @@ class ScatteringBatch:
                 f"angles={self.theta.shape[0]})")
 
 
+_FIELDS = {kind: tuple(f.name for f in fields(kind)) for kind in (Scattering, ScatteringBatch)}
+
+
 def from_core(kind, result):
     """A record of `kind` with the values of the compiled module's result of the same fields."""
-    return kind(**{f.name: getattr(result, f.name) for f in fields(kind)})
+    return kind(*[getattr(result, name) for name in _FIELDS[kind]])

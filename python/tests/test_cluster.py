@@ -1,6 +1,8 @@
 """A table on a Dask cluster of two worker processes is bit for bit the local table."""
 
 import multiprocessing
+import signal
+import time
 import os
 from pathlib import Path
 
@@ -56,3 +58,29 @@ def test_cluster_limit_error_before_any_task(client):
     with pytest.raises(callvorel.LimitError):
         callvorel.table([1.0, 3e5], [1.5], nang=5, client=client)
     assert client.processing() == {w: () for w in client.processing()}
+
+
+def test_the_public_functions_run_as_dask_tasks(client):
+    future = client.submit(callvorel.scatter, 5.0, 1.5 + 0.1j, 4)
+    got, want = future.result(timeout=60), callvorel.scatter(5.0, 1.5 + 0.1j, 4)
+    assert type(got) is callvorel.Scattering and (got.qext, got.g) == (want.qext, want.g)
+    np.testing.assert_array_equal(got.s11, want.s11)
+
+
+def test_a_stalled_cluster_raises_timeout_error(client):
+    # Both workers stopped: no chunk comes back, and the table says so after `timeout`.
+    workers = list(client.run(os.getpid).values())
+    for pid in workers:
+        os.kill(pid, signal.SIGSTOP)
+    try:
+        started = time.monotonic()
+        with pytest.raises(TimeoutError, match="no chunk of the table has come back .* for 2 s"):
+            callvorel.table(X, M, nang=19, client=client, timeout=2)
+        waited = time.monotonic() - started
+    finally:
+        for pid in workers:
+            os.kill(pid, signal.SIGCONT)
+    assert 2 <= waited < 6, waited
+    # The cluster carries on, with nothing left of the stopped table.
+    np.testing.assert_array_equal(callvorel.table(X[:5], M, nang=3, client=client).qext,
+                                  callvorel.table(X[:5], M, nang=3).qext)
