@@ -10,7 +10,6 @@ namespace driver {
 namespace {
 
 constexpr float kTwoPi = std::bit_cast<float>(0x40C90FDBu);  // 6.2831855
-constexpr std::int32_t kMinAngleCount = 2;
 
 }  // namespace
 
@@ -32,7 +31,7 @@ Complex32 indexFromEpsilon(Complex32 epsilon) {
 }
 
 Complex32 relativeIndex(Complex32 sphere, float medium) {
-  return scattering::smithQuotient(sphere, Complex32{medium, 0.0f});
+  return scattering::smithQuotient<scattering::NaNOrder::Ordered>(sphere, Complex32{medium, 0.0f});
 }
 
 float lambdaForSizeParameter(float x) {
@@ -44,10 +43,6 @@ float sizeParameter(float radius, float medium, float lambda) {
   float x = kTwoPi * radius;
   x = scattering::productNaNFirst(x, medium);  // a NaN radius before a NaN medium
   return x / lambda;
-}
-
-std::int32_t angleCount(std::int32_t NANG) {
-  return NANG >= kMinAngleCount ? NANG : kMinAngleCount;
 }
 
 }  // namespace driver

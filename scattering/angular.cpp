@@ -11,9 +11,11 @@ Complex64 add(Complex64 z, Complex64 w) {
   return {sumIn<O>(z.re, w.re), sumIn<O>(z.im, w.im)};
 }
 
+}  // namespace
+
 template <NaNOrder O>
-void addTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t NANG, double n,
-             Complex64 a, Complex64 b, double w, double sigma) {
+void addAngularTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t NANG, double n,
+                    Complex64 a, Complex64 b, double w, double sigma) {
   const std::int32_t last = 2 * NANG - 2;  // 0-based index of 180 degrees
 
   // Forward half, 0 to 90 degrees.
@@ -62,14 +64,9 @@ void addTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t NANG, 
   }
 }
 
-}  // namespace
-
-void addAngularTerm(ScalarAngularState& state, AmplitudeSums& sums, std::int32_t NANG, double n,
-                    Complex64 a, Complex64 b, double w, double sigma, NaNOrder order) {
-  if (order == NaNOrder::Ordered)
-    addTerm<NaNOrder::Ordered>(state, sums, NANG, n, a, b, w, sigma);
-  else
-    addTerm<NaNOrder::Free>(state, sums, NANG, n, a, b, w, sigma);
-}
+template void addAngularTerm<NaNOrder::Free>(ScalarAngularState&, AmplitudeSums&, std::int32_t,
+                                             double, Complex64, Complex64, double, double);
+template void addAngularTerm<NaNOrder::Ordered>(ScalarAngularState&, AmplitudeSums&, std::int32_t,
+                                                double, Complex64, Complex64, double, double);
 
 }  // namespace scattering

@@ -21,9 +21,9 @@ void fillLanes(double (&field)[kMaxLanes], double value) {
 
 }  // namespace
 
-AngularSweep::AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path,
-                           NaNOrder order)
-    : storage_(storage), nang_(NANG), order_(order), kernel_(laneKernel(path)) {
+template <NaNOrder O>
+AngularSweep<O>::AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path)
+    : storage_(storage), nang_(NANG), kernel_(laneKernel(path)) {
   ScalarAngularState& grid = storage_.scalar;
   const double delta = kHalfPi / static_cast<double>(nang_ - 1);
   for (std::int32_t j = 0; j < nang_; ++j)
@@ -41,7 +41,8 @@ AngularSweep::AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPa
     sums.Are[j] = sums.Aim[j] = sums.Bre[j] = sums.Bim[j] = 0.0;
 }
 
-void AngularSweep::setUpLanes() {
+template <NaNOrder O>
+void AngularSweep<O>::setUpLanes() {
   const std::int32_t lanes = kernel_->lanes;
   vectors_ = (nang_ + lanes - 1) / lanes;
   const ScalarAngularState& grid = storage_.scalar;
@@ -60,9 +61,10 @@ void AngularSweep::setUpLanes() {
   }
 }
 
-void AngularSweep::addTerm(double n, Complex64 a, Complex64 b, double w, double sigma) {
+template <NaNOrder O>
+void AngularSweep<O>::addTerm(double n, Complex64 a, Complex64 b, double w, double sigma) {
   if (kernel_ == nullptr) {
-    addAngularTerm(storage_.scalar, storage_.sums, nang_, n, a, b, w, sigma, order_);
+    addAngularTerm<O>(storage_.scalar, storage_.sums, nang_, n, a, b, w, sigma);
     return;
   }
   // Once a coefficient is not finite the case is redone on the scalar path: no further lane work.
@@ -84,14 +86,16 @@ void AngularSweep::addTerm(double n, Complex64 a, Complex64 b, double w, double 
   if (++gathered_ == kTermChunk) sweep();
 }
 
-void AngularSweep::sweep() {
+template <NaNOrder O>
+void AngularSweep<O>::sweep() {
   if (gathered_ == 0) return;
   LaneStorage& ls = storage_.lanes;
   kernel_->sweep(ls.vectors.data(), vectors_, ls.terms.data(), gathered_, ls.piTau.data());
   gathered_ = 0;
 }
 
-const AmplitudeSums* AngularSweep::finish() {
+template <NaNOrder O>
+const AmplitudeSums* AngularSweep<O>::finish() {
   if (kernel_ == nullptr) return &storage_.sums;
   if (!allFinite_) return nullptr;
   sweep();
@@ -121,5 +125,8 @@ const AmplitudeSums* AngularSweep::finish() {
   }
   return finite ? &sums : nullptr;
 }
+
+template class AngularSweep<NaNOrder::Free>;
+template class AngularSweep<NaNOrder::Ordered>;
 
 }  // namespace scattering

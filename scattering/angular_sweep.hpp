@@ -21,13 +21,15 @@ struct AngularStorage {
   AmplitudeSums sums;         // the results (on the scalar path also the running sums)
 };
 
+// O: the NaN order of the scalar path's sums (nan_order.hpp); the lane paths hand every case with
+// a value that is not finite back.
+template <NaNOrder O>
 class AngularSweep {
  public:
   // A sweep over 2*NANG-1 angles from 0 to 180 degrees on the given path (the scalar path when
   // the path is not available): sets up the angle grid mu_j = cos(j (pi/2)/(NANG-1)), j = 0 ..
-  // NANG-1, and the start values pi_0 = 0, pi_1 = 1 and zero sums. order: the NaN order of the
-  // scalar path's sums (the lane paths hand every case with a value that is not finite back).
-  AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path, NaNOrder order);
+  // NANG-1, and the start values pi_0 = 0, pi_1 = 1 and zero sums.
+  AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path);
 
   // Term n with a_n, b_n, w_n and the mirror sign sigma of this step; terms come in order n =
   // 1, 2...
@@ -44,11 +46,13 @@ class AngularSweep {
 
   AngularStorage& storage_;
   std::int32_t nang_;
-  NaNOrder order_;
   const LaneKernel* kernel_;   // nullptr: the scalar path
   std::int32_t vectors_ = 0;   // registers of angles, ceil(NANG / lanes)
   std::int32_t gathered_ = 0;  // terms waiting in storage_.lanes.terms
   bool allFinite_ = true;      // every a_n, b_n so far finite
 };
+
+extern template class AngularSweep<NaNOrder::Free>;
+extern template class AngularSweep<NaNOrder::Ordered>;
 
 }  // namespace scattering

@@ -50,11 +50,6 @@ class FirstFailure {
   std::exception_ptr first_;
 };
 
-// The index of sphere i among m: one index for all, or one per sphere.
-inline std::complex<float> indexOf(std::span<const std::complex<float>> m, std::size_t i) {
-  return m.size() == 1 ? m[0] : m[i];
-}
-
 // Computes every sphere (sizes within the limits) and hands each to store(i, storage, e) on the
 // thread that computed it. The working storages are allocated before the first sphere. When store
 // throws, no thread takes a further sphere, and the first exception is rethrown once all threads

@@ -25,7 +25,7 @@
 #include <array>
 #include <cstdint>
 
-#include "scattering/vorel.hpp"
+#include "scattering/limits.hpp"
 
 // The one place that decides whether the build has lane kernels: on x86-64, unless the scalar
 // reference build asks for none.
@@ -73,9 +73,9 @@ struct alignas(32) PiTauLanes {
 };
 
 struct LaneStorage {
-  // Registers of angles: the lanes of ceil(NANG / L) registers fit because MXNANG is a multiple of
-  // every lane count L (lane_kernel.hpp checks it for each kernel).
-  alignas(32) std::array<double, kLaneFields * MXNANG> vectors;
+  // Registers of angles: the lanes of ceil(NANG / L) registers fit because kMaxNang is a multiple
+  // of every lane count L (lane_kernel.hpp checks it for each kernel).
+  alignas(32) std::array<double, kLaneFields * kMaxNang> vectors;
   std::array<TermLanes, kTermChunk> terms;
   std::array<PiTauLanes, kBlockVectors * kTermChunk> piTau;  // [u * kTermChunk + t]
 };

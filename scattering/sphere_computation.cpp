@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "scattering/angle_count.hpp"
 #include "scattering/angular_path.hpp"
 #include "scattering/angular_sweep.hpp"
 #include "scattering/complex_arith.hpp"
@@ -15,7 +16,7 @@ namespace {
 
 // m x in binary64, with x taken as (x, 0).
 Complex64 sizeTimesIndex(float x, Complex32 m) {
-  return timesReal(Complex64{m.re, m.im}, static_cast<double>(x));
+  return timesReal<NaNOrder::Ordered>(Complex64{m.re, m.im}, static_cast<double>(x));
 }
 
 // a_n (or b_n) from t = D_n/m (or m D_n):
@@ -44,7 +45,7 @@ template <NaNOrder O>
 const AmplitudeSums* runSeries(CallStorage& storage, double xd, Complex64 md, std::int32_t N,
                                std::int32_t nang, AngularPath path, SeriesSums& sums) {
   const LogDerivativeTable& D = storage.D;
-  AngularSweep angular(storage.angular, nang, path, O);
+  AngularSweep<O> angular(storage.angular, nang, path);
 
   // psi_n and chi_n by upward recurrence from psi_0 = sin x, psi_{-1} = cos x, chi_0 = cos x,
   // chi_{-1} = -sin x.
@@ -121,7 +122,8 @@ Efficiencies normalise(const AmplitudeSums& amplitudes, double xd, std::int32_t 
   e.Qsca = static_cast<float>(productNaNFirst(2.0 / xx, static_cast<double>(sums.Q)));
   e.g = static_cast<float>((2.0 * static_cast<double>(sums.G)) / static_cast<double>(sums.Q));
   e.Qext = static_cast<float>(productNaNFirst(4.0 / xx, amplitudes.Are[0]));
-  const double back = scaledModulus(Complex64{amplitudes.Are[last], amplitudes.Aim[last]}) / xd;
+  const double back =
+      scaledModulus<NaNOrder::Ordered>(Complex64{amplitudes.Are[last], amplitudes.Aim[last]}) / xd;
   e.Qbk = static_cast<float>(4.0 * (back * back));
   return e;
 }
@@ -130,8 +132,8 @@ Efficiencies normalise(const AmplitudeSums& amplitudes, double xd, std::int32_t 
 
 SphereSize sphereSize(float x, Complex32 m, std::int32_t NANG) {
   SphereSize size;
-  size.nang = NANG < 2 ? 2 : NANG;
-  size.modulusMx = scaledModulus(sizeTimesIndex(x, m));
+  size.nang = gridNang(NANG);
+  size.modulusMx = scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, m));
   size.length = seriesLength(x, size.modulusMx);
   return size;
 }
@@ -143,7 +145,7 @@ Efficiencies computeSphere(float x, Complex32 m, const SphereSize& size, CallSto
   const std::int32_t nang = size.nang;
   const std::int32_t N = size.length.N;
   if (size.length.hasSeries)
-    logDerivativeDownward(mx, size.length.NSTART, storage.D.data(), NaNOrder::Free);
+    logDerivativeDownward<NaNOrder::Free>(mx, size.length.NSTART, storage.D.data());
 
   // The series with the operands in any order, on the fastest path. A NaN met on the way stays in
   // the sums it reaches, and every NaN of the recurrence reaches D_1 and with it a_1, so results
@@ -155,7 +157,7 @@ Efficiencies computeSphere(float x, Complex32 m, const SphereSize& size, CallSto
       runSeries<NaNOrder::Free>(storage, xd, md, N, nang, activeAngularPath(), sums);
   if (amplitudes == nullptr || !allFinite(*amplitudes, nang, sums)) {
     if (size.length.hasSeries)
-      logDerivativeDownward(mx, size.length.NSTART, storage.D.data(), NaNOrder::Ordered);
+      logDerivativeDownward<NaNOrder::Ordered>(mx, size.length.NSTART, storage.D.data());
     amplitudes = runSeries<NaNOrder::Ordered>(storage, xd, md, N, nang, AngularPath::Scalar, sums);
   }
   return normalise(*amplitudes, xd, nang, sums);
