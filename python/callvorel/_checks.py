@@ -61,9 +61,7 @@ def _in_count_range(nang):
 
 
 def _count_of(nang):
-    if hasattr(_core, "angle_count"):
-        return int(_core.angle_count(nang))
-    return int(_core.scattering_angles(nang).size)
+    return int(_core.angle_count(nang))
 
 
 def threads_argument(threads):

@@ -108,7 +108,10 @@ class WeightedSums:
         given (default: radius[i] and its value).
         """
         x = size_parameter(radius, self.wavelength, self.medium)
-        cost = sphere_cost(x, np.broadcast_to(self.m_rel, x.shape), self.nang)
+        try:
+            cost = sphere_cost(x, self.m_rel, self.nang)  # the batch's checks, asked first
+        except _core.LimitError as error:
+            raise _named(error, 0, radius, describe) from None
         threads = _checks.hardware_threads(self.threads)
         steps = int(np.ceil(cost.sum() * 1e-9 / (MAX_STEP_SECONDS * threads)))
         totals = None

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import re
 import sys
 from dataclasses import dataclass
 from typing import Any
@@ -23,6 +24,8 @@ LOCAL_STEPS = 100
 MIN_STEP_SECONDS = 0.1
 MAX_STEP_SECONDS = 0.2
 SPHERES_PER_THREAD = 16
+# The batch names a sphere that passes a limit by its place in the call.
+_BATCH_SPHERE = re.compile(r"^sphere (\d+): (.*)$", re.S)
 # A table on a cluster raises TimeoutError when no chunk has come back for this long (seconds).
 DEFAULT_TIMEOUT = 600.0
 # The progress bar appears once a table has run this long (seconds).
@@ -82,22 +85,26 @@ class Table:
         return xarray.Dataset(data, coords=coords, attrs={"nang": self.nang})
 
 
-def check_limits(x, m):
+def check_limits(x, m, nang):
     """Raise LimitError before any work if some sphere of the grid has too long a series.
 
     A sphere's series grows with x for a given m, so for each index the largest x of the grid is
-    the one to try (NaN is none; an infinite x fails). The error names the table's entry.
+    the one the batch's own check is asked about (NaN is none; an infinite x fails), without
+    computing a sphere. The error names the table's entry.
     """
     finite = x[~np.isnan(x)]
     if finite.size == 0:
         return
-    largest = float(finite.max())
-    for i, mi in enumerate(m):
-        try:
-            _core.scatter(largest, complex(mi), 2)
-        except _core.LimitError as error:
-            entry = f"table entry m[{i}] = {complex(mi)}, x = {largest:g}"
-            raise _core.LimitError(f"{entry}: {error}") from None
+    largest = finite.max()
+    try:
+        _core.check_limits(np.full(m.size, largest, dtype=np.float32), m, nang)
+    except _core.LimitError as error:
+        found = _BATCH_SPHERE.match(str(error))
+        if found is None:
+            raise
+        i = int(found.group(1))
+        entry = f"table entry m[{i}] = {complex(m[i])}, x = {float(largest):g}"
+        raise _core.LimitError(f"{entry}: {found.group(2)}") from None
 
 
 def _timeout_argument(timeout):
@@ -185,7 +192,7 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     threads = _checks.threads_argument(threads)
     timeout = _timeout_argument(timeout)
     theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
-    check_limits(x, m)
+    check_limits(x, m, nang)
     a = theta.size
     results = {name: np.empty((m.size, x.size), np.float32) for name in PER_SPHERE}
     results.update({name: np.empty((m.size, x.size, a), np.float32) for name in PER_ANGLE})
