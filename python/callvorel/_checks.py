@@ -5,6 +5,7 @@ table, polydisperse and lognormal; arrays of sizes and indices are refused with 
 they hold None or anything that is not a number, which numpy would otherwise turn into NaN.
 """
 
+import numbers
 import operator
 import os
 
@@ -89,6 +90,8 @@ def _numbers(values, name, kinds, what):
 
 
 def _is_number(item, kinds):
+    if isinstance(item, numbers.Real if "c" not in kinds else numbers.Number):
+        return True
     try:
         kind = np.asarray(item).dtype.kind
     except (TypeError, ValueError):

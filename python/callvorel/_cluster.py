@@ -47,6 +47,11 @@ def cluster_chunks(cost, nang, threads):
     return equal_work_chunks(cost, max(1, count), most)
 
 
+def _stalled(timeout, what):
+    return TimeoutError(f"the Dask cluster has stalled: {what} for {timeout:g} s; a stopped "
+                        "scheduler or worker? (table(..., timeout=) sets the wait)")
+
+
 def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout):
     """Compute the grid's spheres on the client's cluster into the flat result views.
 
@@ -54,7 +59,10 @@ def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout):
     """
     from distributed import wait
 
-    threads = sum(client.nthreads().values())
+    try:  # a stopped scheduler never answers
+        threads = sum(client.nthreads(callback_timeout=timeout).values())
+    except TimeoutError:
+        raise _stalled(timeout, "the scheduler has not said how many workers it has") from None
     if threads == 0:
         raise RuntimeError("the Dask cluster has no workers")
     angles = _checks.angle_count(nang)
@@ -74,10 +82,8 @@ def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout):
             try:
                 done = wait(list(place), timeout=timeout, return_when="FIRST_COMPLETED").done
             except TimeoutError:
-                raise TimeoutError(
-                    f"no chunk of the table has come back from the Dask cluster for {timeout:g} s "
-                    f"({len(place)} under way); a stopped scheduler or worker? "
-                    "(table(..., timeout=) sets the wait)") from None
+                raise _stalled(timeout, f"no chunk of the table has come back "
+                                        f"({len(place)} under way)") from None
             for future in done:
                 start, stop = place.pop(future)
                 result = future.result()

@@ -2,6 +2,8 @@
 
 import multiprocessing
 import signal
+import subprocess
+import sys
 import time
 import os
 from pathlib import Path
@@ -74,7 +76,8 @@ def test_a_stalled_cluster_raises_timeout_error(client):
         os.kill(pid, signal.SIGSTOP)
     try:
         started = time.monotonic()
-        with pytest.raises(TimeoutError, match="no chunk of the table has come back .* for 2 s"):
+        with pytest.raises(TimeoutError, match="stalled: no chunk of the table has come back "
+                                               r"\(\d+ under way\) for 2 s"):
             callvorel.table(X, M, nang=19, client=client, timeout=2)
         waited = time.monotonic() - started
     finally:
@@ -84,3 +87,37 @@ def test_a_stalled_cluster_raises_timeout_error(client):
     # The cluster carries on, with nothing left of the stopped table.
     np.testing.assert_array_equal(callvorel.table(X[:5], M, nang=3, client=client).qext,
                                   callvorel.table(X[:5], M, nang=3).qext)
+
+
+def test_a_stopped_scheduler_raises_timeout_error(tmp_path):
+    # The scheduler and a worker as processes of their own, as on a cluster; the scheduler is
+    # stopped before the table, so nothing answers at all.
+    parent = str(Path(callvorel.__file__).resolve().parents[1])
+    env = dict(os.environ, PYTHONPATH=parent)
+    address = tmp_path / "scheduler.json"
+    common = ["--scheduler-file", str(address)]
+    scheduler = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_scheduler",
+                                  "--host", "127.0.0.1", "--port", "0", "--no-dashboard", *common],
+                                 env=env, stderr=subprocess.DEVNULL)
+    worker = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_worker", *common,
+                               "--nthreads", "1", "--no-nanny", "--no-dashboard"],
+                              env=env, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 60
+        while not address.exists() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        with Client(scheduler_file=str(address), timeout=60) as remote:
+            remote.wait_for_workers(1, timeout=60)
+            os.kill(scheduler.pid, signal.SIGSTOP)
+            try:
+                started = time.monotonic()
+                with pytest.raises(TimeoutError, match="the Dask cluster has stalled: "):
+                    callvorel.table(X, M, nang=19, client=remote, timeout=2)
+                waited = time.monotonic() - started
+            finally:
+                os.kill(scheduler.pid, signal.SIGCONT)
+        assert 2 <= waited < 6, waited
+    finally:
+        for process in (worker, scheduler):
+            process.terminate()
+            process.wait(timeout=30)
