@@ -1,8 +1,9 @@
 """python3 -m callvorel COMMAND ...: the package's commands.
 
     python3 -m callvorel plot FILE [-o OUT] [--case N ...]
+    python3 -m callvorel serve [--host HOST] [--port PORT]
 
-plot draws S11(theta) on a logarithmic axis and P(theta) below it, one labelled curve per case of
+serve serves the calculator in the browser. plot draws S11(theta) on a logarithmic axis and P(theta) below it, one labelled curve per case of
 a report file callvorel.out (or an amplitude file callvorel.outS_j), into OUT (its format from
 its extension) or, without -o, into a window.
 """
@@ -35,6 +36,10 @@ def _parser() -> argparse.ArgumentParser:
         "--case", metavar="N", type=int, action="append",
         help="plot case N only (1 for the first case of the file); may be given more than once")
     plot.set_defaults(run=_plot, command_parser=plot)
+    # serve reads its own options (python3 -m callvorel serve --help).
+    serve = commands.add_parser("serve", add_help=False, help="serve the calculator in the "
+                                "browser (python3 -m callvorel serve --help for its options)")
+    serve.set_defaults(command_parser=serve)
     return parser
 
 
@@ -101,10 +106,24 @@ def _plot(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
     return 0
 
 
+def _serve(parser: argparse.ArgumentParser, args: argparse.Namespace, rest: list[str]) -> int:
+    try:
+        from . import _server
+    except ImportError as error:
+        print(f"{PROGRAM} serve needs FastAPI and uvicorn (Debian packages "
+              f"python3-fastapi python3-uvicorn): {error}", file=sys.stderr)
+        return 1
+    return _server.main(rest)
+
+
 def main(argv: list[str] | None = None) -> int:
     """Run the command of `argv` (default sys.argv[1:]); returns the exit status."""
     parser = _parser()
-    args = parser.parse_args(argv)
+    args, rest = parser.parse_known_args(argv)
+    if args.command == "serve":
+        return _serve(args.command_parser, args, rest)
+    if rest:
+        parser.error("unrecognized arguments: " + " ".join(rest))
     return args.run(args.command_parser, args)
 
 

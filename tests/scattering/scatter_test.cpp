@@ -169,6 +169,62 @@ TEST(Scatter, LimitsThrowAndTheCallerGoesOn) {
   EXPECT_TRUE(std::isfinite(callvorel::scatter(14998.5f, {10.0f, 0.0f}, 2).qext));
 }
 
+// An allocation the system refuses throws std::bad_alloc to the caller, in a child process with a
+// small address space: the working storage of one sphere, those of many threads, and the results
+// of a batch, which its threads allocate.
+TEST(Scatter, RefusedStorageThrowsBadAlloc) {
+  if (testing_support::kAddressSanitizer)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test takes away";
+  const std::complex<float> m = {1.5f, 0.0f};
+  const std::vector<float> few(40, 1.0f), many(5000, 1.0f);
+  const struct {
+    std::function<void()> run;
+    unsigned long headroom;  // bytes of address space the child may take beyond what it holds
+  } stages[] = {
+      {[] {
+         callvorel::scatter(1.0f, {1.5f, 0.0f}, 3);
+       },
+       1ul << 20},
+      {[&] {
+         callvorel::scatterMany(few, {&m, 1}, 1000, 64);
+       },
+       32ul << 20},  // 64 x 2.5 MB
+      {[&] {
+         callvorel::scatterMany(many, {&m, 1}, 1000, 2);
+       },
+       8ul << 20},  // 5000 x 88 kB
+  };
+  for (std::size_t stage = 0; stage < std::size(stages); ++stage) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) {
+      unsigned long pages = 0;
+      if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+      }
+      const rlim_t limit =
+          pages * static_cast<unsigned long>(::sysconf(_SC_PAGESIZE)) + stages[stage].headroom;
+      const rlimit small = {limit, limit};
+      ::setrlimit(RLIMIT_AS, &small);
+      int status = 3;
+      try {
+        stages[stage].run();
+        status = 1;
+      } catch (const std::bad_alloc&) {
+        status = 0;
+      } catch (...) {
+        status = 2;
+      }
+      ::_exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << stage;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "stage " << stage << ": 1 no exception, 2 another one";
+  }
+}
+
 #if defined(CALLVOREL_X86_CONTROL)
 constexpr unsigned kInexactFlag = 0x0020u;  // MXCSR's sticky flag of an inexact result
 
@@ -290,62 +346,6 @@ TEST(Scatter, SameBitsWhateverTheCallersArithmetic) {
     }
   }
 #endif
-}
-
-// An allocation the system refuses throws std::bad_alloc to the caller, in a child process with a
-// small address space: the working storage of one sphere, those of many threads, and the results
-// of a batch, which its threads allocate.
-TEST(Scatter, RefusedStorageThrowsBadAlloc) {
-  if (testing_support::kAddressSanitizer)
-    GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test takes away";
-  const std::complex<float> m = {1.5f, 0.0f};
-  const std::vector<float> few(40, 1.0f), many(5000, 1.0f);
-  const struct {
-    std::function<void()> run;
-    unsigned long headroom;  // bytes of address space the child may take beyond what it holds
-  } stages[] = {
-      {[] {
-         callvorel::scatter(1.0f, {1.5f, 0.0f}, 3);
-       },
-       1ul << 20},
-      {[&] {
-         callvorel::scatterMany(few, {&m, 1}, 1000, 64);
-       },
-       32ul << 20},  // 64 x 2.5 MB
-      {[&] {
-         callvorel::scatterMany(many, {&m, 1}, 1000, 2);
-       },
-       8ul << 20},  // 5000 x 88 kB
-  };
-  for (std::size_t stage = 0; stage < std::size(stages); ++stage) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0) << std::strerror(errno);
-    if (child == 0) {
-      unsigned long pages = 0;
-      if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-      }
-      const rlim_t limit =
-          pages * static_cast<unsigned long>(::sysconf(_SC_PAGESIZE)) + stages[stage].headroom;
-      const rlimit small = {limit, limit};
-      ::setrlimit(RLIMIT_AS, &small);
-      int status = 3;
-      try {
-        stages[stage].run();
-        status = 1;
-      } catch (const std::bad_alloc&) {
-        status = 0;
-      } catch (...) {
-        status = 2;
-      }
-      ::_exit(status);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << stage;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "stage " << stage << ": 1 no exception, 2 another one";
-  }
 }
 
 // The batch: each sphere as scatter gives it, whatever the thread count.
