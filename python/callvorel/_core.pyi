@@ -27,6 +27,7 @@ class Scattering:
     s33: np.ndarray
     s34: np.ndarray
     pol: np.ndarray
+    def _fields(self) -> tuple: ...
 
 class ScatteringBatch:
     x: np.ndarray
@@ -46,6 +47,7 @@ class ScatteringBatch:
     s34: np.ndarray
     pol: np.ndarray
     def __len__(self) -> int: ...
+    def _fields(self) -> tuple: ...
 
 def scatter(x: float, m: complex, nang: int = 91) -> Scattering: ...
 def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91,

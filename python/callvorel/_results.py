@@ -5,7 +5,7 @@ Python floats, numpy arrays of their dtypes), so they pickle, copy and compare a
 Python objects.
 """
 
-from dataclasses import dataclass, fields
+from dataclasses import dataclass
 
 import numpy as np
 
@@ -125,9 +125,7 @@ class ScatteringBatch:
                 f"angles={self.theta.shape[0]})")
 
 
-_FIELDS = {kind: tuple(f.name for f in fields(kind)) for kind in (Scattering, ScatteringBatch)}
-
-
 def from_core(kind, result):
-    """A record of `kind` with the values of the compiled module's result of the same fields."""
-    return kind(*[getattr(result, name) for name in _FIELDS[kind]])
+    """A record of `kind` with the values of the compiled module's result, which gives them all
+    at once in the order of the record's fields."""
+    return kind(*result._fields())
