@@ -1,0 +1,270 @@
+"""Averages of the scattering results over a distribution of sphere sizes."""
+
+from __future__ import annotations
+
+import re
+from dataclasses import dataclass
+
+import numpy as np
+from numpy.typing import ArrayLike
+
+from . import _checks, _core
+from ._binary32 import relative_index, size_parameter
+from ._chunks import equal_work_chunks, sphere_cost
+
+# Spheres per call of the batch while averaging: bounds the working storage of one average
+# (about 36 bytes per sphere and angle, 13 MB at nang = 91) whatever the number of radii.
+SPHERES_PER_BATCH = 2048
+# A call of the batch holds at most this much estimated work on its threads (seconds), so that
+# Ctrl-C, which takes effect between calls, is never far off.
+MAX_STEP_SECONDS = 0.2
+# The compiled batch names a sphere that passes a limit by its place in the call.
+_BATCH_SPHERE = re.compile(r"^sphere (\d+): (.*)$", re.S)
+
+# Per-sphere quantities summed with the number weight, in this order of the sums vector.
+_PER_SPHERE = ("number", "cext", "csca", "cabs", "cbk", "csca_g", "area")
+_ANGULAR = ("s11", "s12", "s33", "s34")
+# What the sums take of the batch's results.
+_RESULTS = ("qext", "qsca", "qabs", "qbk", "g") + _ANGULAR
+
+
+def _joined(parts):
+    """The results of consecutive steps as one run of spheres."""
+    if len(parts) == 1:
+        return parts[0]
+    return {name: np.concatenate([p[name] for p in parts]) for name in _RESULTS}
+
+
+@dataclass(frozen=True, repr=False, eq=False)
+class SizeAverage:
+    """Number-weighted means over a size distribution (float64; lengths in the radius' unit).
+
+    cext, csca, cabs, cbk: mean cross sections per particle, pi r^2 Q (squared length units);
+    cbk is the backscattering cross section pi r^2 Qbk. albedo = csca/cext. g: the asymmetry
+    parameter, each sphere's g weighted by its scattering cross section. qext, qsca, qabs, qbk:
+    mean cross sections over the mean geometric cross section pi <r^2>. theta: angles in degrees
+    (2*nang-1 from 0 to 180). s11, s12, s33, s34: the mean scattering-matrix elements
+    sum(w S_ij)/sum(w), dimensionless as the program's table (the differential scattering cross
+    section is s11/k^2). pol = -s12/s11. phase = 4 pi s11/(k^2 csca), k = 2 pi medium/wavelength,
+    so that (1/2) * integral of phase over cos(theta) from -1 to 1 is 1. radius, weight: the
+    spheres averaged over and their normalised number weights. wavelength, medium, m, nang: the
+    arguments. points: the number of radii; converged: False only when a quadrature stopped at
+    its node limit before reaching its tolerance.
+    """
+
+    cext: float
+    csca: float
+    cabs: float
+    cbk: float
+    albedo: float
+    g: float
+    qext: float
+    qsca: float
+    qabs: float
+    qbk: float
+    theta: np.ndarray
+    s11: np.ndarray
+    s12: np.ndarray
+    s33: np.ndarray
+    s34: np.ndarray
+    pol: np.ndarray
+    phase: np.ndarray
+    radius: np.ndarray
+    weight: np.ndarray
+    wavelength: float
+    medium: float
+    m: complex
+    nang: int
+    points: int
+    converged: bool = True
+
+    def __repr__(self) -> str:
+        return (f"SizeAverage(points={self.points}, m={self.m}, wavelength={self.wavelength}, "
+                f"cext={self.cext:.6g}, csca={self.csca:.6g}, albedo={self.albedo:.6g}, "
+                f"g={self.g:.6g}, qext={self.qext:.6g}, nang={self.nang})")
+
+
+def _check_optics(wavelength, m, medium):
+    wavelength, medium = _checks.real(wavelength, "wavelength"), _checks.real(medium, "medium")
+    if not (np.isfinite(wavelength) and wavelength > 0):
+        raise ValueError(f"wavelength must be positive and finite, got {wavelength}")
+    if not (np.isfinite(medium) and medium > 0):
+        raise ValueError(f"medium must be a positive finite index, got {medium}")
+    if np.ndim(m) != 0:
+        raise ValueError("m must be one complex index for the whole distribution")
+    return wavelength, _checks.complex_number(m, "m"), medium
+
+
+class WeightedSums:
+    """Running float64 sums over spheres: w, w pi r^2 Q.., w pi r^2 Qsca g, w pi r^2, w S_ij.
+
+    A sums vector holds the per-sphere quantities of _PER_SPHERE and then the four angular
+    elements of _ANGULAR, each 2*nang-1 long. A sphere whose Qsca is 0 in binary32 (so small
+    that it underflows, and g is 0/0) adds nothing to the g sum, which its Qsca weights.
+    """
+
+    def __init__(self, wavelength, m, nang, medium, threads=0):
+        self.wavelength, self.m, self.medium, self.nang = wavelength, m, medium, nang
+        self.threads = threads
+        self.m_rel = relative_index(m, medium)
+        self.theta = None
+
+    def add(self, radius, weight, describe=None):
+        """Sum of each quantity over these spheres (float64 arrays of radii and weights).
+
+        The sums are taken over blocks of SPHERES_PER_BATCH spheres in order, so their bits
+        depend on nothing but the spheres; the batch computes a block in steps of at most
+        MAX_STEP_SECONDS of estimated work on its threads. A LimitError names the sphere by
+        describe(i) for the i-th radius given (default: radius[i] and its value).
+        """
+        x = size_parameter(radius, self.wavelength, self.medium)
+        try:
+            cost = sphere_cost(x, self.m_rel, self.nang)  # the batch's checks, asked first
+        except _core.LimitError as error:
+            raise _named(error, 0, radius, describe) from None
+        step_work = MAX_STEP_SECONDS * 1e9 * _checks.hardware_threads(self.threads)
+        totals = None
+        for block in range(0, radius.size, SPHERES_PER_BATCH):
+            end = min(block + SPHERES_PER_BATCH, radius.size)
+            steps = int(np.ceil(cost[block:end].sum() / step_work))
+            parts = []
+            for start, stop in equal_work_chunks(cost[block:end], steps, end - block):
+                try:
+                    parts.append(self._compute(x[block + start:block + stop]))
+                except _core.LimitError as error:
+                    raise _named(error, block + start, radius, describe) from None
+            part = self._sums(_joined(parts), radius[block:end], weight[block:end])
+            totals = part if totals is None else totals + part
+        return totals
+
+    def _compute(self, x):
+        """The batch's per-sphere and angular results for size parameters x."""
+        res = _core.scatter_many(x, self.m_rel, max(self.nang, 1), self.threads)
+        if self.theta is None:
+            self.theta = np.asarray(res.theta, dtype=np.float64)
+        return {name: getattr(res, name) for name in _RESULTS}
+
+    def _sums(self, res, radius, weight):
+        area = np.pi * radius * radius
+        cext = area * res["qext"].astype(np.float64)
+        csca = area * res["qsca"].astype(np.float64)
+        cabs = area * res["qabs"].astype(np.float64)
+        cbk = area * res["qbk"].astype(np.float64)
+        csca_g = np.where(csca != 0, csca * res["g"].astype(np.float64), 0.0)
+        per_sphere = np.stack([np.ones_like(area), cext, csca, cabs, cbk, csca_g, area])
+        head = (per_sphere * weight).sum(axis=1)
+        w = weight[:, None]
+        tail = [(w * res[name].astype(np.float64)).sum(axis=0) for name in _ANGULAR]
+        return np.concatenate([head, *tail])
+
+    def unpack(self, sums):
+        """The sums vector as a dict of per-sphere sums and angular sum arrays."""
+        n_head = len(_PER_SPHERE)
+        out = dict(zip(_PER_SPHERE, sums[:n_head]))
+        for i, name in enumerate(_ANGULAR):
+            a = self.theta.size
+            out[name] = sums[n_head + i * a:n_head + (i + 1) * a]
+        return out
+
+    def means(self, sums):
+        """Mean values of a sums vector (divided by the total weight)."""
+        return sums / sums[0]
+
+    def average(self, sums, radius, weight, converged=True):
+        """The SizeAverage for a sums vector."""
+        s = self.unpack(self.means(sums))
+        k = 2.0 * np.pi * self.medium / self.wavelength
+        with np.errstate(divide="ignore", invalid="ignore"):
+            phase = 4.0 * np.pi * s["s11"] / (k * k * s["csca"])
+            pol = -(s["s12"] / s["s11"])
+            albedo = s["csca"] / s["cext"]
+            g = s["csca_g"] / s["csca"]
+        area = s["area"]
+        return SizeAverage(
+            cext=s["cext"], csca=s["csca"], cabs=s["cabs"], cbk=s["cbk"], albedo=albedo, g=g,
+            qext=s["cext"] / area, qsca=s["csca"] / area, qabs=s["cabs"] / area,
+            qbk=s["cbk"] / area, theta=self.theta, s11=s["s11"], s12=s["s12"], s33=s["s33"],
+            s34=s["s34"], pol=pol, phase=phase, radius=radius, weight=weight / weight.sum(),
+            wavelength=self.wavelength, medium=self.medium, m=self.m, nang=self.nang,
+            points=int(radius.size), converged=converged)
+
+
+def _named(error, start, radius, describe):
+    """The batch's LimitError with the sphere named as the caller knows it."""
+    found = _BATCH_SPHERE.match(str(error))
+    if found is None:
+        return error
+    i = start + int(found.group(1))
+    name = describe(i) if describe is not None else f"radius[{i}] = {radius[i]!r}"
+    return _core.LimitError(f"{name}: {found.group(2)}")
+
+
+def check_sizes(radius, wavelength, medium, describe):
+    """ValueError naming the first radius whose size parameter is 0 in binary32."""
+    x = size_parameter(radius, wavelength, medium)
+    zero = np.flatnonzero(x == 0)
+    if zero.size:
+        i = int(zero[0])
+        raise ValueError(f"{describe(i)} is too small: its size parameter is 0 in binary32 "
+                         f"(the sphere of no size has no defined results)")
+
+
+def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: float, m: complex,
+                 nang: int = 91, medium: float = 1.0, *,
+                 threads: int | None = None) -> SizeAverage:
+    """Number-weighted means of the scattering results over a set of sphere radii.
+
+    Parameters
+    ----------
+    radius : array_like, 1-D
+        The radii, in the same length unit as wavelength, positive and finite.
+    weight : array_like, 1-D
+        Each radius's share of the particles (number weights, any normalisation; a quadrature
+        weight included), non-negative with a positive sum.
+    wavelength : float
+        The vacuum wavelength.
+    m : complex
+        The sphere's complex refractive index (one for all radii).
+    nang : int, optional
+        The angles between 0 and 90 degrees, as for scatter. Default 91.
+    medium : float, optional
+        The real index of the surrounding medium. Default 1.
+    threads : int or None, optional
+        Threads of the batch (None or 0: every hardware thread), as for scatter_many.
+
+    Returns
+    -------
+    SizeAverage
+
+    Raises
+    ------
+    ValueError
+        For radii or weights outside their ranges, or a radius whose size parameter is 0 in
+        binary32 (naming it).
+    LimitError
+        For nang above 1000 or a sphere whose series is too long, naming radius[i].
+    TypeError
+        For None or anything but numbers, or a nang or threads that is not an integer.
+
+    Notes
+    -----
+    Each sphere is computed as the program computes it: x = ((2pi_f*radius)*medium)/wavelength
+    in binary32 and m/medium by Smith's quotient in binary32 (see size_parameter and
+    relative_index), then the batch of the C++ library. The averages are accumulated in float64
+    from the binary32 results, cross sections as pi*radius^2*Q with radius in float64. Ctrl-C
+    stops it within a call of the batch (well under a second).
+    """
+    radius = np.asarray(_checks.reals(radius, "radius"), dtype=np.float64)
+    weight = np.asarray(_checks.reals(weight, "weight"), dtype=np.float64)
+    nang = _checks.nang_argument(nang)
+    threads = _checks.threads_argument(threads)
+    if radius.ndim != 1 or radius.shape != weight.shape or radius.size == 0:
+        raise ValueError("radius and weight must be 1-D arrays of the same, non-zero length")
+    if not np.all(np.isfinite(radius) & (radius > 0)):
+        raise ValueError("every radius must be positive and finite")
+    if not np.all(np.isfinite(weight) & (weight >= 0)) or not weight.sum() > 0:
+        raise ValueError("weights must be finite and non-negative with a positive sum")
+    wavelength, m, medium = _check_optics(wavelength, m, medium)
+    check_sizes(radius, wavelength, medium, lambda i: f"radius[{i}] = {radius[i]!r}")
+    sums = WeightedSums(wavelength, m, nang, medium, threads)
+    return sums.average(sums.add(radius, weight), radius, weight)
