@@ -81,6 +81,43 @@ class FirstFailure {
 // throws, no thread takes a further sphere, and the first exception is rethrown once all threads
 // have ended. Runs on the calling thread and threads - 1 more (fewer when the system refuses to
 // start one).
+// A thread's working storage in a batch: that of one sphere, and that of a group.
+struct BatchStorage {
+  CallStorage one;
+  GroupStorage group;
+};
+
+// Uninitialised storage, as makeCallStorage; throws std::bad_alloc.
+inline std::unique_ptr<BatchStorage> makeBatchStorage() {
+  return std::make_unique_for_overwrite<BatchStorage>();
+}
+
+// The spheres of one unit of the plan, each handed to store(i, storage.one, e) in turn; kernel
+// the series lanes the plan was made for (nullptr when it has no groups).
+template <class Store>
+void computeUnit(const BatchPlan& plan, const BatchUnit& unit, std::span<const float> x,
+                 std::span<const std::complex<float>> m, std::span<const SphereSize> sizes,
+                 const SeriesLaneKernel* kernel, BatchStorage& storage, Store& store) {
+  if (!unit.inLanes) {
+    const std::size_t i = plan.spheres[unit.begin];
+    const Efficiencies e = computeSphere(x[i], toComplex32(indexOf(m, i)), sizes[i], storage.one);
+    store(i, static_cast<const CallStorage&>(storage.one), e);
+    return;
+  }
+  GroupMember members[kMaxSphereLanes];
+  for (std::int32_t l = 0; l < unit.count; ++l) {
+    const std::size_t i = plan.spheres[unit.begin + static_cast<std::size_t>(l)];
+    members[l] = {x[i], toComplex32(indexOf(m, i)), &sizes[i]};
+  }
+  const std::span<const GroupMember> group(members, static_cast<std::size_t>(unit.count));
+  runGroup(*kernel, group, storage.group);
+  for (std::int32_t l = 0; l < unit.count; ++l) {
+    const Efficiencies e = finishMember(group, l, storage.group, storage.one);
+    store(plan.spheres[unit.begin + static_cast<std::size_t>(l)],
+          static_cast<const CallStorage&>(storage.one), e);
+  }
+}
+
 template <class Store>
 void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
               std::span<const SphereSize> sizes, unsigned threads, Store store) {
@@ -90,40 +127,20 @@ void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
   const BatchPlan plan =
       planBatch(sizes, groupSize(n, batchThreads(n, threads), kernel ? kernel->lanes : 0));
   const unsigned workers = batchThreads(plan.units.size(), threads);
-  std::vector<std::unique_ptr<CallStorage>> storages;
-  std::vector<GroupStorage> groups(kernel != nullptr ? workers : 0);
+  std::vector<std::unique_ptr<BatchStorage>> storages;
   storages.reserve(workers);
   for (unsigned t = 0; t < workers; ++t)
-    storages.push_back(makeCallStorage());
+    storages.push_back(makeBatchStorage());
 
   std::atomic<std::size_t> next{0};
   FirstFailure failure;
-  auto work = [&](unsigned t) noexcept {
+  auto work = [&](BatchStorage& storage) noexcept {
     const ScopedIeeeArithmetic arithmetic;
-    CallStorage& storage = *storages[t];
     try {
       while (!failure.happened()) {
         const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
         if (k >= plan.units.size()) return;
-        const BatchUnit& unit = plan.units[k];
-        if (!unit.inLanes) {
-          const std::size_t i = plan.spheres[unit.begin];
-          const Efficiencies e = computeSphere(x[i], toComplex32(indexOf(m, i)), sizes[i], storage);
-          store(i, static_cast<const CallStorage&>(storage), e);
-          continue;
-        }
-        GroupMember members[kMaxSphereLanes];
-        for (std::int32_t l = 0; l < unit.count; ++l) {
-          const std::size_t i = plan.spheres[unit.begin + static_cast<std::size_t>(l)];
-          members[l] = {x[i], toComplex32(indexOf(m, i)), &sizes[i]};
-        }
-        const std::span<const GroupMember> group(members, static_cast<std::size_t>(unit.count));
-        runGroup(*kernel, group, groups[t]);
-        for (std::int32_t l = 0; l < unit.count; ++l) {
-          const Efficiencies e = finishMember(group, l, groups[t], storage);
-          store(plan.spheres[unit.begin + static_cast<std::size_t>(l)],
-                static_cast<const CallStorage&>(storage), e);
-        }
+        computeUnit(plan, plan.units[k], x, m, sizes, kernel, storage, store);
       }
     } catch (...) {
       failure.record(std::current_exception());
@@ -135,12 +152,12 @@ void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
     others.reserve(workers - 1);
     for (unsigned t = 1; t < workers; ++t) {
       try {
-        others.emplace_back(work, t);
+        others.emplace_back(work, std::ref(*storages[t]));
       } catch (const std::system_error&) {
         break;  // the threads started so far and this one share the work
       }
     }
-    work(0);
+    work(*storages[0]);
   }  // the other threads join here
   failure.rethrow();
 }
