@@ -7,6 +7,7 @@
 #include "callvorel/vorel.hpp"
 #include "scattering/batch_run.hpp"
 #include "scattering/library_limits.hpp"
+#include "scattering/processor_set.hpp"
 #include "scattering/sphere_output.hpp"
 
 namespace callvorel {
@@ -31,10 +32,10 @@ std::vector<scattering::SphereSize> checkedBatch(std::span<const float> x,
 }  // namespace
 
 void scatterManyInto(std::span<const float> x, std::span<const std::complex<float>> m, int nang,
-                     const BatchOutput& out, unsigned threads) {
+                     const BatchOutput& out, unsigned threads, const StopRequest& stop) {
   const std::vector<scattering::SphereSize> sizes = checkedBatch(x, m, nang);
   const std::int32_t angles = angleCount(nang);
-  scattering::runBatch(x, m, sizes, threads,
+  scattering::runBatch(x, m, sizes, threads, stop,
                        [&](std::size_t i, const scattering::CallStorage& storage,
                            const scattering::Efficiencies& e) {
                          scattering::storeSphere(storage, e, angles, out, i);
@@ -43,14 +44,14 @@ void scatterManyInto(std::span<const float> x, std::span<const std::complex<floa
 
 std::vector<Scattering> scatterMany(std::span<const float> x,
                                     std::span<const std::complex<float>> m, int nang,
-                                    unsigned threads) {
+                                    unsigned threads, const StopRequest& stop) {
   const std::vector<scattering::SphereSize> sizes = checkedBatch(x, m, nang);
   const std::int32_t angles = angleCount(nang);
   const std::vector<double> theta = scatteringAngles(nang);
   // Each result is allocated by the thread that computes it, so that the allocations and the
   // first writes of their memory run in parallel as well.
   std::vector<Scattering> results(x.size());
-  scattering::runBatch(x, m, sizes, threads,
+  scattering::runBatch(x, m, sizes, threads, stop,
                        [&](std::size_t i, const scattering::CallStorage& storage,
                            const scattering::Efficiencies& e) {
                          results[i] = scattering::sizedResult(theta);
@@ -58,6 +59,14 @@ std::vector<Scattering> scatterMany(std::span<const float> x,
                                                  scattering::outputInto(results[i]), 0);
                        });
   return results;
+}
+
+unsigned defaultThreadCount() {
+  return scattering::availableProcessors();
+}
+
+void releaseBatchResources() {
+  scattering::releasePool();
 }
 
 }  // namespace callvorel
