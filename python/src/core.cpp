@@ -16,6 +16,7 @@
 
 #include "batch_into.hpp"
 #include "docstrings.hpp"
+#include "signal_stop.hpp"
 
 namespace py = pybind11;
 
@@ -127,10 +128,9 @@ Batch scatterMany(const Reals& x, const Indices& m, long long nang,
   const py::array_t<Complex> indices(m.size(), m.data());
   const std::span<const float> xs(b.x.data(), static_cast<std::size_t>(n));
   const std::span<const Complex> ms(indices.data(), static_cast<std::size_t>(indices.size()));
-  {
-    py::gil_scoped_release unlocked;
-    callvorel::scatterManyInto(xs, ms, count, out, workers);
-  }
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    callvorel::scatterManyInto(xs, ms, count, out, workers, stop);
+  });
   // Checked by the library above: m holds one index or one per sphere.
   b.m = indicesPerSphere(indices, n);
   return b;
@@ -225,6 +225,9 @@ PYBIND11_MODULE(_core, m) {
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);
   m.def("scatter_many", &scatterMany, py::arg("x"), py::arg("m"), py::arg("nang") = 91,
         py::arg("threads") = py::none(), docs::kScatterMany);
+  m.def("release_batch_resources", &callvorel::releaseBatchResources,
+        py::call_guard<py::gil_scoped_release>(), docs::kReleaseBatchResources);
+  m.def("default_threads", &callvorel::defaultThreadCount, docs::kDefaultThreads);
   m.def(
       "scattering_angles",
       [](long long nang) {

@@ -66,8 +66,10 @@ m : complex or array_like
 nang : int, optional
     The number of angles from 0 to 90 degrees, as for scatter(). Default 91.
 threads : int or None, optional
-    The number of threads; None or 0 uses every hardware thread. The results do not depend
-    on it. The interpreter lock is released while the spheres are computed.
+    The number of threads; None or 0 uses one per processor the process may run on (its
+    affinity mask), fewer for a batch too small to share. The results do not depend on it.
+    The threads persist between calls, idle (see release_batch_resources). The interpreter
+    lock is released while the spheres are computed.
 
 Returns
 -------
@@ -82,12 +84,28 @@ LimitError
     than 150000 terms (the message gives its index).
 ValueError
     For x that is not 1-D, or m of neither one index nor one per sphere.
+KeyboardInterrupt
+    Or whatever else a signal's handler raises: handlers run within milliseconds of the signal
+    while the batch runs, which then stops once the spheres under way are done.
 
 Examples
 --------
 >>> b = callvorel.scatter_many(numpy.linspace(0.1, 50, 3000), 1.33 + 1e-3j, nang=181)
 >>> b.qext.shape, b.s11.shape
 ((3000,), (3000, 361))
+)";
+
+inline constexpr const char* kReleaseBatchResources = R"(release_batch_resources() -> None
+
+Ends the idle threads that scatter_many keeps between calls and frees their working storage
+(about 2.5 MB of address space per thread), after a batch running on them has ended. The next
+batch starts them again.
+)";
+
+inline constexpr const char* kDefaultThreads = R"(default_threads() -> int
+
+The thread count of threads=None for a large batch: the processors in the process's affinity
+mask (os.sched_getaffinity), never more.
 )";
 
 inline constexpr const char* kScatteringAngles = R"(scattering_angles(nang=91) -> numpy.ndarray

@@ -1,0 +1,122 @@
+"""The batch's persistent threads seen from Python: Ctrl-C during a long batch, idle threads
+after it, their release, the default count under a narrowed affinity mask, and the interpreter's
+exit with the threads idle or at work."""
+
+import json
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import textwrap
+import time
+
+import pytest
+
+import callvorel
+
+PACKAGE_PARENT = str(pathlib.Path(callvorel.__file__).resolve().parents[1])
+
+# The child's preamble: a long batch (10^6 spheres) for each of the two batch functions.
+_PREAMBLE = """
+import json, os, sys, threading, time
+import numpy as np
+from callvorel import _core
+
+N = 10**6
+x = np.linspace(0.5, 200, N, dtype=np.float32)
+m = np.complex64(1.33 + 1e-4j)
+A = 2 * 91 - 1
+
+def scatter_many():
+    _core.scatter_many(x, m, nang=91)
+
+perSphere = [np.zeros(N, np.float32) for _ in range(5)]
+perAngle = [np.zeros((N, A), np.float32) for _ in range(5)]
+def scatter_many_into():
+    _core.scatter_many_into(x, m, 91, *perSphere, *perAngle, 0)
+
+def os_threads():
+    return len(os.listdir("/proc/self/task"))
+"""
+
+
+def _child(body, **popen):
+    script = textwrap.dedent(_PREAMBLE) + textwrap.dedent(body)
+    env = dict(os.environ, PYTHONPATH=PACKAGE_PARENT)
+    return subprocess.Popen([sys.executable, "-c", script], env=env, text=True,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, **popen)
+
+
+@pytest.mark.parametrize("call", ["scatter_many", "scatter_many_into"])
+def test_ctrl_c_stops_a_long_batch_within_a_second(call):
+    child = _child(f"""
+        threads_before = (threading.active_count(), os_threads())
+        print("started", flush=True)
+        try:
+            {call}()
+            print(json.dumps({{"raised": None}}), flush=True)
+        except KeyboardInterrupt:
+            seconds = time.monotonic()
+            cpu = time.process_time()
+            time.sleep(0.3)
+            print(json.dumps({{"raised": "KeyboardInterrupt", "at": seconds,
+                               "cpu_while_idle": time.process_time() - cpu,
+                               "python_threads": [threads_before[0], threading.active_count()],
+                               "os_threads_before": threads_before[1],
+                               "os_threads_after": os_threads()}}), flush=True)
+            _core.release_batch_resources()
+            print(json.dumps({{"os_threads_released": os_threads()}}), flush=True)
+    """)
+    try:
+        assert child.stdout.readline() == "started\n", child.stderr.read()
+        time.sleep(1.5)
+        sent = time.monotonic()  # CLOCK_MONOTONIC: the child's clock too
+        child.send_signal(signal.SIGINT)
+        report = json.loads(child.stdout.readline() or "{}")
+        released = json.loads(child.stdout.readline() or "{}")
+        assert child.wait(timeout=30) == 0, child.stderr.read()
+    finally:
+        child.kill()
+        child.wait()
+    assert report.get("raised") == "KeyboardInterrupt", report
+    assert report["at"] - sent < 1.0, report
+    # The pool's threads stay, idle: no processor time while the interpreter sleeps.
+    assert report["cpu_while_idle"] < 0.05, report
+    assert report["python_threads"][0] == report["python_threads"][1], report
+    assert report["os_threads_after"] <= report["os_threads_before"] + os.cpu_count(), report
+    assert released["os_threads_released"] == report["os_threads_before"], (report, released)
+
+
+def test_default_threads_follow_the_affinity_mask():
+    cpus = sorted(os.sched_getaffinity(0))
+    if len(cpus) < 3:
+        pytest.skip("fewer than 3 processors")
+    child = _child(f"""
+        os.sched_setaffinity(0, {cpus[:2]!r})
+        before = os_threads()
+        _core.scatter_many(x[:20000], m, nang=11)
+        print(json.dumps([_core.default_threads(), os_threads() - before]))
+    """)
+    out, err = child.communicate(timeout=60)
+    assert child.returncode == 0, err
+    assert json.loads(out) == [2, 1]  # the caller and one pool thread
+
+
+@pytest.mark.parametrize("ending", [
+    "scatter_many_into()",  # idle threads at the exit
+    "threading.Thread(target=scatter_many, daemon=True).start(); time.sleep(0.5)",  # at work
+    # a child of fork: its own threads, and its exit
+    "scatter_many_into(); pid = os.fork(); pid or (scatter_many_into(), sys.exit(0)); "
+    "assert os.waitpid(pid, 0)[1] == 0",
+])
+def test_the_interpreter_exits_with_the_threads(ending):
+    child = _child(f"""
+        x = x[:100000]
+        perSphere = [a[:100000] for a in perSphere]
+        perAngle = [a[:100000] for a in perAngle]
+        {ending}
+        print("end", flush=True)
+    """)
+    out, err = child.communicate(timeout=60)
+    assert (child.returncode, out) == (0, "end\n"), err
