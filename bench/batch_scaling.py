@@ -7,8 +7,8 @@ the cost of a small batch with the default thread count.
 
 For each thread count T (0: every processor the process may run on), on the first T processors
 of its affinity mask (taskset): one process computing the whole batch on T threads, and T
-processes of one thread each computing every T-th sphere; the two sides alternate run by run,
-both start at an agreed moment and are timed to the end of the last process. The batch: x from
+processes of one thread each computing every T-th sphere; the two sides alternate run by run
+(in turn the one and the other first), both start at an agreed moment and are timed to the end of the last process. The batch: x from
 0.5 to 260, m from (1.33, 1e-4) to (1.37, 1e-3), nang = 91, into fresh arrays of every result.
 Prints, per T, the median and range of the ratio (processes' time / batch's time: the share of the
 independent processes' speed that the batch reaches) and the median spheres per second of each
@@ -59,9 +59,12 @@ def main():
             continue
         cpus = mask[:count]
         ratios, batch_rates, process_rates = [], [], []
-        for _ in range(args.runs):
+        for run in range(args.runs):  # in turn the one and the other side first
+            if run % 2:
+                processes = run_side(args.worker, cpus, args.spheres, 1, count)
             batch = run_side(args.worker, cpus, args.spheres, count, 1)
-            processes = run_side(args.worker, cpus, args.spheres, 1, count)
+            if not run % 2:
+                processes = run_side(args.worker, cpus, args.spheres, 1, count)
             ratios.append(processes / batch)
             batch_rates.append(args.spheres / batch)
             process_rates.append(args.spheres / processes)

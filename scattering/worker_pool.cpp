@@ -25,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kStopPollInterval = std::chrono::milliseconds(kStopPollMilliseconds);
 // How long releasePool waits between its tries while a batch holds the pool.
 constexpr auto kReleaseRetry = std::chrono::milliseconds(1);
+const callvorel::StopRequest kNoStop;  // the pool threads never ask
 
 // One thread's storages, one per kind, kept from batch to batch.
 class ThreadStorage {
@@ -54,32 +55,14 @@ class Run {
  public:
   explicit Run(const BatchWork& work) : work_(work) {}
 
-  // Takes items until none is left or the batch halts.
-  void takeItems(ThreadStorage& storage) noexcept {
-    try {
-      void* own = nullptr;
-      while (!halted()) {
-        const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
-        if (k >= work_.order.size()) return;
-        if (own == nullptr) own = storage.of(*work_.storage);
-        work_.run(work_.context, work_.order[k], own);
-      }
-    } catch (...) {
-      fail(std::current_exception());
-    }
-  }
-
-  // takeItems on the calling thread, asking `stop` between items at most every poll interval.
-  void takeItemsPolling(ThreadStorage& storage, const callvorel::StopRequest& stop) noexcept {
-    if (!stop) {
-      takeItems(storage);
-      return;
-    }
+  // Takes items until none is left or the batch halts. With `stop` set (on the calling thread),
+  // asks it between items at most every poll interval.
+  void takeItems(ThreadStorage& storage, const callvorel::StopRequest& stop) noexcept {
     try {
       void* own = nullptr;
       Clock::time_point nextPoll = Clock::now() + kStopPollInterval;
       while (!halted()) {
-        if (Clock::now() >= nextPoll) {
+        if (stop && Clock::now() >= nextPoll) {
           if (askStop(stop)) return;
           nextPoll = Clock::now() + kStopPollInterval;
         }
@@ -173,7 +156,7 @@ class WorkerPool {
     }
     for (unsigned t = 0; t < helpers; ++t)
       workers_[t]->wake.release();
-    run.takeItemsPolling(caller_, stop);
+    run.takeItems(caller_, stop);
     std::unique_lock<std::mutex> lock(mutex_);
     while (running_ > 0) {
       if (done_.wait_for(lock, kStopPollInterval, [&] { return running_ == 0; })) break;
@@ -223,7 +206,7 @@ class WorkerPool {
         if (quit_) return;
         run = current_;
       }
-      run->takeItems(self->storage);
+      run->takeItems(self->storage, kNoStop);
       const std::lock_guard<std::mutex> lock(mutex_);
       if (--running_ == 0) done_.notify_one();
     }
@@ -295,7 +278,7 @@ void runBatchWork(const BatchWork& work, unsigned threads, const callvorel::Stop
   WorkerPool* shared = takePool();
   if (shared == nullptr) {
     ThreadStorage own;  // another batch holds the pool: this one runs here
-    run.takeItemsPolling(own, stop);
+    run.takeItems(own, stop);
   } else {
     struct GiveBack {
       ~GiveBack() { givePoolBack(); }
