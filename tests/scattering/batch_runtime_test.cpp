@@ -151,19 +151,25 @@ TEST_F(BatchRuntime, DefaultThreadsFollowTheAffinityMask) {
 
 // A child of fork does not wait for the parent's threads, idle or at work in another batch.
 TEST_F(BatchRuntime, ForkedChildRunsItsOwnPool) {
-  expectWanted(batch(6), "before the fork");
-  const Spheres large(8000);
-  std::thread busy([&] { callvorel::scatterMany(large.x, large.m, kNang, 4); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const int status = inChild([&] {
+  const auto child = [&] {
     if (scattering::poolThreadCount() != 0) return 20;
     const std::vector<Scattering> got = batch(5);
     for (std::size_t i = 0; i < got.size(); ++i)
       if (!sameBits(got[i], want[i])) return 21;
     return 0;
-  });
+  };
+  expectWanted(batch(6), "before the fork");
+  EXPECT_EQ(inChild(child), 0) << "the pool idle";
+  // The busy batch writes into arrays, so that its threads do not allocate while the process forks
+  // (the sanitizer's allocator has no handlers for fork).
+  const Spheres large(8000);
+  std::vector<float> qext(large.x.size());
+  callvorel::BatchOutput out;
+  out.qext = qext.data();
+  std::thread busy([&] { callvorel::scatterManyInto(large.x, large.m, kNang, out, 4); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(inChild(child), 0) << "the pool at work";
   busy.join();
-  EXPECT_EQ(status, 0);
 }
 
 // The stop request: asked on the calling thread while the batch runs; the spheres already
