@@ -1,10 +1,11 @@
 // The workloads of bench/batch_scaling.py, one process each.
 //
-//   callvorel_batch_worker batch SPHERES THREADS PART PARTS START
+//   callvorel_batch_worker batch SPHERES THREADS PART PARTS START [into|many]
 //     The spheres i = PART, PART + PARTS, ... of a batch of SPHERES (x from 0.5 to 260, m from
-//     (1.33, 1e-4) to (1.37, 1e-3), nang = 91), into fresh result arrays of every quantity as
-//     callvorel.scatter_many fills them, on THREADS threads (0: the default), started at the
-//     CLOCK_REALTIME second START; prints the second it ended.
+//     (1.33, 1e-4) to (1.37, 1e-3), nang = 91), on THREADS threads (0: the default), started at
+//     the CLOCK_REALTIME second START; prints the second it ended. `into` (the default):
+//     scatterManyInto into fresh arrays of every quantity, as callvorel.scatter_many fills them;
+//     `many`: scatterMany, one result per sphere.
 //   callvorel_batch_worker small PAIRS
 //     A batch of 8 small spheres (x from 0.1 to 1.5, nang = 91), on one thread and with the
 //     default thread count, the two alternating call by call; prints the median of each and the
@@ -53,7 +54,7 @@ std::unique_ptr<T[]> fresh(std::size_t n) {
   return std::make_unique_for_overwrite<T[]>(n);  // untouched, as numpy's empty arrays
 }
 
-int batch(long spheres, unsigned threads, long index, long parts, double start) {
+int batch(long spheres, unsigned threads, long index, long parts, double start, bool into) {
   const Spheres d = part(spheres, index, parts);
   const std::size_t n = d.x.size(), values = n * kAngleCount;
   auto perSphere = fresh<float>(5 * n);
@@ -65,7 +66,11 @@ int batch(long spheres, unsigned threads, long index, long parts, double start) 
       &perAngle[values], &perAngle[2 * values], &perAngle[3 * values], &perAngle[4 * values]};
   const double wait = start - realtimeNow();
   if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-  callvorel::scatterManyInto(d.x, d.m, kAngles, out, threads);
+  std::vector<callvorel::Scattering> results;  // freed after the end is taken
+  if (into)
+    callvorel::scatterManyInto(d.x, d.m, kAngles, out, threads);
+  else
+    results = callvorel::scatterMany(d.x, d.m, kAngles, threads);
   std::printf("%.6f\n", realtimeNow());
   return 0;
 }
@@ -106,11 +111,13 @@ int small(int pairs) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "batch" && argc == 7)
+  if (mode == "batch" && (argc == 7 || argc == 8))
     return batch(std::atol(argv[2]), static_cast<unsigned>(std::atol(argv[3])), std::atol(argv[4]),
-                 std::atol(argv[5]), std::atof(argv[6]));
+                 std::atol(argv[5]), std::atof(argv[6]),
+                 argc == 7 || std::string(argv[7]) != "many");
   if (mode == "small" && argc == 3) return small(std::atoi(argv[2]));
-  std::fprintf(stderr, "usage: %s batch SPHERES THREADS PART PARTS START | %s small PAIRS\n",
+  std::fprintf(stderr,
+               "usage: %s batch SPHERES THREADS PART PARTS START [into|many] | %s small PAIRS\n",
                argv[0], argv[0]);
   return 2;
 }
