@@ -14,9 +14,10 @@ PER_SPHERE = ("qext", "qsca", "qabs", "qbk", "g")
 PER_ANGLE = ("s11", "s12", "s33", "s34", "pol")
 
 # A local table is filled in steps, each a call of the C++ batch on all cores into its part of
-# the result arrays. Each call starts its threads and their working storage anew (about a
-# millisecond), so a step holds at least MIN_STEP_SECONDS of estimated work on all cores and at
-# least SPHERES_PER_THREAD spheres per thread; at most LOCAL_STEPS steps (the progress bar's).
+# the result arrays. Each call wakes the batch's threads (which keep their working storage from
+# call to call) and waits for the last of them, so a step holds at least MIN_STEP_SECONDS of
+# estimated work on all cores and at least SPHERES_PER_THREAD spheres per thread; at most
+# LOCAL_STEPS steps (the progress bar's).
 LOCAL_STEPS = 100
 MIN_STEP_SECONDS = 0.1
 SPHERES_PER_THREAD = 16
