@@ -1,5 +1,6 @@
 #include "scattering/worker_pool.hpp"
 
+#include <cxxabi.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -56,8 +57,9 @@ class Run {
   explicit Run(const BatchWork& work) : work_(work) {}
 
   // Takes items until none is left or the batch halts. With `stop` set (on the calling thread),
-  // asks it between items at most every poll interval.
-  void takeItems(ThreadStorage& storage, const callvorel::StopRequest& stop) noexcept {
+  // asks it between items at most every poll interval. Lets only the unwinding of a thread that
+  // is being ended (pthread_exit from within stop) pass, the batch halted.
+  void takeItems(ThreadStorage& storage, const callvorel::StopRequest& stop) {
     try {
       void* own = nullptr;
       Clock::time_point nextPoll = Clock::now() + kStopPollInterval;
@@ -71,18 +73,23 @@ class Run {
         if (own == nullptr) own = storage.of(*work_.storage);
         work_.run(work_.context, work_.order[k], own);
       }
+    } catch (abi::__forced_unwind&) {
+      throw;
     } catch (...) {
       fail(std::current_exception());
     }
   }
 
   // Asks `stop`; true (and the batch halted) when it asks for a stop.
-  bool askStop(const callvorel::StopRequest& stop) noexcept {
+  bool askStop(const callvorel::StopRequest& stop) {
     if (stopped_) return true;  // asked once: a stop is not asked for again
     try {
       if (!stop()) return false;
       stopped_ = true;
       halted_.store(true, std::memory_order_relaxed);
+    } catch (abi::__forced_unwind&) {
+      halted_.store(true, std::memory_order_relaxed);
+      throw;
     } catch (...) {
       fail(std::current_exception());
     }
@@ -156,7 +163,20 @@ class WorkerPool {
     }
     for (unsigned t = 0; t < helpers; ++t)
       workers_[t]->wake.release();
-    run.takeItems(caller_, stop);
+    try {
+      run.takeItems(caller_, stop);
+      waitForHelpers(run, stop);
+    } catch (abi::__forced_unwind&) {
+      // The calling thread is being ended: the helpers finish their items before its stack goes.
+      waitForHelpers(run, kNoStop);
+      throw;
+    }
+  }
+
+ private:
+  // Waits until the pool threads have ended their part of `run`, asking `stop` (when set) every
+  // poll interval.
+  void waitForHelpers(Run& run, const callvorel::StopRequest& stop) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (running_ > 0) {
       if (done_.wait_for(lock, kStopPollInterval, [&] { return running_ == 0; })) break;
@@ -168,9 +188,6 @@ class WorkerPool {
     current_ = nullptr;
   }
 
-  ThreadStorage& callerStorage() { return caller_; }
-
- private:
   struct Worker {
     std::binary_semaphore wake{0};
     ThreadStorage storage;

@@ -7,23 +7,31 @@
 
 #include <callvorel/vorel.hpp>
 
-// Runs batch(stop) with the interpreter lock released; stop takes the lock for a moment to run
-// the handlers of signals that arrived. Raises the handler's exception when one stopped the batch.
-template <class Batch>
-void runInterruptibly(const Batch& batch);
-
-// A stop request that runs the pending signal handlers; true when one raised. Called with the
-// lock released.
+// A stop request that runs the pending signal handlers; true when one raised, or when the
+// interpreter is ending. Called with the lock released.
 callvorel::StopRequest signalStop();
 
 // Raises the exception of the signal handler that stopped a batch (the lock held).
 [[noreturn]] void raiseSignalException();
 
+// Where the interpreter is ending, a thread that would take the lock again is ended by it, which
+// a C++ frame cannot survive: such a thread waits here for the process's end instead. Declared
+// after the lock's release, so that it runs before the lock is taken again.
+struct ParkedAtTheEnd {
+  ParkedAtTheEnd() = default;
+  ParkedAtTheEnd(const ParkedAtTheEnd&) = delete;
+  ParkedAtTheEnd& operator=(const ParkedAtTheEnd&) = delete;
+  ~ParkedAtTheEnd();
+};
+
+// Runs batch(stop) with the interpreter lock released; stop takes the lock for a moment to run
+// the handlers of signals that arrived. Raises the handler's exception when one stopped the batch.
 template <class Batch>
 void runInterruptibly(const Batch& batch) {
   const callvorel::StopRequest stop = signalStop();
   try {
-    pybind11::gil_scoped_release unlocked;
+    const pybind11::gil_scoped_release unlocked;
+    const ParkedAtTheEnd parked;
     batch(stop);
   } catch (const callvorel::BatchStopped&) {
     raiseSignalException();

@@ -17,24 +17,27 @@ import callvorel
 
 PACKAGE_PARENT = str(pathlib.Path(callvorel.__file__).resolve().parents[1])
 
-# The child's preamble: a long batch (10^6 spheres) for each of the two batch functions.
+# The child's preamble: a long batch (10^6 spheres of about 2000 terms, several seconds on all of
+# this machine's cores, 100 MB of results) for each of the two batch functions.
 _PREAMBLE = """
 import json, os, sys, threading, time
 import numpy as np
 from callvorel import _core
 
 N = 10**6
-x = np.linspace(0.5, 200, N, dtype=np.float32)
+x = np.linspace(1000, 3000, N, dtype=np.float32)
 m = np.complex64(1.33 + 1e-4j)
-A = 2 * 91 - 1
+NANG = 2
+A = 2 * NANG - 1
 
 def scatter_many():
-    _core.scatter_many(x, m, nang=91)
+    _core.scatter_many(x, m, nang=NANG)
 
 perSphere = [np.zeros(N, np.float32) for _ in range(5)]
 perAngle = [np.zeros((N, A), np.float32) for _ in range(5)]
-def scatter_many_into():
-    _core.scatter_many_into(x, m, 91, *perSphere, *perAngle, 0)
+def scatter_many_into(n=N):
+    _core.scatter_many_into(x[:n], m, NANG, *(a[:n] for a in perSphere),
+                            *(a[:n] for a in perAngle), 0)
 
 def os_threads():
     return len(os.listdir("/proc/self/task"))
@@ -95,7 +98,7 @@ def test_default_threads_follow_the_affinity_mask():
     child = _child(f"""
         os.sched_setaffinity(0, {cpus[:2]!r})
         before = os_threads()
-        _core.scatter_many(x[:20000], m, nang=11)
+        _core.scatter_many(x[:2000], m, nang=NANG)
         print(json.dumps([_core.default_threads(), os_threads() - before]))
     """)
     out, err = child.communicate(timeout=60)
@@ -104,17 +107,15 @@ def test_default_threads_follow_the_affinity_mask():
 
 
 @pytest.mark.parametrize("ending", [
-    "scatter_many_into()",  # idle threads at the exit
+    "scatter_many_into(short)",  # idle threads at the exit
     "threading.Thread(target=scatter_many, daemon=True).start(); time.sleep(0.5)",  # at work
     # a child of fork: its own threads, and its exit
-    "scatter_many_into(); pid = os.fork(); pid or (scatter_many_into(), sys.exit(0)); "
+    "scatter_many_into(short); pid = os.fork(); pid or (scatter_many_into(short), sys.exit(0)); "
     "assert os.waitpid(pid, 0)[1] == 0",
 ])
 def test_the_interpreter_exits_with_the_threads(ending):
     child = _child(f"""
-        x = x[:100000]
-        perSphere = [a[:100000] for a in perSphere]
-        perAngle = [a[:100000] for a in perAngle]
+        short = 20000
         {ending}
         print("end", flush=True)
     """)

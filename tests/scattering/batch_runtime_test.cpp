@@ -2,6 +2,7 @@
 // after a release, under a narrowed affinity mask, from many callers at once and after fork; and
 // the stop request.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,6 +226,21 @@ TEST_F(BatchRuntime, StopRequestEndsTheBatch) {
     return true;
   });
   EXPECT_EQ(asked, 0);
+}
+
+// A calling thread ended from within its stop request (as an interpreter ends its threads at its
+// exit): the pool's threads finish their spheres before its stack goes, and serve the next batch.
+TEST_F(BatchRuntime, CallerEndedInItsStopRequest) {
+  const Spheres large(20000);
+  std::vector<float> qext(large.x.size());
+  callvorel::BatchOutput out;
+  out.qext = qext.data();
+  std::thread ended([&] {
+    callvorel::scatterManyInto(large.x, large.m, 91, out, 4,
+                               []() -> bool { ::pthread_exit(nullptr); });
+  });
+  ended.join();
+  expectWanted(batch(4), "after the end of a caller");
 }
 
 }  // namespace
