@@ -145,17 +145,26 @@ class WorkerPool {
       const std::lock_guard<std::mutex> lock(mutex_);
       quit_ = true;
     }
-    for (auto& worker : workers_)
-      worker->wake.release();
-    for (auto& worker : workers_)
-      worker->thread.join();
+    for (unsigned t = 0; t < started_; ++t)
+      workers_[t]->wake.release();
+    for (unsigned t = 0; t < started_; ++t)
+      workers_[t]->thread.join();
   }
 
-  unsigned threadCount() const { return static_cast<unsigned>(workers_.size()); }
+  unsigned threadCount() const { return started_; }
 
-  void run(Run& run, unsigned helpers, const callvorel::StopRequest& stop) {
-    grow(helpers);
-    helpers = std::min(helpers, threadCount());
+  // Runs `run` on the calling thread and up to `helpers` pool threads. The working storage of
+  // every one of them is had before any starts work: std::bad_alloc before any item when the
+  // system refuses one.
+  void run(Run& run, unsigned helpers, const StorageKind& kind,
+           const callvorel::StopRequest& stop) {
+    caller_.of(kind);
+    while (workers_.size() < helpers)
+      workers_.push_back(std::make_unique<Worker>());
+    for (unsigned t = 0; t < helpers; ++t)
+      workers_[t]->storage.of(kind);
+    start(helpers);
+    helpers = std::min(helpers, started_);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       current_ = &run;
@@ -194,18 +203,16 @@ class WorkerPool {
     std::thread thread;
   };
 
-  // Starts threads until there are `count`, or the system refuses one.
-  void grow(unsigned count) {
-    if (workers_.size() >= count) return;
+  // Starts the threads of the first `count` workers, or as many as the system allows.
+  void start(unsigned count) {
+    if (started_ >= count) return;
     const sigset_t blocked = processSignals();
     sigset_t callers;
     ::pthread_sigmask(SIG_BLOCK, &blocked, &callers);  // the new threads inherit the mask
     try {
-      while (workers_.size() < count) {
-        auto worker = std::make_unique<Worker>();
-        worker->thread = std::thread(&WorkerPool::serve, this, worker.get());
-        workers_.push_back(std::move(worker));
-      }
+      for (; started_ < count; ++started_)
+        workers_[started_]->thread =
+            std::thread(&WorkerPool::serve, this, workers_[started_].get());
     } catch (const std::system_error&) {
       // the threads started so far share the work
     } catch (const std::bad_alloc&) {
@@ -229,7 +236,8 @@ class WorkerPool {
     }
   }
 
-  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::unique_ptr<Worker>> workers_;  // the first started_ of them with their thread
+  unsigned started_ = 0;
   ThreadStorage caller_;
   std::mutex mutex_;
   std::condition_variable done_;
@@ -300,7 +308,7 @@ void runBatchWork(const BatchWork& work, unsigned threads, const callvorel::Stop
     struct GiveBack {
       ~GiveBack() { givePoolBack(); }
     } giveBack;
-    shared->run(run, threads > 1 ? threads - 1 : 0, stop);
+    shared->run(run, threads > 1 ? threads - 1 : 0, *work.storage, stop);
   }
   run.finish();
 }
