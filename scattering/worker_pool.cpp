@@ -26,7 +26,12 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kStopPollInterval = std::chrono::milliseconds(kStopPollMilliseconds);
 // How long releasePool waits between its tries while a batch holds the pool.
 constexpr auto kReleaseRetry = std::chrono::milliseconds(1);
-const callvorel::StopRequest kNoStop;  // the pool threads never ask
+// The pool threads never ask a stop request. Never destroyed: a pool that a batch holds at the
+// exit works on.
+const callvorel::StopRequest& noStop() {
+  static const callvorel::StopRequest* const none = new callvorel::StopRequest;
+  return *none;
+}
 
 // One thread's storages, one per kind, kept from batch to batch.
 class ThreadStorage {
@@ -177,7 +182,7 @@ class WorkerPool {
       waitForHelpers(run, stop);
     } catch (abi::__forced_unwind&) {
       // The calling thread is being ended: the helpers finish their items before its stack goes.
-      waitForHelpers(run, kNoStop);
+      waitForHelpers(run, noStop());
       throw;
     }
   }
@@ -230,7 +235,7 @@ class WorkerPool {
         if (quit_) return;
         run = current_;
       }
-      run->takeItems(self->storage, kNoStop);
+      run->takeItems(self->storage, noStop());
       const std::lock_guard<std::mutex> lock(mutex_);
       if (--running_ == 0) done_.notify_one();
     }
