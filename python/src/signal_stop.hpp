@@ -8,7 +8,8 @@
 #include <callvorel/vorel.hpp>
 
 // A stop request that runs the pending signal handlers; true when one raised, or when the
-// interpreter is ending. Called with the lock released.
+// interpreter is ending. Called with the lock released. Empty on a thread other than the
+// interpreter's main thread, where no handler runs. Made with the lock held.
 callvorel::StopRequest signalStop();
 
 // Raises the exception of the signal handler that stopped a batch (the lock held).

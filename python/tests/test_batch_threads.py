@@ -41,6 +41,17 @@ def scatter_many_into(n=N):
 
 def os_threads():
     return len(os.listdir("/proc/self/task"))
+
+def pool_cpu():
+    # processor seconds so far of the threads that are not Python's
+    python = {t.native_id for t in threading.enumerate()}
+    ticks = 0
+    for task in os.listdir("/proc/self/task"):
+        if int(task) not in python:
+            with open(f"/proc/self/task/{task}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            ticks += int(fields[11]) + int(fields[12])  # utime, stime
+    return ticks / os.sysconf("SC_CLK_TCK")
 """
 
 
@@ -51,9 +62,16 @@ def _child(body, **popen):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, **popen)
 
 
-@pytest.mark.parametrize("call", ["scatter_many", "scatter_many_into"])
-def test_ctrl_c_stops_a_long_batch_within_a_second(call):
+@pytest.mark.parametrize("call,beside", [
+    ("scatter_many", ""),
+    ("scatter_many_into", ""),
+    # another Python thread that wants the interpreter lock all the time
+    ("scatter_many", "threading.Thread(target=lambda: [0 for _ in iter(int, 1)], daemon=True)"
+                     ".start()"),
+])
+def test_ctrl_c_stops_a_long_batch_within_a_second(call, beside):
     child = _child(f"""
+        {beside}
         threads_before = (threading.active_count(), os_threads())
         print("started", flush=True)
         try:
@@ -61,10 +79,10 @@ def test_ctrl_c_stops_a_long_batch_within_a_second(call):
             print(json.dumps({{"raised": None}}), flush=True)
         except KeyboardInterrupt:
             seconds = time.monotonic()
-            cpu = time.process_time()
-            time.sleep(0.3)
+            cpu = pool_cpu()
+            time.sleep(0.5)
             print(json.dumps({{"raised": "KeyboardInterrupt", "at": seconds,
-                               "cpu_while_idle": time.process_time() - cpu,
+                               "cpu_while_idle": pool_cpu() - cpu,
                                "python_threads": [threads_before[0], threading.active_count()],
                                "os_threads_before": threads_before[1],
                                "os_threads_after": os_threads()}}), flush=True)
@@ -84,7 +102,7 @@ def test_ctrl_c_stops_a_long_batch_within_a_second(call):
         child.wait()
     assert report.get("raised") == "KeyboardInterrupt", report
     assert report["at"] - sent < 1.0, report
-    # The pool's threads stay, idle: no processor time while the interpreter sleeps.
+    # The pool's threads stay, idle: no processor time once the call has returned.
     assert report["cpu_while_idle"] < 0.05, report
     assert report["python_threads"][0] == report["python_threads"][1], report
     assert report["os_threads_after"] <= report["os_threads_before"] + os.cpu_count(), report
