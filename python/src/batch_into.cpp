@@ -70,7 +70,8 @@ void defineBatchInto(py::module_& module) {
 The batch of scatter_many written into the given arrays: x (n size parameters), m (one index or
 n), nang (checked by the caller), per-sphere arrays of n float32 values and per-angle arrays of
 n*(2*nang-1), sphere-major, each C-contiguous and writeable; threads 0 for every processor the
-process may run on. LimitError before anything is written. A signal's handler runs within a few
-milliseconds of the signal, and what it raises (KeyboardInterrupt for Ctrl-C) is raised once the
-spheres under way are done, the spheres computed by then written.)");
+process may run on. LimitError before anything is written. Called from the main thread, a
+signal's handler runs within about 20 ms of the signal (0.1 s while other Python threads run),
+and what it raises (KeyboardInterrupt for Ctrl-C) is raised once the spheres under way are done,
+the spheres computed by then written.)");
 }

@@ -85,8 +85,9 @@ LimitError
 ValueError
     For x that is not 1-D, or m of neither one index nor one per sphere.
 KeyboardInterrupt
-    Or whatever else a signal's handler raises: handlers run within milliseconds of the signal
-    while the batch runs, which then stops once the spheres under way are done.
+    Or whatever else a signal's handler raises: called from the main thread, the batch runs
+    handlers within about 20 ms of the signal (0.1 s while other Python threads run), and
+    stops once the spheres under way are done.
 
 Examples
 --------
