@@ -65,11 +65,14 @@ CALLVOREL_LANE_TARGET inline LaneComplex<R> product(LaneComplex<R> z, LaneComple
 // a_n (or b_n) from t = D_n/m (or m D_n), as the one-sphere series forms it:
 //   q = t + n/x,  a_n = (q psi_n - psi_{n-1}) / (q xi_n - xi_{n-1}),  xi_n = psi_n - i chi_n,
 // the product q psi_n as the complex product with (psi_n, 0).
-template <class R>
+// With Absorption also its share of the absorption, -Im q / |q xi_n - xi_{n-1}|^2 (the binary64
+// series).
+template <class R, bool Absorption>
 CALLVOREL_LANE_TARGET inline LaneComplex<R> coefficient(LaneComplex<R> t, typename R::Reg nOverX,
                                                         typename R::Reg psi, LaneComplex<R> xi,
                                                         typename R::Reg psiPrev,
-                                                        typename R::Reg chiPrev) {
+                                                        typename R::Reg chiPrev,
+                                                        typename R::Reg& absorption) {
   using Reg = typename R::Reg;
   const Reg zero = R::broadcast(0.0);
   const LaneComplex<R> q = {R::add(t.re, nOverX), R::add(t.im, zero)};
@@ -78,13 +81,19 @@ CALLVOREL_LANE_TARGET inline LaneComplex<R> coefficient(LaneComplex<R> t, typena
   const LaneComplex<R> numerator = {R::sub(qpsi.re, psiPrev), R::sub(qpsi.im, zero)};
   const LaneComplex<R> qxi = product<R>(q, xi);
   const LaneComplex<R> denominator = {R::sub(qxi.re, psiPrev), R::add(qxi.im, chiPrev)};
+  if constexpr (Absorption) {
+    const Reg norm =
+        R::add(R::mul(denominator.re, denominator.re), R::mul(denominator.im, denominator.im));
+    absorption = R::div(R::negate(q.im), norm);
+  }
   return quotient<R>(numerator, denominator);
 }
 
-// sum + term in binary32 (sum a binary32 value): formed in binary64 and rounded.
-template <class R>
-CALLVOREL_LANE_TARGET inline typename R::Reg binary32Sum(typename R::Reg sum,
-                                                         typename R::Reg term) {
+// sum + term in the precision of the efficiency sums: binary64 (Full), or binary32 (sum a
+// binary32 value), formed in binary64 and rounded.
+template <class R, bool Full>
+CALLVOREL_LANE_TARGET inline typename R::Reg sumIn(typename R::Reg sum, typename R::Reg term) {
+  if constexpr (Full) return R::add(sum, term);
   return R::toBinary32(R::add(sum, R::toBinary32(term)));
 }
 
@@ -119,6 +128,26 @@ CALLVOREL_LANE_TARGET void logDerivatives(const SphereGroup& g, double* D) {
     d.im = R::select(started, R::sub(q.im, inverse.im), d.im);
     R::store(D + 2 * (k - 1) * kRow, d.re);
     R::store(D + (2 * (k - 1) + 1) * kRow, d.im);
+  }
+}
+
+// D_k(x) of the real x for k = maxStart down to the lane's upwardEnd into row k
+// (realLogDerivativeDownward): from D_NSTART(x) = 0, D_{k-1} = k/x - 1/(D_k + k/x). A lane takes
+// part while upwardEnd < k <= NSTART; its rows at k <= upwardEnd are not read.
+template <class R>
+CALLVOREL_LANE_TARGET void realLogDerivatives(const SphereGroup& g, double* Dx) {
+  using Reg = typename R::Reg;
+  constexpr std::int32_t kRow = kMaxSphereLanes;
+  const Reg one = R::broadcast(1.0);
+  const Reg x = lanes<R>(g.x), start = lanes<R>(g.NSTART), end = lanes<R>(g.upwardEnd);
+  Reg d = R::broadcast(0.0);
+  R::store(Dx + g.maxStart * kRow, d);
+  for (std::int32_t k = g.maxStart; k >= 2; --k) {
+    const Reg n = R::broadcast(static_cast<double>(k));
+    const Reg nOverX = R::div(n, x);
+    const auto running = R::both(R::lessEqual(n, start), R::greater(n, end));
+    d = R::select(running, R::sub(nOverX, R::div(one, R::add(d, nOverX))), d);
+    R::store(Dx + (k - 1) * kRow, d);
   }
 }
 
@@ -158,10 +187,12 @@ CALLVOREL_LANE_TARGET inline void addAmplitudes(LaneValues (&sums)[kLaneSums][kM
   addTo<R>(sums, kSumMirBIm, j, R::mul(R::sub(bp, at), k));
 }
 
-// The series loop of the group (runSeries in sphere_computation.cpp), n = 1 .. maxN.
-template <class R>
-CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, double* coefficients,
-                                  GroupSums& out) {
+// The series loop of the group (runSeries in sphere_computation.cpp), n = 1 .. maxN. Full: the
+// binary64 series, with every efficiency sum in binary64 and psi_n above the lane's upwardEnd from
+// D_n(x); its coefficients are always stored.
+template <class R, bool Full>
+CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const double* Dx,
+                                  double* coefficients, GroupSums& out) {
   using Reg = typename R::Reg;
   constexpr std::int32_t kRow = kMaxSphereLanes;
   const Reg zero = R::broadcast(0.0);
@@ -173,10 +204,13 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, double*
   Reg chiPrev = lanes<R>(g.cosX), chiPrev2 = R::negate(lanes<R>(g.sinX));
   LaneComplex<R> a = {zero, zero}, b = {zero, zero};
   Reg Q = zero, G = zero;
+  Reg ext = zero, absorbed = zero, backRe = zero, backIm = zero;  // Full only
+  const Reg upwardEnd = lanes<R>(g.upwardEnd);                    // Full only
   double sigma = -1.0;
 
   AngleState angles[kMaxLaneAngles];
-  const std::int32_t angleCount = g.anglesInLanes ? g.nang : 0;
+  const bool anglesInLanes = !Full && g.anglesInLanes;
+  const std::int32_t angleCount = anglesInLanes ? g.nang : 0;
   for (std::int32_t j = 0; j < angleCount; ++j) {
     angles[j] = {g.mu[j], 0.0, 1.0};
     for (LaneValues(&sum)[kMaxLaneAngles] : out.amplitudes)
@@ -187,7 +221,12 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, double*
     const double n = static_cast<double>(k);
     const Reg f = R::broadcast(2.0 * n + -1.0);  // 2n - 1
 
-    const Reg psi = R::sub(R::div(R::mul(psiPrev, f), x), psiPrev2);
+    Reg psi = R::sub(R::div(R::mul(psiPrev, f), x), psiPrev2);
+    if constexpr (Full) {
+      const Reg fromDx =
+          R::div(psiPrev, R::add(R::load(Dx + k * kRow), R::div(R::broadcast(n), x)));
+      psi = R::select(R::lessEqual(R::broadcast(n), upwardEnd), psi, fromDx);
+    }
     const Reg chiStep = R::div(R::mul(chiPrev, f), x);
     const Reg chi = R::sub(chiStep, chiPrev2);
     const LaneComplex<R> xi = {psi, R::sub(chiPrev2, chiStep)};
@@ -195,31 +234,43 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, double*
     const LaneComplex<R> aPrev = a, bPrev = b;
     const Reg nOverX = R::div(R::broadcast(n), x);
     const LaneComplex<R> Dk = {R::load(D + 2 * k * kRow), R::load(D + (2 * k + 1) * kRow)};
-    a = coefficient<R>(quotient<R>(Dk, m), nOverX, psi, xi, psiPrev, chiPrev);
-    b = coefficient<R>(product<R>(m, Dk), nOverX, psi, xi, psiPrev, chiPrev);
+    Reg absorbedA = zero, absorbedB = zero;
+    a = coefficient<R, Full>(quotient<R>(Dk, m), nOverX, psi, xi, psiPrev, chiPrev, absorbedA);
+    b = coefficient<R, Full>(product<R>(m, Dk), nOverX, psi, xi, psiPrev, chiPrev, absorbedB);
     // A sphere that has ended contributes zeros from here on.
     const auto running = R::lessEqual(R::broadcast(n), length);
     a = {R::select(running, a.re, zero), R::select(running, a.im, zero)};
     b = {R::select(running, b.re, zero), R::select(running, b.im, zero)};
+    const Reg twoNPlus1 = R::broadcast(2.0 * n + 1.0);
 
     // Qsca sum: (2n+1)(|a_n|^2 + |b_n|^2).
     const Reg modA = modulus<R>(a), modB = modulus<R>(b);
     const Reg squares = R::add(R::mul(modA, modA), R::mul(modB, modB));
-    Q = binary32Sum<R>(Q, R::mul(squares, R::broadcast(2.0 * n + 1.0)));
+    Q = sumIn<R, Full>(Q, R::mul(squares, twoNPlus1));
 
     // g sum: w_n Re(a_n conj b_n) + ((n-1)(n+1)/n) Re(a_{n-1} conj a_n + b_{n-1} conj b_n).
     const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
     const Reg ab = R::add(R::mul(b.re, a.re), R::mul(b.im, a.im));
-    G = binary32Sum<R>(G, R::mul(ab, R::broadcast(w)));
+    G = sumIn<R, Full>(G, R::mul(ab, R::broadcast(w)));
     if (k > 1) {
       const Reg aa = R::add(R::mul(a.im, aPrev.im), R::mul(a.re, aPrev.re));
       const Reg bba = R::add(R::mul(b.re, bPrev.re), aa);
       const Reg s = R::add(R::mul(b.im, bPrev.im), bba);
-      G = binary32Sum<R>(G, R::mul(R::broadcast(((n - 1.0) * (n + 1.0)) / n), s));
+      G = sumIn<R, Full>(G, R::mul(R::broadcast(((n - 1.0) * (n + 1.0)) / n), s));
     }
 
     sigma = -sigma;
-    if (g.anglesInLanes) {
+    if constexpr (Full) {
+      // Qext: (2n+1) Re(a_n + b_n); Qabs: (2n+1) times the shares of a_n and b_n; Qbk:
+      // (2n+1) sigma (a_n - b_n).
+      ext = R::add(ext, R::mul(R::add(a.re, b.re), twoNPlus1));
+      const Reg shares = R::select(running, R::add(absorbedA, absorbedB), zero);
+      absorbed = R::add(absorbed, R::mul(shares, twoNPlus1));
+      const Reg signedWeight = R::broadcast((2.0 * n + 1.0) * sigma);
+      backRe = R::add(backRe, R::mul(R::sub(a.re, b.re), signedWeight));
+      backIm = R::add(backIm, R::mul(R::sub(a.im, b.im), signedWeight));
+    }
+    if (anglesInLanes) {
       const Reg wr = R::broadcast(w), kr = R::broadcast(w * sigma);
       for (std::int32_t j = 0; j < angleCount; ++j) {
         AngleState& st = angles[j];
@@ -245,21 +296,36 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, double*
   }
   R::store(out.Q.v, Q);
   R::store(out.G.v, G);
+  if constexpr (Full) {
+    R::store(out.ext.v, ext);
+    R::store(out.abs.v, absorbed);
+    R::store(out.backRe.v, backRe);
+    R::store(out.backIm.v, backIm);
+  }
 }
 
 template <class R>
 CALLVOREL_LANE_TARGET void runGroup(const SphereGroup& group, GroupTables& tables,
                                     GroupSums& sums) {
   logDerivatives<R>(group, tables.D.data()->v);
-  series<R>(group, tables.D.data()->v,
-            group.anglesInLanes ? nullptr : tables.coefficients.data()->v, sums);
+  series<R, false>(group, tables.D.data()->v, nullptr,
+                   group.anglesInLanes ? nullptr : tables.coefficients.data()->v, sums);
+}
+
+template <class R>
+CALLVOREL_LANE_TARGET void runGroup64(const SphereGroup& group, GroupTables& tables,
+                                      GroupSums& sums) {
+  logDerivatives<R>(group, tables.D.data()->v);
+  realLogDerivatives<R>(group, tables.Dx.data()->v);
+  series<R, true>(group, tables.D.data()->v, tables.Dx.data()->v, tables.coefficients.data()->v,
+                  sums);
 }
 
 template <class R>
 constexpr SeriesLaneKernel seriesKernelOf() {
   static_assert(R::kLanes >= 1 && R::kLanes <= kMaxSphereLanes);
   static_assert(alignof(LaneValues) >= R::kLanes * sizeof(double));
-  return {R::kLanes, &runGroup<R>};
+  return {R::kLanes, &runGroup<R>, &runGroup64<R>};
 }
 
 }  // namespace scattering::series_kernel

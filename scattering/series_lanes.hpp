@@ -69,6 +69,7 @@ struct SphereGroup {
   LaneValues mxRe, mxIm;       // m x as the one-sphere series forms it
   LaneValues sinX, cosX;       // sin x and cos x
   LaneValues N, NSTART;        // series length and start of the recurrence, as doubles
+  LaneValues upwardEnd;        // binary64: psi_n by its upward recurrence up to here
   double mu[kMaxLaneAngles];   // the angle grid, when anglesInLanes
 };
 
@@ -76,21 +77,25 @@ struct SphereGroup {
 struct GroupTables {
   std::vector<LaneValues> D;             // rows 2k, 2k+1: Re D_k, Im D_k
   std::vector<LaneValues> coefficients;  // rows 4k .. 4k+3: Re a_k, Im a_k, Re b_k, Im b_k
+  std::vector<LaneValues> Dx;            // binary64, row k: D_k(x)
 };
 
 // What a group's kernel computes, lane by lane.
 struct GroupSums {
-  LaneValues Q, G;  // the unnormalised sums of Qsca and g, binary32 values
+  LaneValues Q, G;  // the unnormalised sums of Qsca and g (binary32 values in binary32)
+  LaneValues ext, abs, backRe, backIm;  // binary64: the sums of Qext, Qabs and Qbk
   // The amplitude sums at angle j < nang, when anglesInLanes (the mirror of 90 degrees unused).
   LaneValues amplitudes[kLaneSums][kMaxLaneAngles];
 };
 
 // A kernel: its lane count, and the run over one group. The run fills tables.D up to row
 // 2 maxStart + 1 and, unless anglesInLanes, tables.coefficients up to row 4 maxN + 3 (the tables
-// must have that size), and sums.
+// must have that size), and sums. run64 is the binary64 series: every efficiency sum, and the
+// coefficients always; it also fills tables.Dx up to row maxStart.
 struct SeriesLaneKernel {
   std::int32_t lanes;
   void (*run)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
+  void (*run64)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
 };
 
 #ifdef CALLVOREL_LANE_KERNELS
