@@ -80,11 +80,11 @@ CALLVOREL_LANE_TARGET void advanceAngularFunctions(double* block, const TermLane
   }
 }
 
-// The forward and mirror sums of one register of angles over every gathered term:
+// The forward and (with Mirror) mirror sums of one register of angles over every gathered term:
 //   A += w (a pi + b tau),  B += w (a tau + b pi),
 //   A' += k (a pi - b tau), B' += k (b pi - a tau),  k = sigma w,
 // each product of a part of a_n or b_n with pi_n or tau_n formed once and used by both halves.
-template <LaneRegister R>
+template <LaneRegister R, bool Mirror>
 CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
                                          std::int32_t termCount, const PiTauLanes* piTau) {
   using Reg = typename R::Reg;
@@ -102,29 +102,31 @@ CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
     Reg ap = R::mul(R::load(q.aRe), pi);   // Re(a pi)
     Reg bt = R::mul(R::load(q.bRe), tau);  // Re(b tau)
     fwdARe = R::add(fwdARe, R::mul(R::add(ap, bt), w));
-    mirARe = R::add(mirARe, R::mul(R::sub(ap, bt), k));
+    if constexpr (Mirror) mirARe = R::add(mirARe, R::mul(R::sub(ap, bt), k));
     ap = R::mul(R::load(q.aIm), pi);
     bt = R::mul(R::load(q.bIm), tau);
     fwdAIm = R::add(fwdAIm, R::mul(R::add(ap, bt), w));
-    mirAIm = R::add(mirAIm, R::mul(R::sub(ap, bt), k));
+    if constexpr (Mirror) mirAIm = R::add(mirAIm, R::mul(R::sub(ap, bt), k));
 
     Reg at = R::mul(R::load(q.aRe), tau);  // Re(a tau)
     Reg bp = R::mul(R::load(q.bRe), pi);   // Re(b pi)
     fwdBRe = R::add(fwdBRe, R::mul(R::add(at, bp), w));
-    mirBRe = R::add(mirBRe, R::mul(R::sub(bp, at), k));
+    if constexpr (Mirror) mirBRe = R::add(mirBRe, R::mul(R::sub(bp, at), k));
     at = R::mul(R::load(q.aIm), tau);
     bp = R::mul(R::load(q.bIm), pi);
     fwdBIm = R::add(fwdBIm, R::mul(R::add(at, bp), w));
-    mirBIm = R::add(mirBIm, R::mul(R::sub(bp, at), k));
+    if constexpr (Mirror) mirBIm = R::add(mirBIm, R::mul(R::sub(bp, at), k));
   }
   setField<R>(vector, kFwdARe, fwdARe);
   setField<R>(vector, kFwdAIm, fwdAIm);
   setField<R>(vector, kFwdBRe, fwdBRe);
   setField<R>(vector, kFwdBIm, fwdBIm);
-  setField<R>(vector, kMirARe, mirARe);
-  setField<R>(vector, kMirAIm, mirAIm);
-  setField<R>(vector, kMirBRe, mirBRe);
-  setField<R>(vector, kMirBIm, mirBIm);
+  if constexpr (Mirror) {
+    setField<R>(vector, kMirARe, mirARe);
+    setField<R>(vector, kMirAIm, mirAIm);
+    setField<R>(vector, kMirBRe, mirBRe);
+    setField<R>(vector, kMirBIm, mirBIm);
+  }
 }
 
 using AdvanceFn = void (*)(double*, const TermLanes*, std::int32_t, PiTauLanes*);
@@ -144,8 +146,8 @@ static_assert(kBlockVectors == 8, "one instance of advanceAngularFunctions per b
 
 // The whole sweep of vectorCount registers across the gathered terms (lane_sweep.hpp): blocks of
 // up to kBlockVectors registers step their angular functions together, then each register of the
-// block adds its amplitude terms.
-template <LaneRegister R>
+// block adds its amplitude terms, with Mirror those of the mirror angles too.
+template <LaneRegister R, bool Mirror>
 CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
                                       const TermLanes* terms, std::int32_t termCount,
                                       PiTauLanes* piTau) {
@@ -158,7 +160,7 @@ CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
     double* block = vectors + v0 * kStride;
     kAdvance<R>[inBlock](block, terms, termCount, piTau);
     for (std::int32_t u = 0; u < inBlock; ++u)
-      addAmplitudes<R>(block + u * kStride, terms, termCount, piTau + u * kTermChunk);
+      addAmplitudes<R, Mirror>(block + u * kStride, terms, termCount, piTau + u * kTermChunk);
     v0 += inBlock;
   }
 }
@@ -176,7 +178,7 @@ constexpr LaneKernel kernelOf() {
                     alignof(PiTauLanes) >= R::kLanes * sizeof(double) &&
                     alignof(LaneStorage) >= R::kLanes * sizeof(double),
                 "every register is loaded from and stored to an aligned address");
-  return {R::kLanes, &sweepLanes<R>};
+  return {R::kLanes, &sweepLanes<R, true>, &sweepLanes<R, false>};
 }
 
 }  // namespace scattering::lane_kernel

@@ -191,11 +191,11 @@ SweepSums sweepSums(std::int32_t NANG, const std::vector<Complex64>& a,
     sweep.addTerm(n, a[k], b[k], (2.0 * n + 1.0) / ((n + 1.0) * n), sigma);
   }
   SweepSums out;
-  const AmplitudeSums* sums = sweep.finish();
-  out.exact = sums != nullptr;
-  if (sums == nullptr) return out;
+  out.exact = sweep.finish();
+  if (!out.exact) return out;
+  const AmplitudeSums& sums = storage->angular.sums;
   for (std::int32_t j = 0; j < 2 * NANG - 1; ++j)
-    for (double v : {sums->Are[j], sums->Aim[j], sums->Bre[j], sums->Bim[j]})
+    for (double v : {sums.Are[j], sums.Aim[j], sums.Bre[j], sums.Bim[j]})
       out.bits.push_back(std::bit_cast<std::uint64_t>(v));
   return out;
 }
