@@ -23,12 +23,19 @@ unsigned batchThreads(std::size_t spheres, unsigned threads) {
   return t == 0 ? 1 : t;
 }
 
-std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes) {
-  std::vector<std::size_t> order(sizes.size());
+std::vector<std::size_t> costliestFirst(std::span<const std::int64_t> costs) {
+  std::vector<std::size_t> order(costs.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return cost(sizes[a]) > cost(sizes[b]); });
+                   [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
   return order;
+}
+
+std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes) {
+  std::vector<std::int64_t> costs(sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i)
+    costs[i] = cost(sizes[i]);
+  return costliestFirst(costs);
 }
 
 }  // namespace scattering

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,9 @@ namespace scattering {
 // at most one per sphere.
 unsigned batchThreads(std::size_t spheres, unsigned threads);
 
-// The sphere indices, costliest first (ties in index order).
+// The sphere indices, costliest first (ties in index order): by the given costs, or by the work
+// of the program's series and angles.
+std::vector<std::size_t> costliestFirst(std::span<const std::int64_t> costs);
 std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes);
 
 // The first exception of any thread of a batch.
@@ -55,6 +58,45 @@ inline std::complex<float> indexOf(std::span<const std::complex<float>> m, std::
   return m.size() == 1 ? m[0] : m[i];
 }
 
+// Runs work(i, storage) for every index i of `order`, in that order, across one thread per
+// storage (the calling thread the first), each thread with its own storage. When work throws, no
+// thread takes a further index, and the first exception is rethrown once all threads have ended.
+// Fewer threads run when the system refuses to start one.
+template <class Storage, class Work>
+void runInOrder(std::span<const std::size_t> order,
+                const std::vector<std::unique_ptr<Storage>>& storages, Work work) {
+  const std::size_t n = order.size();
+  if (n == 0) return;
+  std::atomic<std::size_t> next{0};
+  FirstFailure failure;
+  auto run = [&](Storage& storage) noexcept {
+    const ScopedIeeeArithmetic arithmetic;
+    try {
+      while (!failure.happened()) {
+        const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= n) return;
+        work(order[k], storage);
+      }
+    } catch (...) {
+      failure.record(std::current_exception());
+    }
+  };
+
+  {
+    std::vector<std::jthread> others;  // the threads beside the calling one
+    others.reserve(storages.size() - 1);
+    for (std::size_t t = 1; t < storages.size(); ++t) {
+      try {
+        others.emplace_back(run, std::ref(*storages[t]));
+      } catch (const std::system_error&) {
+        break;  // the threads started so far and this one share the work
+      }
+    }
+    run(*storages[0]);
+  }  // the other threads join here
+  failure.rethrow();
+}
+
 // Computes every sphere (sizes within the limits) and hands each to store(i, storage, e) on the
 // thread that computed it. The working storages are allocated before the first sphere. When store
 // throws, no thread takes a further sphere, and the first exception is rethrown once all threads
@@ -71,37 +113,10 @@ void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
   storages.reserve(workers);
   for (unsigned t = 0; t < workers; ++t)
     storages.push_back(makeCallStorage());
-
-  std::atomic<std::size_t> next{0};
-  FirstFailure failure;
-  auto work = [&](CallStorage& storage) noexcept {
-    const ScopedIeeeArithmetic arithmetic;
-    try {
-      while (!failure.happened()) {
-        const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-        if (k >= n) return;
-        const std::size_t i = order[k];
-        const Efficiencies e = computeSphere(x[i], toComplex32(indexOf(m, i)), sizes[i], storage);
-        store(i, static_cast<const CallStorage&>(storage), e);
-      }
-    } catch (...) {
-      failure.record(std::current_exception());
-    }
-  };
-
-  {
-    std::vector<std::jthread> others;  // the threads beside the calling one
-    others.reserve(workers - 1);
-    for (unsigned t = 1; t < workers; ++t) {
-      try {
-        others.emplace_back(work, std::ref(*storages[t]));
-      } catch (const std::system_error&) {
-        break;  // the threads started so far and this one share the work
-      }
-    }
-    work(*storages[0]);
-  }  // the other threads join here
-  failure.rethrow();
+  runInOrder(order, storages, [&](std::size_t i, CallStorage& storage) {
+    const Efficiencies e = computeSphere(x[i], toComplex32(indexOf(m, i)), sizes[i], storage);
+    store(i, static_cast<const CallStorage&>(storage), e);
+  });
 }
 
 }  // namespace scattering

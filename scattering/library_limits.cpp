@@ -1,25 +1,13 @@
 #include "scattering/library_limits.hpp"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "callvorel/vorel.hpp"
+#include "scattering/number_text.hpp"
 #include "scattering/vorel.hpp"
 
 namespace scattering {
-namespace {
-
-// The shortest text that reads back as v; "NaN" for any NaN.
-std::string shortest(double v) {
-  if (std::isnan(v)) return "NaN";
-  std::array<char, 32> text;
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), v).ptr;
-  return std::string(text.data(), end);
-}
-
-}  // namespace
 
 int checkedAngleCount(int nang) {
   if (nang > MXNANG)
@@ -33,7 +21,7 @@ SphereSize checkedSphereSize(float x, std::complex<float> m, int nang,
   const SphereSize size = sphereSize(x, toComplex32(m), nang);
   if (size.length.exceedsLimit) {
     const std::string where = sphere ? "sphere " + std::to_string(*sphere) + ": " : "";
-    throw callvorel::LimitError(where + "the series for |m|x = " + shortest(size.modulusMx) +
+    throw callvorel::LimitError(where + "the series for |m|x = " + shortestText(size.modulusMx) +
                                 " is longer than the largest series length " +
                                 std::to_string(NMXX));
   }

@@ -1,0 +1,89 @@
+// The binary64 computation for one sphere in its order: the logarithmic derivative, the series
+// with its angular sums, and the normalisation of the efficiencies.
+#include "scattering/sphere_computation64.hpp"
+
+#include <cmath>
+
+#include "scattering/angular_path.hpp"
+#include "scattering/angular_sweep.hpp"
+#include "scattering/complex_arith.hpp"
+#include "scattering/log_derivative.hpp"
+#include "scattering/nan_order.hpp"
+
+namespace scattering {
+namespace {
+
+bool isFinite(Complex64 z) {
+  return std::isfinite(z.re) && std::isfinite(z.im);
+}
+
+// True when every sum, every amplitude and every coefficient handed out is finite.
+bool allFinite(const SeriesSums<double>& s, const AngularTables& t, std::int32_t count,
+               std::int32_t N, const CoefficientOut* out) {
+  if (!std::isfinite(s.Q) || !std::isfinite(s.G) || !std::isfinite(s.ext) ||
+      !std::isfinite(s.abs) || !isFinite(s.back))
+    return false;
+  for (std::int32_t j = 0; j < count; ++j) {
+    if (!std::isfinite(t.Are[j]) || !std::isfinite(t.Aim[j]) || !std::isfinite(t.Bre[j]) ||
+        !std::isfinite(t.Bim[j]))
+      return false;
+  }
+  if (out != nullptr) {
+    for (std::int32_t k = 0; k < N; ++k)
+      if (!isFinite(out->a[k]) || !isFinite(out->b[k])) return false;
+  }
+  return true;
+}
+
+// Qsca = (2/x^2) Q, g = 2G/Q, Qext = (2/x^2) ext, Qabs = (2/x^2) abs, Qbk = (|back|/x)^2,
+// Qpr = Qext - g Qsca.
+Efficiencies64 normalise(const SeriesSums<double>& s, double x) {
+  const double scale = 2.0 / (x * x);
+  Efficiencies64 e;
+  e.Qsca = productNaNFirst(scale, s.Q);
+  e.g = (2.0 * s.G) / s.Q;
+  e.Qext = productNaNFirst(scale, s.ext);
+  e.Qabs = productNaNFirst(scale, s.abs);
+  const double back = scaledModulus(s.back) / x;
+  e.Qbk = back * back;
+  e.Qpr = e.Qext - productNaNFirst(e.g, e.Qsca);
+  return e;
+}
+
+template <NaNOrder O>
+bool runFullSeries(const SeriesInput& in, const SizedTables& t, const AngleSpec& angles,
+                   AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
+  AngularSweep angular(t.angular, t.lanes, angles.layout, path, O);
+  return runSeries<O, double>(in, angular, sums, out);
+}
+
+}  // namespace
+
+SphereSize64 sphereSize64(double x, Complex64 m) {
+  SphereSize64 size;
+  size.modulusMx = scaledModulus(timesReal(m, x));
+  size.length = seriesLength64(x, size.modulusMx);
+  return size;
+}
+
+SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
+                               const AngleSpec& angles, SizedStorage& storage,
+                               const CoefficientOut* out) {
+  const SizedTables t = sizeStorage(storage, size.length.NSTART, angles.layout, angles.mu);
+  const Complex64 mx = timesReal(m, x);
+  logDerivativeDownward(mx, size.length.NSTART, t.D, NaNOrder::Free);
+
+  // As the program's computation: the free order on the fastest path first, and the careful
+  // order on the scalar path when a result is not finite or the lanes cannot vouch for their bits.
+  const SeriesInput in = {x, m, size.length.N, t.D};
+  const std::int32_t count = angles.layout.count();
+  SeriesSums<double> sums;
+  const bool exact = runFullSeries<NaNOrder::Free>(in, t, angles, activeAngularPath(), sums, out);
+  if (!exact || !allFinite(sums, t.angular, count, in.N, out)) {
+    logDerivativeDownward(mx, size.length.NSTART, t.D, NaNOrder::Ordered);
+    runFullSeries<NaNOrder::Ordered>(in, t, angles, AngularPath::Scalar, sums, out);
+  }
+  return {normalise(sums, x), t.angular};
+}
+
+}  // namespace scattering
