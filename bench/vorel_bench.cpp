@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "driver/vorel.hpp"
 #include "scattering/angular_path.hpp"
-#include "scattering/vorel.hpp"
 
 namespace {
 
@@ -20,12 +20,12 @@ void BM_Vorel(benchmark::State& state, AngularPath path) {
   scattering::forceAngularPath(path);
   const float x = static_cast<float>(state.range(0));
   const scattering::Complex32 m = {1.5f, 0.01f};
-  auto S_1 = std::make_unique<scattering::AmplitudeArray>();
-  auto S_2 = std::make_unique<scattering::AmplitudeArray>();
+  auto S_1 = std::make_unique<driver::AmplitudeArray>();
+  auto S_2 = std::make_unique<driver::AmplitudeArray>();
   float Qext = 0, Qsca = 0, Qbk = 0, g = 0;
   for (auto _ : state) {
     std::int32_t NANG = static_cast<std::int32_t>(state.range(1));
-    scattering::vorel(x, m, NANG, *S_1, *S_2, Qext, Qsca, Qbk, g);
+    driver::vorel(x, m, NANG, *S_1, *S_2, Qext, Qsca, Qbk, g);
     benchmark::DoNotOptimize(Qext);
     benchmark::DoNotOptimize(S_1->data());
   }

@@ -32,7 +32,7 @@ Complex32 indexFromEpsilon(Complex32 epsilon) {
 }
 
 Complex32 relativeIndex(Complex32 sphere, float medium) {
-  return scattering::smithQuotient(sphere, Complex32{medium, 0.0f});
+  return scattering::smithQuotient<scattering::NaNOrder::Ordered>(sphere, Complex32{medium, 0.0f});
 }
 
 float lambdaForSizeParameter(float x) {

@@ -10,7 +10,7 @@ void runCase(const CaseInputs& in, CaseResults& out) {
   // The size record goes out before the call, which may end the program at one of its limits.
   writeSizeRecord(in);
   std::int32_t count = in.angleCount;  // vorel may raise its copy, never NANG itself
-  scattering::vorel(in.x, in.m, count, out.S_1, out.S_2, out.Qext, out.Qsca, out.Qbk, out.g);
+  vorel(in.x, in.m, count, out.S_1, out.S_2, out.Qext, out.Qsca, out.Qbk, out.g);
   out.Qabs = out.Qext - out.Qsca;
   writeEfficiencyRecords(out);  // also ends the program for an interrupt that came meanwhile
   if (in.NANG >= 2) writeAngleTables(in, out);

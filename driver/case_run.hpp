@@ -2,14 +2,14 @@
 #pragma once
 
 #include "driver/case_inputs.hpp"
-#include "scattering/vorel.hpp"
+#include "driver/vorel.hpp"
 
 namespace driver {
 
 // The results of the latest case; they live for the whole run.
 struct CaseResults {
-  scattering::AmplitudeArray S_1{};
-  scattering::AmplitudeArray S_2{};
+  AmplitudeArray S_1{};
+  AmplitudeArray S_2{};
   float Qext = 0, Qsca = 0, Qabs = 0, Qbk = 0, g = 0;
 };
 

@@ -7,8 +7,8 @@
 #include "driver/case_run.hpp"
 #include "driver/program_units.hpp"
 #include "driver/report.hpp"
+#include "driver/vorel.hpp"
 #include "scattering/ieee_arithmetic.hpp"
-#include "scattering/vorel.hpp"
 #include "textio/free_form.hpp"
 #include "textio/termination.hpp"
 #include "textio/unit.hpp"
@@ -127,7 +127,7 @@ void say(std::string_view text) {
       case State::Count:
         say(" Enter NANG = number of angles between 0 and 90");
         textio::readFreeForm(kConsole, v.NANG);
-        if (v.NANG > scattering::MXNANG)
+        if (v.NANG > MXNANG)
           textio::stopProgram("***Error: NANG &gt; MXNANG", textio::StopKind::LimitStop);
         runCase({v.x, v.sphere, v.radius, v.lambda, v.NANG, angleCount(v.NANG)}, results);
         state = State::Dispatch;

@@ -26,8 +26,8 @@
 
 #include "driver/case_inputs.hpp"
 #include "driver/dialogue.hpp"
+#include "driver/vorel.hpp"
 #include "fuzz_support.hpp"
-#include "scattering/vorel.hpp"
 
 namespace {
 
@@ -63,7 +63,7 @@ double caseWork(float x, driver::Complex32 m, std::int32_t NANG) {
   const double terms = size < 0 ? 0 : size + 4 * std::cbrt(size) + 2;
   const double modulus = std::hypot(static_cast<double>(m.re), static_cast<double>(m.im)) * size;
   const double length = std::fmax(terms, std::isnan(modulus) ? 0 : modulus) + 15;
-  if (length > kSureStopFactor * scattering::NMXX) return -1;
+  if (length > kSureStopFactor * driver::NMXX) return -1;
   const double angles = NANG < 2 ? 2 : NANG;
   const double rows = NANG < 2 ? 0 : 2.0 * NANG - 1;
   return length + terms * angles + (rows + 5) * kRecordWork;
@@ -104,7 +104,7 @@ double predictedWork(const std::vector<std::string>& records) {
           x = driver::sizeParameter(radius, medium, lambda);
         }
         textio::readFreeForm(in, NANG);
-        if (NANG > scattering::MXNANG) return work;
+        if (NANG > driver::MXNANG) return work;
         const double w = caseWork(x, m, NANG);
         if (w < 0) return work;
         work += w;

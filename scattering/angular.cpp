@@ -11,9 +11,11 @@ Complex64 add(Complex64 z, Complex64 w) {
   return {sumIn<O>(z.re, w.re), sumIn<O>(z.im, w.im)};
 }
 
+}  // namespace
+
 template <NaNOrder O>
-void addTerm(const AngularTables& t, AngleLayout layout, double n, Complex64 a, Complex64 b,
-             double w, double sigma) {
+void addAngularTerm(const AngularTables& t, AngleLayout layout, double n, Complex64 a, Complex64 b,
+                    double w, double sigma) {
   const std::int32_t forward = layout.forward;
 
   // Forward angles (on the grid 0 to 90 degrees).
@@ -64,14 +66,9 @@ void addTerm(const AngularTables& t, AngleLayout layout, double n, Complex64 a, 
   }
 }
 
-}  // namespace
-
-void addAngularTerm(const AngularTables& tables, AngleLayout layout, double n, Complex64 a,
-                    Complex64 b, double w, double sigma, NaNOrder order) {
-  if (order == NaNOrder::Ordered)
-    addTerm<NaNOrder::Ordered>(tables, layout, n, a, b, w, sigma);
-  else
-    addTerm<NaNOrder::Free>(tables, layout, n, a, b, w, sigma);
-}
+template void addAngularTerm<NaNOrder::Free>(const AngularTables&, AngleLayout, double, Complex64,
+                                             Complex64, double, double);
+template void addAngularTerm<NaNOrder::Ordered>(const AngularTables&, AngleLayout, double,
+                                                Complex64, Complex64, double, double);
 
 }  // namespace scattering

@@ -18,8 +18,8 @@ bool angularPathAvailable(AngularPath path);
 // is not.
 const LaneKernel* laneKernel(AngularPath path);
 
-// The path vorel uses: the one forced by forceAngularPath if any; otherwise the one named by the
-// environment variable CALLVOREL_ANGULAR ("scalar", "sse2" or "avx2", read once) when it is
+// The path the computation uses: the one forced by forceAngularPath if any; otherwise the one named
+// by the environment variable CALLVOREL_ANGULAR ("scalar", "sse2" or "avx2", read once) when it is
 // available; otherwise the fastest available one.
 AngularPath activeAngularPath();
 

@@ -33,9 +33,10 @@ void fillAngleGrid(double* mu, std::int32_t NANG) {
     mu[j] = std::cos(static_cast<double>(j) * delta);
 }
 
-AngularSweep::AngularSweep(const AngularTables& tables, const LaneTables& lanes, AngleLayout layout,
-                           AngularPath path, NaNOrder order)
-    : tables_(tables), lanes_(lanes), layout_(layout), order_(order), kernel_(laneKernel(path)) {
+template <NaNOrder O>
+AngularSweep<O>::AngularSweep(const AngularTables& tables, const LaneTables& lanes,
+                              AngleLayout layout, AngularPath path)
+    : tables_(tables), lanes_(lanes), layout_(layout), kernel_(laneKernel(path)) {
   if (kernel_ != nullptr) {
     setUpLanes();
     return;
@@ -48,13 +49,14 @@ AngularSweep::AngularSweep(const AngularTables& tables, const LaneTables& lanes,
     tables_.Are[j] = tables_.Aim[j] = tables_.Bre[j] = tables_.Bim[j] = 0.0;
 }
 
-AngularSweep::AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path,
-                           NaNOrder order)
+template <NaNOrder O>
+AngularSweep<O>::AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path)
     : AngularSweep(gridTables(storage, NANG),
                    LaneTables{storage.lanes.vectors.data(), &storage.lanes},
-                   AngleLayout{NANG, true}, path, order) {}
+                   AngleLayout{NANG, true}, path) {}
 
-void AngularSweep::setUpLanes() {
+template <NaNOrder O>
+void AngularSweep<O>::setUpLanes() {
   const std::int32_t lanes = kernel_->lanes;
   const std::int32_t forward = layout_.forward;
   vectors_ = (forward + lanes - 1) / lanes;
@@ -72,9 +74,10 @@ void AngularSweep::setUpLanes() {
   }
 }
 
-void AngularSweep::addTerm(double n, Complex64 a, Complex64 b, double w, double sigma) {
+template <NaNOrder O>
+void AngularSweep<O>::addTerm(double n, Complex64 a, Complex64 b, double w, double sigma) {
   if (kernel_ == nullptr) {
-    addAngularTerm(tables_, layout_, n, a, b, w, sigma, order_);
+    addAngularTerm<O>(tables_, layout_, n, a, b, w, sigma);
     return;
   }
   // Once a coefficient is not finite the case is redone on the scalar path: no further lane work.
@@ -96,7 +99,8 @@ void AngularSweep::addTerm(double n, Complex64 a, Complex64 b, double w, double 
   if (++gathered_ == kTermChunk) sweep();
 }
 
-void AngularSweep::sweep() {
+template <NaNOrder O>
+void AngularSweep<O>::sweep() {
   if (gathered_ == 0) return;
   LaneTerms& t = *lanes_.terms;
   const LaneKernel::Sweep run = layout_.mirror ? kernel_->sweep : kernel_->sweepForward;
@@ -104,7 +108,8 @@ void AngularSweep::sweep() {
   gathered_ = 0;
 }
 
-bool AngularSweep::finish() {
+template <NaNOrder O>
+bool AngularSweep<O>::finish() {
   if (kernel_ == nullptr) return true;
   if (!allFinite_) return false;
   sweep();
@@ -133,5 +138,8 @@ bool AngularSweep::finish() {
   }
   return finite;
 }
+
+template class AngularSweep<NaNOrder::Free>;
+template class AngularSweep<NaNOrder::Ordered>;
 
 }  // namespace scattering

@@ -32,18 +32,20 @@ struct LaneTables {
 // mu_j = cos(j (pi/2)/(NANG-1)), j = 0 .. NANG-1: the forward angles of the grid, 0 to 90 degrees.
 void fillAngleGrid(double* mu, std::int32_t NANG);
 
+// O: the NaN order of the scalar path's sums (nan_order.hpp); the lane paths hand every case with
+// a value that is not finite back.
+template <NaNOrder O>
 class AngularSweep {
  public:
   // A sweep over the angles of `layout` whose cosines tables.mu holds, on the given path (the
   // scalar path when the path is not available): sets up the start values pi_0 = 0, pi_1 = 1 and
-  // zero sums. order: the NaN order of the scalar path's sums (the lane paths hand every case with
-  // a value that is not finite back).
+  // zero sums.
   AngularSweep(const AngularTables& tables, const LaneTables& lanes, AngleLayout layout,
-               AngularPath path, NaNOrder order);
+               AngularPath path);
 
   // The sweep of the program: 2*NANG-1 angles from 0 to 180 degrees in `storage`, with the grid of
   // fillAngleGrid.
-  AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path, NaNOrder order);
+  AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path);
 
   // Term n with a_n, b_n, w_n and the mirror sign sigma of this step; terms come in order n =
   // 1, 2...
@@ -61,11 +63,13 @@ class AngularSweep {
   AngularTables tables_;
   LaneTables lanes_;
   AngleLayout layout_;
-  NaNOrder order_;
   const LaneKernel* kernel_;   // nullptr: the scalar path
   std::int32_t vectors_ = 0;   // registers of angles, ceil(forward / lanes)
   std::int32_t gathered_ = 0;  // terms waiting in lanes_.terms
   bool allFinite_ = true;      // every a_n, b_n so far finite
 };
+
+extern template class AngularSweep<NaNOrder::Free>;
+extern template class AngularSweep<NaNOrder::Ordered>;
 
 }  // namespace scattering

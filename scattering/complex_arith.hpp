@@ -1,8 +1,8 @@
 // The complex operations whose rounding the results depend on, written out step by step so that
-// every operation is rounded in the precision of its operands and in this order. In the NaN order
-// O (nan_order.hpp; Ordered unless the caller asks for Free) a product or sum of two values that
-// may both be NaN takes the NaN of its first operand; Free gives the same bits whenever no
-// operand is a NaN.
+// every operation is rounded in the precision of its operands and in this order. Each takes the
+// NaN order O of its caller (nan_order.hpp), with no default: in the Ordered form a product or sum
+// of two values that may both be NaN takes the NaN of its first operand; Free gives the same bits
+// whenever no operand is a NaN.
 #pragma once
 
 #include <cmath>
@@ -14,7 +14,7 @@ namespace scattering {
 
 // (a + i b) / (u + i v) by Smith's method. The branch on the larger part of the divisor keeps the
 // ratio r at most 1 in magnitude; ties take the second branch.
-template <NaNOrder O = NaNOrder::Ordered, class T>
+template <NaNOrder O, class T>
 inline Complex<T> smithQuotient(Complex<T> dividend, Complex<T> divisor) {
   const T a = dividend.re, b = dividend.im, u = divisor.re, v = divisor.im;
   if (std::fabs(u) > std::fabs(v)) {
@@ -29,7 +29,7 @@ inline Complex<T> smithQuotient(Complex<T> dividend, Complex<T> divisor) {
 
 // |u + i v| = |L| sqrt(1 + (S/L)^2), L the part of larger magnitude (the imaginary part on a tie);
 // 0 for (0, 0). Scaling by L avoids overflow and underflow of the squares.
-template <NaNOrder O = NaNOrder::Ordered, class T>
+template <NaNOrder O, class T>
 inline T scaledModulus(Complex<T> z) {
   if (z.re == T(0) && z.im == T(0)) return T(0);
   const bool reIsLarger = std::fabs(z.re) > std::fabs(z.im);
@@ -43,7 +43,7 @@ inline T scaledModulus(Complex<T> z) {
 // decide the result for infinite and NaN parts. In the Ordered form the product z.im 0 is kept
 // from the compiler, which may otherwise turn the difference into the sum z.re c + z.im (-0) and
 // swap its operands.
-template <NaNOrder O = NaNOrder::Ordered, class T>
+template <NaNOrder O, class T>
 inline Complex<T> timesReal(Complex<T> z, T c) {
   if constexpr (O == NaNOrder::Ordered) {
     return {productNaNFirst(z.re, c) - opaque(z.im * T(0)),
@@ -53,7 +53,7 @@ inline Complex<T> timesReal(Complex<T> z, T c) {
 }
 
 // z * w as a full complex product.
-template <NaNOrder O = NaNOrder::Ordered, class T>
+template <NaNOrder O, class T>
 inline Complex<T> times(Complex<T> z, Complex<T> w) {
   return {productIn<O>(z.re, w.re) - productIn<O>(z.im, w.im),
           sumIn<O>(productIn<O>(z.re, w.im), productIn<O>(z.im, w.re))};

@@ -173,7 +173,7 @@ namespace scattering::lane_kernel {
 template <LaneRegister R>
 constexpr LaneKernel kernelOf() {
   static_assert(R::kLanes >= 1 && R::kLanes <= kMaxLanes, "TermLanes holds kMaxLanes lanes");
-  static_assert(MXNANG % R::kLanes == 0, "LaneStorage holds ceil(NANG / kLanes) registers");
+  static_assert(kMaxNang % R::kLanes == 0, "LaneStorage holds ceil(NANG / kLanes) registers");
   static_assert(alignof(TermLanes) >= R::kLanes * sizeof(double) &&
                     alignof(PiTauLanes) >= R::kLanes * sizeof(double) &&
                     alignof(LaneStorage) >= R::kLanes * sizeof(double),

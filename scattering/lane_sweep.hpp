@@ -26,7 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scattering/vorel.hpp"
+#include "scattering/limits.hpp"
 
 // The one place that decides whether the build has lane kernels: on x86-64, unless the scalar
 // reference build asks for none.
@@ -81,9 +81,9 @@ struct LaneTerms {
 };
 
 struct LaneStorage : LaneTerms {
-  // Registers of angles: the lanes of ceil(NANG / L) registers fit because MXNANG is a multiple of
-  // every lane count L (lane_kernel.hpp checks it for each kernel).
-  alignas(32) std::array<double, kLaneFields * MXNANG> vectors;
+  // Registers of angles: the lanes of ceil(NANG / L) registers fit because kMaxNang is a multiple
+  // of every lane count L (lane_kernel.hpp checks it for each kernel).
+  alignas(32) std::array<double, kLaneFields * kMaxNang> vectors;
 };
 
 // Doubles of registers of angles that hold `angles` angles on every lane path: whole registers of

@@ -10,11 +10,11 @@
 
 namespace scattering {
 
-// 2*nang-1 angles, nang raised to 2 when below 2; LimitError for nang > MXNANG.
+// 2*nang-1 angles, nang raised to 2 when below 2; LimitError for nang > kMaxNang.
 int checkedAngleCount(int nang);
 
 // The sizes of sphere x, m at nang angles (nang already checked); LimitError for a series beyond
-// NMXX, naming the sphere's index in a batch when one is given.
+// kMaxSeriesLength, naming the sphere's index in a batch when one is given.
 SphereSize checkedSphereSize(float x, std::complex<float> m, int nang,
                              std::optional<std::size_t> sphere = std::nullopt);
 

@@ -6,10 +6,9 @@
 #include "scattering/nan_order.hpp"
 
 namespace scattering {
-namespace {
 
 template <NaNOrder O>
-void downward(Complex64 mx, std::int32_t nstart, Complex64* D) {
+void logDerivativeDownward(Complex64 mx, std::int32_t nstart, Complex64* D) {
   D[nstart] = {0.0, 0.0};
   // Smith's quotient n/(m x) with the branch and the divisor's ratio chosen once: they depend on
   // m x alone.
@@ -34,13 +33,7 @@ void downward(Complex64 mx, std::int32_t nstart, Complex64* D) {
   }
 }
 
-}  // namespace
-
-void logDerivativeDownward(Complex64 mx, std::int32_t nstart, Complex64* D, NaNOrder order) {
-  if (order == NaNOrder::Ordered)
-    downward<NaNOrder::Ordered>(mx, nstart, D);
-  else
-    downward<NaNOrder::Free>(mx, nstart, D);
-}
+template void logDerivativeDownward<NaNOrder::Free>(Complex64, std::int32_t, Complex64*);
+template void logDerivativeDownward<NaNOrder::Ordered>(Complex64, std::int32_t, Complex64*);
 
 }  // namespace scattering

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "scattering/vorel.hpp"
+#include "scattering/limits.hpp"
 
 namespace scattering {
 namespace {
@@ -32,7 +32,7 @@ SeriesLength seriesLength(float x, double modulusMx) {
 
   const double M = modulusMx > estimate ? modulusMx : estimate;
   const double nmx = roundHalfAway(M) + kRecurrenceExtra;
-  if (!(nmx <= static_cast<double>(NMXX))) {
+  if (!(nmx <= static_cast<double>(kMaxSeriesLength))) {
     s.exceedsLimit = true;
     return s;
   }

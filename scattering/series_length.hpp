@@ -8,7 +8,7 @@ namespace scattering {
 
 struct SeriesLength {
   bool hasSeries = false;     // false when the estimate is not a number (x < 0 or x NaN)
-  bool exceedsLimit = false;  // NMX > NMXX (also beyond 32 bits, and for infinite x)
+  bool exceedsLimit = false;  // NMX > kMaxSeriesLength (also beyond 32 bits, and for infinite x)
   std::int32_t N = 0;         // number of series terms
   std::int32_t NMX = 0;       // length of the recurrence the limit is tested on
   std::int32_t NSTART = 0;    // where the downward recurrence of D_n starts, NSTART >= NMX

@@ -78,7 +78,7 @@ Complex64 coefficient(Complex64 t, double nOverX, double psi, Complex64 xi, doub
 // when the lane path met a value that is not finite and the series must be redone on the scalar
 // path.
 template <NaNOrder O, class Real>
-bool runSeries(const SeriesInput& in, AngularSweep& angular, SeriesSums<Real>& sums,
+bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>& sums,
                const CoefficientOut* out = nullptr) {
   constexpr bool kFull = std::is_same_v<Real, double>;
   const double xd = in.x;

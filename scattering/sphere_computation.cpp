@@ -16,7 +16,7 @@ namespace {
 
 // m x in binary64, with x taken as (x, 0).
 Complex64 sizeTimesIndex(float x, Complex32 m) {
-  return timesReal(Complex64{m.re, m.im}, static_cast<double>(x));
+  return timesReal<NaNOrder::Ordered>(Complex64{m.re, m.im}, static_cast<double>(x));
 }
 
 // True when Q, G and the amplitude sums at every angle are finite.
@@ -39,7 +39,8 @@ Efficiencies normalise(const AmplitudeSums& amplitudes, double xd, std::int32_t 
   e.Qsca = static_cast<float>(productNaNFirst(2.0 / xx, static_cast<double>(sums.Q)));
   e.g = static_cast<float>((2.0 * static_cast<double>(sums.G)) / static_cast<double>(sums.Q));
   e.Qext = static_cast<float>(productNaNFirst(4.0 / xx, amplitudes.Are[0]));
-  const double back = scaledModulus(Complex64{amplitudes.Are[last], amplitudes.Aim[last]}) / xd;
+  const double back =
+      scaledModulus<NaNOrder::Ordered>(Complex64{amplitudes.Are[last], amplitudes.Aim[last]}) / xd;
   e.Qbk = static_cast<float>(4.0 * (back * back));
   return e;
 }
@@ -48,7 +49,7 @@ Efficiencies normalise(const AmplitudeSums& amplitudes, double xd, std::int32_t 
 template <NaNOrder O>
 bool runProgramSeries(CallStorage& storage, const SeriesInput& in, std::int32_t nang,
                       AngularPath path, SeriesSums<float>& sums) {
-  AngularSweep angular(storage.angular, nang, path, O);
+  AngularSweep<O> angular(storage.angular, nang, path);
   return runSeries<O, float>(in, angular, sums);
 }
 
@@ -57,7 +58,7 @@ bool runProgramSeries(CallStorage& storage, const SeriesInput& in, std::int32_t 
 SphereSize sphereSize(float x, Complex32 m, std::int32_t NANG) {
   SphereSize size;
   size.nang = NANG < 2 ? 2 : NANG;
-  size.modulusMx = scaledModulus(sizeTimesIndex(x, m));
+  size.modulusMx = scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, m));
   size.length = seriesLength(x, size.modulusMx);
   return size;
 }
@@ -69,7 +70,7 @@ Efficiencies computeSphere(float x, Complex32 m, const SphereSize& size, CallSto
   const std::int32_t nang = size.nang;
   const std::int32_t N = size.length.N;
   if (size.length.hasSeries)
-    logDerivativeDownward(mx, size.length.NSTART, storage.D.data(), NaNOrder::Free);
+    logDerivativeDownward<NaNOrder::Free>(mx, size.length.NSTART, storage.D.data());
 
   // The series with the operands in any order, on the fastest path. A NaN met on the way stays in
   // the sums it reaches, and every NaN of the recurrence reaches D_1 and with it a_1, so results
@@ -82,7 +83,7 @@ Efficiencies computeSphere(float x, Complex32 m, const SphereSize& size, CallSto
   const bool exact = runProgramSeries<NaNOrder::Free>(storage, in, nang, activeAngularPath(), sums);
   if (!exact || !allFinite(amplitudes, nang, sums)) {
     if (size.length.hasSeries)
-      logDerivativeDownward(mx, size.length.NSTART, storage.D.data(), NaNOrder::Ordered);
+      logDerivativeDownward<NaNOrder::Ordered>(mx, size.length.NSTART, storage.D.data());
     runProgramSeries<NaNOrder::Ordered>(storage, in, nang, AngularPath::Scalar, sums);
   }
   return normalise(amplitudes, xd, nang, sums);

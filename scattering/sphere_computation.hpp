@@ -14,7 +14,8 @@ namespace scattering {
 struct SphereSize {
   std::int32_t nang = 2;  // angles from 0 to 90 degrees, at least 2
   double modulusMx = 0;   // |m x| in binary64
-  SeriesLength length;    // terms and recurrence length (length.exceedsLimit: beyond NMXX)
+  SeriesLength
+      length;  // terms and recurrence length (length.exceedsLimit: beyond kMaxSeriesLength)
 };
 
 // The sizes for x, m and NANG angles (raised to 2 when below 2). Tests no limit.
@@ -25,7 +26,7 @@ struct Efficiencies {
   float Qext, Qsca, Qbk, g;
 };
 
-// The series of a sphere whose size is within the limits (size.nang <= MXNANG and not
+// The series of a sphere whose size is within the limits (size.nang <= kMaxNang and not
 // size.length.exceedsLimit), with storage as its only working memory: nothing is allocated and
 // nothing kept from an earlier use of storage. The amplitudes stay in storage for amplitudeS1
 // and amplitudeS2.

@@ -44,7 +44,7 @@ Efficiencies64 normalise(const SeriesSums<double>& s, double x) {
   e.g = (2.0 * s.G) / s.Q;
   e.Qext = productNaNFirst(scale, s.ext);
   e.Qabs = productNaNFirst(scale, s.abs);
-  const double back = scaledModulus(s.back) / x;
+  const double back = scaledModulus<NaNOrder::Ordered>(s.back) / x;
   e.Qbk = back * back;
   e.Qpr = e.Qext - productNaNFirst(e.g, e.Qsca);
   return e;
@@ -53,7 +53,7 @@ Efficiencies64 normalise(const SeriesSums<double>& s, double x) {
 template <NaNOrder O>
 bool runFullSeries(const SeriesInput& in, const SizedTables& t, const AngleSpec& angles,
                    AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
-  AngularSweep angular(t.angular, t.lanes, angles.layout, path, O);
+  AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path);
   return runSeries<O, double>(in, angular, sums, out);
 }
 
@@ -61,7 +61,7 @@ bool runFullSeries(const SeriesInput& in, const SizedTables& t, const AngleSpec&
 
 SphereSize64 sphereSize64(double x, Complex64 m) {
   SphereSize64 size;
-  size.modulusMx = scaledModulus(timesReal(m, x));
+  size.modulusMx = scaledModulus<NaNOrder::Ordered>(timesReal<NaNOrder::Ordered>(m, x));
   size.length = seriesLength64(x, size.modulusMx);
   return size;
 }
@@ -70,8 +70,8 @@ SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
                                const AngleSpec& angles, SizedStorage& storage,
                                const CoefficientOut* out) {
   const SizedTables t = sizeStorage(storage, size.length.NSTART, angles.layout, angles.mu);
-  const Complex64 mx = timesReal(m, x);
-  logDerivativeDownward(mx, size.length.NSTART, t.D, NaNOrder::Free);
+  const Complex64 mx = timesReal<NaNOrder::Ordered>(m, x);
+  logDerivativeDownward<NaNOrder::Free>(mx, size.length.NSTART, t.D);
 
   // As the program's computation: the free order on the fastest path first, and the careful
   // order on the scalar path when a result is not finite or the lanes cannot vouch for their bits.
@@ -80,7 +80,7 @@ SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
   SeriesSums<double> sums;
   const bool exact = runFullSeries<NaNOrder::Free>(in, t, angles, activeAngularPath(), sums, out);
   if (!exact || !allFinite(sums, t.angular, count, in.N, out)) {
-    logDerivativeDownward(mx, size.length.NSTART, t.D, NaNOrder::Ordered);
+    logDerivativeDownward<NaNOrder::Ordered>(mx, size.length.NSTART, t.D);
     runFullSeries<NaNOrder::Ordered>(in, t, angles, AngularPath::Scalar, sums, out);
   }
   return {normalise(sums, x), t.angular};

@@ -8,17 +8,19 @@
 #include <cstdint>
 
 #include "scattering/complex.hpp"
+#include "scattering/limits.hpp"
 #include "scattering/series_length.hpp"
-#include "scattering/vorel.hpp"
 
 namespace scattering {
 
 // The recurrence of D_n starts kStartMarginFactor * startMarginCube(|m x|) terms above NMX, and
-// |m x| <= NMX <= NMXX, so the cube is at most that of NMXX: 54, as 53^3 < NMXX <= 54^3.
-inline constexpr std::int32_t kMaxStartCube = startMarginCube(NMXX);
-static_assert(kMaxStartCube == 54 && 53 * 53 * 53 < NMXX && NMXX <= 54 * 54 * 54);
+// |m x| <= NMX <= kMaxSeriesLength, so the cube is at most that of kMaxSeriesLength: 54, as 53^3 <
+// kMaxSeriesLength <= 54^3.
+inline constexpr std::int32_t kMaxStartCube = startMarginCube(kMaxSeriesLength);
+static_assert(kMaxStartCube == 54 && 53 * 53 * 53 < kMaxSeriesLength &&
+              kMaxSeriesLength <= 54 * 54 * 54);
 inline constexpr std::int32_t kMaxStartMargin = kStartMarginFactor * kMaxStartCube;
-inline constexpr std::int32_t kLogDerivativeCapacity = NMXX + kMaxStartMargin;
+inline constexpr std::int32_t kLogDerivativeCapacity = kMaxSeriesLength + kMaxStartMargin;
 
 // D[k] = D_k(m x), k = 1 .. NSTART (index 0 unused).
 using LogDerivativeTable = std::array<Complex64, kLogDerivativeCapacity + 1>;
@@ -26,10 +28,10 @@ using LogDerivativeTable = std::array<Complex64, kLogDerivativeCapacity + 1>;
 // The angle grid and the angular functions of the scalar path at the forward angles j = 0 ..
 // NANG-1 (0 to 90 degrees).
 struct ScalarAngularState {
-  std::array<double, MXNANG> mu;      // mu_j = cos(theta_j)
-  std::array<double, MXNANG> piPrev;  // pi_{n-1}(mu_j)
-  std::array<double, MXNANG> piCur;   // pi_n(mu_j)
-  std::array<double, MXNANG> tau;     // tau_n(mu_j)
+  std::array<double, kMaxNang> mu;      // mu_j = cos(theta_j)
+  std::array<double, kMaxNang> piPrev;  // pi_{n-1}(mu_j)
+  std::array<double, kMaxNang> piCur;   // pi_n(mu_j)
+  std::array<double, kMaxNang> tau;     // tau_n(mu_j)
 };
 
 // Amplitude sums at angle index j = 0 .. 2*NANG-2 (0 to 180 degrees): A for S_1, B for S_2.

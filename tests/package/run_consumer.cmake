@@ -3,7 +3,7 @@
 #   MODE=installed     installs BUILD_DIR into WORK_DIR/prefix and uses find_package; also
 #                      builds the consumer by hand from the pkg-config file
 #   MODE=subdirectory  uses add_subdirectory(SOURCE_DIR)
-# CONSUMER_FLAGS are the consumer's compile and link flags (the sanitizers, for a sanitized build).
+# NM is the nm of the toolchain. CONSUMER_FLAGS are the consumer's compile and link flags (the sanitizers, for a sanitized build).
 cmake_minimum_required(VERSION 3.21)
 
 function(run)
@@ -39,6 +39,25 @@ if(MODE STREQUAL "installed")
     endif()
   endforeach()
   run(${prefix}/bin/callvorel --version)
+  # The library is the numbers alone: one archive, one exported target, and nothing in it that
+  # writes the program's records or ends the process.
+  file(GLOB archives RELATIVE ${prefix}/lib ${prefix}/lib/*.a)
+  if(NOT archives STREQUAL "libcallvorel_scattering.a")
+    message(FATAL_ERROR "the installation has the archives ${archives}")
+  endif()
+  file(GLOB target_files ${prefix}/lib/cmake/callvorel/callvorelTargets*.cmake)
+  foreach(file IN LISTS target_files)
+    file(READ ${file} targets)
+    if(targets MATCHES "textio|callvorel_driver")
+      message(FATAL_ERROR "${file} exports more than callvorel::vorel")
+    endif()
+  endforeach()
+  run(${NM} -C ${prefix}/lib/libcallvorel_scattering.a)
+  string(REGEX MATCHALL "[^\n]*(textio::|driver::| U (exit|_exit|_Exit|abort|quick_exit)\n)[^\n]*"
+         foreign "${run_output}")
+  if(foreign)
+    message(FATAL_ERROR "the library refers to the program's side:\n${foreign}")
+  endif()
   # The package accepts requests of its major version only.
   foreach(wanted IN ITEMS 0.9 2.0)
     execute_process(COMMAND ${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/build-${wanted}

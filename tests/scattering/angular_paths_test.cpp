@@ -13,14 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "driver/vorel.hpp"
 #include "scattering/angular_path.hpp"
 #include "scattering/angular_sweep.hpp"
 #include "scattering/call_storage.hpp"
-#include "scattering/vorel.hpp"
 #include "support/test_support.hpp"
 
 namespace scattering {
 namespace {
+
+using driver::AmplitudeArray;
+using driver::vorel;
 
 // Restores the default choice of path at the end of a test.
 class ForcedPath {
@@ -128,11 +131,12 @@ TEST(AngularPaths, RandomCasesMatchTheScalarPathBitForBit) {
     c.m.im = absorbing ? static_cast<float>(logUniform(1e-6, 3.0)) : 0.0f;
     if (unit(rng) < 0.15) c.m.re = static_cast<float>(0.2 + 0.8 * unit(rng));  // below the medium
     c.NANG = 2 + static_cast<std::int32_t>(std::floor(logUniform(1.0, 999.0)));
-    if (c.NANG > MXNANG) c.NANG = MXNANG;
+    if (c.NANG > kMaxNang) c.NANG = kMaxNang;
     const double terms = c.x + 4.0 * std::cbrt(c.x) + 2.0;
     if (terms * c.NANG > kMaxAngleTerms)
       c.NANG = std::max(2, static_cast<std::int32_t>(kMaxAngleTerms / terms));
-    if (std::fabs(c.m.re * c.x) + 20.0 > NMXX) c.m.re = 1.5f;  // stay inside the series limit
+    if (std::fabs(c.m.re * c.x) + 20.0 > kMaxSeriesLength)
+      c.m.re = 1.5f;  // stay inside the series limit
     expectSameAsScalar(c);
     if (HasFatalFailure()) return;
   }
@@ -183,7 +187,7 @@ struct SweepSums {
 SweepSums sweepSums(std::int32_t NANG, const std::vector<Complex64>& a,
                     const std::vector<Complex64>& b, AngularPath path) {
   auto storage = makeCallStorage();
-  AngularSweep sweep(storage->angular, NANG, path, scattering::NaNOrder::Free);
+  AngularSweep<NaNOrder::Free> sweep(storage->angular, NANG, path);
   double sigma = -1.0;
   for (std::size_t k = 0; k < a.size(); ++k) {
     const double n = static_cast<double>(k + 1);

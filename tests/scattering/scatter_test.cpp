@@ -22,8 +22,8 @@
 #include <immintrin.h>
 #endif
 
+#include "driver/vorel.hpp"
 #include "scattering/table_values.hpp"
-#include "scattering/vorel.hpp"
 #include "support/sanitizers.hpp"
 
 namespace {
@@ -64,11 +64,11 @@ const Sphere kSpheres[] = {
 // way the program's table builds its rows.
 Scattering fromVorel(const Sphere& s) {
   std::int32_t nang = s.nang;
-  auto S_1 = std::make_unique<scattering::AmplitudeArray>();
-  auto S_2 = std::make_unique<scattering::AmplitudeArray>();
+  auto S_1 = std::make_unique<driver::AmplitudeArray>();
+  auto S_2 = std::make_unique<driver::AmplitudeArray>();
   Scattering r;
-  scattering::vorel(s.x, Complex32{s.m.real(), s.m.imag()}, nang, *S_1, *S_2, r.qext, r.qsca, r.qbk,
-                    r.g);
+  driver::vorel(s.x, Complex32{s.m.real(), s.m.imag()}, nang, *S_1, *S_2, r.qext, r.qsca, r.qbk,
+                r.g);
   r.qabs = r.qext - r.qsca;
   for (std::int32_t j = 0; j < 2 * nang - 1; ++j) {
     const scattering::TableValues t = scattering::tableValues((*S_1)[j], (*S_2)[j]);

@@ -1,13 +1,13 @@
 // The scattering routine of the program: its limits, which stop the program, then the computation
 // and the hand-over of the results in the program's arrays.
-#include "scattering/vorel.hpp"
+#include "driver/vorel.hpp"
 
 #include "scattering/call_storage.hpp"
 #include "scattering/sphere_computation.hpp"
 #include "textio/free_form.hpp"
 #include "textio/termination.hpp"
 
-namespace scattering {
+namespace driver {
 namespace {
 
 [[noreturn]] void stopForAngleLimit() {
@@ -30,21 +30,21 @@ void vorel(const float& x, const Complex32& m, std::int32_t& NANG, AmplitudeArra
   if (NANG > MXNANG) stopForAngleLimit();
 
   // At least the angles 0, 90 and 180 degrees; then the series limit.
-  const SphereSize size = sphereSize(x, m, NANG);
+  const scattering::SphereSize size = scattering::sphereSize(x, m, NANG);
   NANG = size.nang;
   if (size.length.exceedsLimit) stopForSeriesLimit(size.modulusMx);
 
-  const std::unique_ptr<CallStorage> storage = makeCallStorage();
-  const Efficiencies e = computeSphere(x, m, size, *storage);
+  const std::unique_ptr<scattering::CallStorage> storage = scattering::makeCallStorage();
+  const scattering::Efficiencies e = scattering::computeSphere(x, m, size, *storage);
   Qsca = e.Qsca;
   g = e.g;
   Qext = e.Qext;
   Qbk = e.Qbk;
   const std::int32_t angles = 2 * size.nang - 1;
   for (std::int32_t j = 0; j < angles; ++j) {
-    S_1[j] = amplitudeS1(*storage, j);
-    S_2[j] = amplitudeS2(*storage, j);
+    S_1[j] = scattering::amplitudeS1(*storage, j);
+    S_2[j] = scattering::amplitudeS2(*storage, j);
   }
 }
 
-}  // namespace scattering
+}  // namespace driver

@@ -1,4 +1,4 @@
-#include "scattering/vorel.hpp"
+#include "driver/vorel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,16 @@
 #include <memory>
 #include <string>
 
-#include "reference_mie.hpp"
 #include "scattering/complex_arith.hpp"
 #include "scattering/log_derivative.hpp"
+#include "scattering/reference_mie.hpp"
 #include "scattering/series_length.hpp"
 #include "support/test_support.hpp"
 
-namespace scattering {
+namespace driver {
 namespace {
+
+using namespace scattering;
 
 using testing_support::CapturedFd;
 using testing_support::CatchProgramEnd;
@@ -51,8 +53,8 @@ double relErr(double got, double want) {
 // Each result against the extended-precision series, at the 0, 45, 90, 135, 180 degree grid.
 void expectMatchesReference(float x, Complex32 m, double tolerance) {
   const VorelRun r = runVorel(x, m, 3);
-  const SeriesLength len =
-      seriesLength(x, scaledModulus(Complex64{double(m.re) * x, double(m.im) * x}));
+  const SeriesLength len = seriesLength(
+      x, scaledModulus<NaNOrder::Ordered>(Complex64{double(m.re) * x, double(m.im) * x}));
   const reference::MieResult ref =
       reference::mie(x, reference::Cplx(m.re, m.im), len.N, {0, 45, 90, 135, 180});
   const std::string where =
@@ -101,11 +103,11 @@ TEST(Vorel, LargeSpheresAgreeWithHighPrecisionValues) {
 TEST(Vorel, RecurrenceStartIsHighEnough) {
   // Starting the downward recurrence much higher must not move D_n where the series reads it.
   const Complex64 mx = {1.5 * 1000.0, 0.01 * 1000.0};
-  const SeriesLength len = seriesLength(1000.0f, scaledModulus(mx));
+  const SeriesLength len = seriesLength(1000.0f, scaledModulus<NaNOrder::Ordered>(mx));
   auto D = std::make_unique<Complex64[]>(len.NSTART + 20001);
   auto Dfar = std::make_unique<Complex64[]>(len.NSTART + 20001);
-  logDerivativeDownward(mx, len.NSTART, D.get());
-  logDerivativeDownward(mx, len.NSTART + 20000, Dfar.get());
+  logDerivativeDownward<NaNOrder::Ordered>(mx, len.NSTART, D.get());
+  logDerivativeDownward<NaNOrder::Ordered>(mx, len.NSTART + 20000, Dfar.get());
   for (std::int32_t n = 1; n <= len.N; ++n) {
     const double scale = std::max(1.0, std::hypot(Dfar[n].re, Dfar[n].im));
     EXPECT_LT(std::hypot(D[n].re - Dfar[n].re, D[n].im - Dfar[n].im) / scale, 1e-14) << n;
@@ -243,4 +245,4 @@ TEST(Vorel, SeriesLimitWritesItsRecordAndStops) {
 }
 
 }  // namespace
-}  // namespace scattering
+}  // namespace driver

@@ -4,15 +4,17 @@
 #include <array>
 #include <cstdint>
 
-#include "callvorel/vorel.hpp"
 #include "scattering/complex.hpp"
+#include "scattering/limits.hpp"
 
-namespace scattering {
+namespace driver {
 
-// The limits of the library's public header, under the program's names.
-inline constexpr std::int32_t MXNANG = callvorel::kMaxAngleCount;   // angles from 0 to 90 degrees
-inline constexpr std::int32_t NMXX = callvorel::kMaxSeriesLength;   // length of the D_n recurrence
-inline constexpr std::int32_t kAmplitudeCapacity = 2 * MXNANG - 1;  // 1999 angles, 0 to 180 deg
+using scattering::Complex32;
+
+// The program's limits, under the program's names.
+inline constexpr std::int32_t MXNANG = scattering::kMaxNang;        // angles from 0 to 90 degrees
+inline constexpr std::int32_t NMXX = scattering::kMaxSeriesLength;  // length of the D_n recurrence
+inline constexpr std::int32_t kAmplitudeCapacity = scattering::kAmplitudeCapacity;  // 0 to 180 deg
 
 using AmplitudeArray = std::array<Complex32, kAmplitudeCapacity>;
 
@@ -36,4 +38,4 @@ using AmplitudeArray = std::array<Complex32, kAmplitudeCapacity>;
 void vorel(const float& x, const Complex32& m, std::int32_t& NANG, AmplitudeArray& S_1,
            AmplitudeArray& S_2, float& Qext, float& Qsca, float& Qbk, float& g);
 
-}  // namespace scattering
+}  // namespace driver
