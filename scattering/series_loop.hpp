@@ -65,8 +65,9 @@ Complex64 coefficient(Complex64 t, double nOverX, double psi, Complex64 xi, doub
   const Complex64 qxi = times<O>(q, xi);
   const Complex64 denominator = {qxi.re - psiPrev, qxi.im + chiPrev};
   if constexpr (Absorption) {
-    const double modulus = scaledModulus<O>(denominator);
-    absorption = (-q.im / modulus) / modulus;
+    // |denominator|^2 unscaled: an overflow to infinity gives the term's true limit, 0.
+    const double norm = sumIn<O>(denominator.re * denominator.re, denominator.im * denominator.im);
+    absorption = -q.im / norm;
   }
   return smithQuotient<O>(numerator, denominator);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch_into.hpp"
+#include "binary64.hpp"
 #include "docstrings.hpp"
 
 namespace py = pybind11;
@@ -221,6 +222,7 @@ PYBIND11_MODULE(_core, m) {
   defineSphere(m);
   defineBatch(m);
   defineBatchInto(m);
+  defineBinary64(m);
 
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);
   m.def("scatter_many", &scatterMany, py::arg("x"), py::arg("m"), py::arg("nang") = 91,
