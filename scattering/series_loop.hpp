@@ -16,12 +16,17 @@
 
 namespace scattering {
 
-// What the loop reads: x and m in binary64, the term count and D_n(m x), n = 1 .. N.
+// What the loop reads: x and m in binary64, the term count and D_n(m x), n = 1 .. N. psi_n(x)
+// comes from its upward recurrence up to n = upwardEnd, and above it (binary64 only) from
+// psi_n = psi_{n-1} / (Dx[n] + n/x), Dx[n] = D_n(x): where psi_n falls off (n > x) the upward
+// recurrence loses about as many digits as psi_n falls, the quotient none.
 struct SeriesInput {
   double x;
   Complex64 m;
   std::int32_t N;
   const Complex64* D;
+  std::int32_t upwardEnd;
+  const double* Dx = nullptr;
 };
 
 // The unnormalised efficiency sums in the precision Real:
@@ -101,7 +106,12 @@ bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>
     const double f = 2.0 * n + -1.0;  // 2n - 1
 
     // psi_n = (2n-1) psi_{n-1}/x - psi_{n-2}, the same for chi_n; xi_n = psi_n - i chi_n.
-    const double psi = (psiPrev * f) / xd - psiPrev2;
+    double psi;
+    if constexpr (kFull) {
+      psi = k <= in.upwardEnd ? (psiPrev * f) / xd - psiPrev2 : psiPrev / (in.Dx[k] + n / xd);
+    } else {
+      psi = (psiPrev * f) / xd - psiPrev2;
+    }
     const double chi = (chiPrev * f) / xd - chiPrev2;
     const Complex64 xi = {psi, chiPrev2 - (chiPrev * f) / xd};
 

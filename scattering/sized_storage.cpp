@@ -15,6 +15,7 @@ SizedTables sizeStorage(SizedStorage& storage, std::int32_t nstart, AngleLayout 
   const auto forward = static_cast<std::size_t>(layout.forward);
   const auto count = static_cast<std::size_t>(layout.count());
   growTo(storage.D, static_cast<std::size_t>(nstart) + 1);
+  growTo(storage.Dx, static_cast<std::size_t>(nstart) + 1);
   growTo(storage.perAngle, 3 * forward + 4 * count);
   growTo(storage.vectors, laneVectorDoubles(forward));
 
@@ -22,6 +23,7 @@ SizedTables sizeStorage(SizedStorage& storage, std::int32_t nstart, AngleLayout 
   double* sums = f + 3 * forward;
   SizedTables t;
   t.D = storage.D.data();
+  t.Dx = storage.Dx.data();
   t.angular = {
       mu, f, f + forward, f + 2 * forward, sums, sums + count, sums + 2 * count, sums + 3 * count};
   t.lanes = {storage.vectors.data(), storage.terms.get()};

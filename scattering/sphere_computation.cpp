@@ -77,7 +77,7 @@ Efficiencies computeSphere(float x, Complex32 m, const SphereSize& size, CallSto
   // that are all finite were computed without a NaN operand and have the bits of the careful
   // form. Otherwise, and when the lane path cannot vouch for its bits (see lane_sweep.hpp), the
   // case is redone in the careful form on the scalar path, which fixes the sign of every NaN.
-  const SeriesInput in = {xd, md, N, storage.D.data()};
+  const SeriesInput in = {xd, md, N, storage.D.data(), N};
   SeriesSums<float> sums;
   const AmplitudeSums& amplitudes = storage.angular.sums;
   const bool exact = runProgramSeries<NaNOrder::Free>(storage, in, nang, activeAngularPath(), sums);

@@ -75,7 +75,13 @@ SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
 
   // As the program's computation: the free order on the fastest path first, and the careful
   // order on the scalar path when a result is not finite or the lanes cannot vouch for their bits.
-  const SeriesInput in = {x, m, size.length.N, t.D};
+  // psi_n(x) by its upward recurrence while n <= x, by the quotient of D_n(x) above.
+  const std::int32_t N = size.length.N;
+  const double below = std::floor(x);
+  const std::int32_t upwardEnd =
+      below < static_cast<double>(N) ? static_cast<std::int32_t>(below) : N;
+  realLogDerivativeDownward(x, size.length.NSTART, upwardEnd, t.Dx);
+  const SeriesInput in = {x, m, N, t.D, upwardEnd, t.Dx};
   const std::int32_t count = angles.layout.count();
   SeriesSums<double> sums;
   const bool exact = runFullSeries<NaNOrder::Free>(in, t, angles, activeAngularPath(), sums, out);

@@ -43,18 +43,21 @@
 //                     S11 = 0). S11/k^2, k = 2 pi n_medium/lambda, is the differential
 //                     cross-section of unpolarised light.
 //
-// Series length: N = ceil(x + 4.3 x^(1/3) + 3) terms (the program's x + 4 x^0.3333 + 2 leaves
-// out terms that still count in binary64: 6e-6 of the backscattering at x = 1e4), and the
-// downward recurrence of D_n from max(N, ceil |m x|) + 16 + 8 ceil(|m x|^(1/3)), far enough above
-// N that its zero start has died out. A recurrence longer than kMaxSeriesLength64 throws
-// LimitError; there is no limit on the angles but memory (about 16 bytes per recurrence term and
+// Series length: N = ceil(x + 7.5 x^(1/3) + 2) terms, where every partial sum of a 50-digit
+// calculation lies within 1e-15 of its limit (the program's x + 4 x^0.3333 + 2 leaves out terms
+// that still count in binary64: 6e-6 of the backscattering at x = 1e4), and the downward
+// recurrence of D_n(m x) from max(N, ceil |m x|) + 16 + 8 ceil(|m x|^(1/3)). psi_n(x) comes from
+// its upward recurrence up to n = x and from psi_{n-1} / (D_n(x) + n/x) above it, where the
+// recurrence would lose the digits psi_n loses. A recurrence longer than kMaxSeriesLength64 throws
+// LimitError; there is no limit on the angles but memory (about 24 bytes per recurrence term and
 // 150 bytes per angle of working storage, per thread).
 //
-// Accuracy, measured against a 50-digit calculation at the same binary64 inputs on spheres from
-// x = 0.1 to 1e4 and m from 1.05 to 10+10i: see the worst relative errors in the tests of this
-// library (qext, qsca and g within 1e-12 up to x = 1e3 and 1e-11 up to 1e4, qbk within 1e-9,
-// qabs within 1e-9 of an absorbing sphere, S11 within 1e-10 and S12, S33, S34 within 1e-10 of S11
-// wherever S11 is at least 1e-6 of its largest value).
+// Accuracy, measured against a 50-digit calculation at the same binary64 inputs on 63 spheres
+// from x = 0.1 to 9e4 (m from 0.75 to 10+10i: lossless, weakly and strongly absorbing, and a
+// resonance at x = 69.374), worst relative errors: qext 1.4e-14, qsca 2.2e-14, g 3.8e-13,
+// qabs 2.1e-13 (exactly 0 when lossless), qbk 8.8e-12, S11 1.5e-12 and S12, S33, S34 within
+// 1.5e-12 of S11 wherever S11 is at least 1e-6 of its largest value, a_n and b_n within 2e-12 of
+// |a_1| (at x = 1e4: m x rounded to binary64 moves D_n(m x) by about 1e-16 |m x|).
 #pragma once
 
 #include <complex>
