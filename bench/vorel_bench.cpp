@@ -44,5 +44,6 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(BM_Vorel, scalar, AngularPath::Scalar)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Vorel, sse2, AngularPath::Sse2)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Vorel, avx2, AngularPath::Avx2)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Vorel, avx512, AngularPath::Avx512)->Apply(sizes);
 
 }  // namespace

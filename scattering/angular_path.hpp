@@ -1,5 +1,5 @@
 // Which path carries out the angular work of the series: the scalar path, or the lane paths for
-// SSE2 (two angles per register) and AVX2 (four angles per register). The lane paths give the same
+// SSE2 (two angles per register), AVX2 (four) and AVX-512F (eight). The lane paths give the same
 // bits as the scalar path in every case (see lane_sweep.hpp).
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace scattering {
 
-enum class AngularPath { Scalar, Sse2, Avx2 };
+enum class AngularPath { Scalar, Sse2, Avx2, Avx512 };
 
 // True when this build contains the path and the processor can run it (asked once per run).
 bool angularPathAvailable(AngularPath path);
@@ -19,8 +19,8 @@ bool angularPathAvailable(AngularPath path);
 const LaneKernel* laneKernel(AngularPath path);
 
 // The path the computation uses: the one forced by forceAngularPath if any; otherwise the one named
-// by the environment variable CALLVOREL_ANGULAR ("scalar", "sse2" or "avx2", read once) when it is
-// available; otherwise the fastest available one.
+// by the environment variable CALLVOREL_ANGULAR ("scalar", "sse2", "avx2" or "avx512", read once)
+// when it is available; otherwise the fastest available one.
 AngularPath activeAngularPath();
 
 // Forces a path for the following calls (an unavailable one falls back as above); nullopt returns

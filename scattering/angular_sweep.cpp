@@ -14,9 +14,11 @@ bool isFinite(Complex64 z) {
   return std::isfinite(z.re) && std::isfinite(z.im);
 }
 
-void fillLanes(double (&field)[kMaxLanes], double value) {
-  for (double& lane : field)
-    lane = value;
+// Each value in the number of copies the kernel reads (TermLanes).
+void storeTerm(TermLanes& term, std::int32_t copies, const double (&values)[kTermFields]) {
+  for (std::int32_t f = 0; f < kTermFields; ++f)
+    for (std::int32_t c = 0; c < copies; ++c)
+      term.values[f * copies + c] = values[f];
 }
 
 // The tables of the program's storage with the grid of NANG forward angles filled in.
@@ -86,16 +88,9 @@ void AngularSweep<O>::addTerm(double n, Complex64 a, Complex64 b, double w, doub
     allFinite_ = false;
     return;
   }
-  TermLanes& t = lanes_.terms->terms[gathered_];
-  fillLanes(t.aRe, a.re);
-  fillLanes(t.aIm, a.im);
-  fillLanes(t.bRe, b.re);
-  fillLanes(t.bIm, b.im);
-  fillLanes(t.w, w);
-  fillLanes(t.k, w * sigma);
-  fillLanes(t.n, n);
-  fillLanes(t.nPlus1, n + 1.0);
-  fillLanes(t.twoNPlus1, 2.0 * n + 1.0);
+  const double values[kTermFields] = {a.re,      a.im, b.re,    b.im,         w,
+                                      w * sigma, n,    n + 1.0, 2.0 * n + 1.0};
+  storeTerm(lanes_.terms->terms[gathered_], kernel_->termCopies, values);
   if (++gathered_ == kTermChunk) sweep();
 }
 

@@ -18,6 +18,8 @@ struct Avx2Register {
   static constexpr std::int32_t kLanes = 4;
   CALLVOREL_LANE_TARGET static Reg load(const double* p) { return _mm256_load_pd(p); }
   CALLVOREL_LANE_TARGET static void store(double* p, Reg v) { _mm256_store_pd(p, v); }
+  static constexpr std::int32_t kTermCopies = kLanes;
+  CALLVOREL_LANE_TARGET static Reg loadTerm(const double* p) { return _mm256_load_pd(p); }
   CALLVOREL_LANE_TARGET static Reg mul(Reg a, Reg b) { return _mm256_mul_pd(a, b); }
   CALLVOREL_LANE_TARGET static Reg add(Reg a, Reg b) { return _mm256_add_pd(a, b); }
   CALLVOREL_LANE_TARGET static Reg sub(Reg a, Reg b) { return _mm256_sub_pd(a, b); }

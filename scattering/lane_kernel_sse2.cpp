@@ -18,6 +18,8 @@ struct Sse2Register {
   static constexpr std::int32_t kLanes = 2;
   static Reg load(const double* p) { return _mm_load_pd(p); }
   static void store(double* p, Reg v) { _mm_store_pd(p, v); }
+  static constexpr std::int32_t kTermCopies = kLanes;
+  static Reg loadTerm(const double* p) { return _mm_load_pd(p); }
   static Reg mul(Reg a, Reg b) { return _mm_mul_pd(a, b); }
   static Reg add(Reg a, Reg b) { return _mm_add_pd(a, b); }
   static Reg sub(Reg a, Reg b) { return _mm_sub_pd(a, b); }

@@ -1,8 +1,9 @@
 // The angular work in lanes: every angle's sums are independent of every other angle's, and a_n,
-// b_n, w_n do not depend on the angle, so a register holds the values of two (SSE2) or four (AVX2)
-// angles and one instruction does the same step for all of them. The loops are interchanged: the
-// series loop gathers the coefficients of kTermChunk terms, and then each register of angles is
-// carried across all the gathered terms while it stays in the processor's registers.
+// b_n, w_n do not depend on the angle, so a register holds the values of two (SSE2), four (AVX2)
+// or eight (AVX-512) angles and one instruction does the same step for all of them. The loops are
+// interchanged: the series loop gathers the coefficients of kTermChunk terms, and then each
+// register of angles is carried across all the gathered terms while it stays in the processor's
+// registers.
 //
 // Every angle meets exactly the operations of the scalar path (angular.cpp), in the same order
 // and precision, with one difference: the scalar path multiplies a complex value by a real one as a
@@ -38,7 +39,7 @@ namespace scattering {
 
 inline constexpr std::int32_t kTermChunk = 32;    // terms gathered before the angles are swept
 inline constexpr std::int32_t kBlockVectors = 8;  // registers of angles whose pi_n advance together
-inline constexpr std::int32_t kMaxLanes = 4;      // angles per register, AVX2
+inline constexpr std::int32_t kMaxLanes = 8;      // angles per register, AVX-512
 
 // The state of one register of angles: L consecutive doubles per field, the fields one after the
 // other. Forward sums belong to the angles j themselves (0 to 90 degrees), mirror sums to
@@ -58,32 +59,46 @@ enum LaneField : std::int32_t {
   kLaneFields
 };
 
-// One series term, each value repeated for every lane: a_n, b_n, w_n, k = sigma w_n, and n, n + 1,
-// 2n + 1 for the angular functions.
-struct alignas(32) TermLanes {
-  double aRe[kMaxLanes], aIm[kMaxLanes], bRe[kMaxLanes], bIm[kMaxLanes];
-  double w[kMaxLanes], k[kMaxLanes];
-  double n[kMaxLanes], nPlus1[kMaxLanes], twoNPlus1[kMaxLanes];
+// The values of one series term: a_n, b_n, w_n, k = sigma w_n, and n, n + 1, 2n + 1 for the
+// angular functions.
+enum TermField : std::int32_t {
+  kTermARe,
+  kTermAIm,
+  kTermBRe,
+  kTermBIm,
+  kTermW,
+  kTermK,
+  kTermN,
+  kTermNPlus1,
+  kTermTwoNPlus1,
+  kTermFields
+};
+
+// One series term as a kernel reads it: C consecutive copies of each field, the fields one after
+// the other, with C the kernel's termCopies. A kernel that can broadcast one double from memory
+// into an operand of its arithmetic keeps one copy (C = 1); the others keep one copy per lane and
+// load the register whole (C = L), which costs no instruction of its own.
+struct alignas(64) TermLanes {
+  double values[kTermFields * kMaxLanes];
 };
 
 // pi_n and tau_n of one register of angles at one term, handed from the step of the angular
-// functions to the amplitude sums.
-struct alignas(32) PiTauLanes {
-  double pi[kMaxLanes];
-  double tau[kMaxLanes];
-};
+// functions to the amplitude sums: L values of pi_n, then L values of tau_n, for a kernel of L
+// lanes, so that a narrow kernel's entries lie as close together as a wide one's.
+inline constexpr std::int32_t kPiTauDoubles = 2 * kMaxLanes;  // room for one entry
 
 // The gathered terms and the scratch of a sweep (the registers of angles are kept apart, sized
 // for the angles).
 struct LaneTerms {
   std::array<TermLanes, kTermChunk> terms;
-  std::array<PiTauLanes, kBlockVectors * kTermChunk> piTau;  // [u * kTermChunk + t]
+  // Entry (u * kTermChunk + t) at (u * kTermChunk + t) * 2L, for register u of a block at term t.
+  alignas(64) std::array<double, kPiTauDoubles * kBlockVectors * kTermChunk> piTau;
 };
 
 struct LaneStorage : LaneTerms {
   // Registers of angles: the lanes of ceil(NANG / L) registers fit because kMaxNang is a multiple
   // of every lane count L (lane_kernel.hpp checks it for each kernel).
-  alignas(32) std::array<double, kLaneFields * kMaxNang> vectors;
+  alignas(64) std::array<double, kLaneFields * kMaxNang> vectors;
 };
 
 // Doubles of registers of angles that hold `angles` angles on every lane path: whole registers of
@@ -98,15 +113,17 @@ constexpr std::size_t laneVectorDoubles(std::size_t angles) {
 // scratch for kBlockVectors * kTermChunk entries.
 struct LaneKernel {
   using Sweep = void (*)(double* vectors, std::int32_t vectorCount, const TermLanes* terms,
-                         std::int32_t termCount, PiTauLanes* piTau);
-  std::int32_t lanes;  // angles per register
-  Sweep sweep;         // forward and mirror sums (the grid)
-  Sweep sweepForward;  // forward sums only (any angles)
+                         std::int32_t termCount, double* piTau);
+  std::int32_t lanes;       // angles per register
+  std::int32_t termCopies;  // copies of each value in TermLanes: 1 or lanes
+  Sweep sweep;              // forward and mirror sums (the grid)
+  Sweep sweepForward;       // forward sums only (any angles)
 };
 
 #ifdef CALLVOREL_LANE_KERNELS
-extern const LaneKernel kSse2Kernel;  // lane_kernel_sse2.cpp
-extern const LaneKernel kAvx2Kernel;  // lane_kernel_avx2.cpp
+extern const LaneKernel kSse2Kernel;    // lane_kernel_sse2.cpp
+extern const LaneKernel kAvx2Kernel;    // lane_kernel_avx2.cpp
+extern const LaneKernel kAvx512Kernel;  // lane_kernel_avx512.cpp
 #endif
 
 }  // namespace scattering

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@
 #include "support/test_support.hpp"
 
 namespace scattering {
+
+// Test names and messages show a path by its name.
+void PrintTo(AngularPath path, std::ostream* os) {
+  *os << angularPathName(path);
+}
+
 namespace {
 
 using driver::AmplitudeArray;
@@ -73,47 +80,59 @@ Outputs run(const Case& c, AngularPath path) {
   return out;
 }
 
-std::vector<AngularPath> lanePaths() {
-  std::vector<AngularPath> paths;
-  for (AngularPath p : {AngularPath::Sse2, AngularPath::Avx2})
-    if (angularPathAvailable(p)) paths.push_back(p);
-  return paths;
-}
+constexpr AngularPath kLanePaths[] = {AngularPath::Sse2, AngularPath::Avx2, AngularPath::Avx512};
 
-void expectSameAsScalar(const Case& c) {
+// Each comparison runs once per lane path, skipped where the build or the processor lacks it.
+class LanePath : public testing::TestWithParam<AngularPath> {
+ protected:
+  void SetUp() override {
+    if (!angularPathAvailable(GetParam()))
+      GTEST_SKIP() << "the " << angularPathName(GetParam())
+                   << " path is not in this build or not on this processor";
+  }
+};
+
+void expectSameAsScalar(const Case& c, AngularPath p) {
   const Outputs want = run(c, AngularPath::Scalar);
-  for (AngularPath p : lanePaths()) {
-    const Outputs got = run(c, p);
-    ASSERT_EQ(got.NANG, want.NANG) << describe(c) << " " << angularPathName(p);
-    ASSERT_EQ(got.bits.size(), want.bits.size());
-    for (std::size_t i = 0; i < want.bits.size(); ++i) {
-      // 0..3: Qext, Qsca, Qbk, g; then S_1 and S_2 as (re, im) pairs.
-      ASSERT_EQ(got.bits[i], want.bits[i])
-          << describe(c) << " " << angularPathName(p) << " output word " << i;
-    }
+  const Outputs got = run(c, p);
+  ASSERT_EQ(got.NANG, want.NANG) << describe(c);
+  ASSERT_EQ(got.bits.size(), want.bits.size());
+  for (std::size_t i = 0; i < want.bits.size(); ++i) {
+    // 0..3: Qext, Qsca, Qbk, g; then S_1 and S_2 as (re, im) pairs.
+    ASSERT_EQ(got.bits[i], want.bits[i]) << describe(c) << " output word " << i;
   }
 }
 
-TEST(AngularPaths, ScalarIsAlwaysThereAndSse2WithAvx2WhereBuilt) {
+TEST(AngularPaths, ScalarIsAlwaysThereAndTheLanePathsWhereBuilt) {
   EXPECT_TRUE(angularPathAvailable(AngularPath::Scalar));
 #if defined(__x86_64__) && !defined(CALLVOREL_SCALAR)
   EXPECT_TRUE(angularPathAvailable(AngularPath::Sse2));
   EXPECT_EQ(angularPathAvailable(AngularPath::Avx2), __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(angularPathAvailable(AngularPath::Avx512), __builtin_cpu_supports("avx512f") != 0);
+  {
+    // A path the processor lacks falls back to the fastest one it has.
+    ForcedPath forced(AngularPath::Avx512);
+    const AngularPath fastest = __builtin_cpu_supports("avx512f") ? AngularPath::Avx512
+                                : __builtin_cpu_supports("avx2")  ? AngularPath::Avx2
+                                                                  : AngularPath::Sse2;
+    EXPECT_EQ(activeAngularPath(), fastest);
+  }
 #else
-  EXPECT_FALSE(angularPathAvailable(AngularPath::Sse2));
-  EXPECT_FALSE(angularPathAvailable(AngularPath::Avx2));
+  for (AngularPath p : {AngularPath::Sse2, AngularPath::Avx2, AngularPath::Avx512})
+    EXPECT_FALSE(angularPathAvailable(p)) << angularPathName(p);
 #endif
   {
     ForcedPath forced(AngularPath::Scalar);
     EXPECT_EQ(activeAngularPath(), AngularPath::Scalar);
   }
-  for (AngularPath p : lanePaths()) {
+  for (AngularPath p : kLanePaths) {
+    if (!angularPathAvailable(p)) continue;
     ForcedPath forced(p);
     EXPECT_EQ(activeAngularPath(), p);
   }
 }
 
-TEST(AngularPaths, RandomCasesMatchTheScalarPathBitForBit) {
+TEST_P(LanePath, RandomCasesMatchTheScalarPathBitForBit) {
   std::mt19937_64 rng(20240611);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   auto logUniform = [&](double lo, double hi) {
@@ -137,12 +156,12 @@ TEST(AngularPaths, RandomCasesMatchTheScalarPathBitForBit) {
       c.NANG = std::max(2, static_cast<std::int32_t>(kMaxAngleTerms / terms));
     if (std::fabs(c.m.re * c.x) + 20.0 > kMaxSeriesLength)
       c.m.re = 1.5f;  // stay inside the series limit
-    expectSameAsScalar(c);
+    expectSameAsScalar(c, GetParam());
     if (HasFatalFailure()) return;
   }
 }
 
-TEST(AngularPaths, EdgeSizesAndAngleCountsMatch) {
+TEST_P(LanePath, EdgeSizesAndAngleCountsMatch) {
   const Case cases[] = {
       {9.0e4f, {1.5f, 0.01f}, 1000},  // the largest case of the report
       {1.0f, {1.5f, 0.0f}, 1},        // raised to 2: 0, 90, 180 degrees
@@ -150,17 +169,18 @@ TEST(AngularPaths, EdgeSizesAndAngleCountsMatch) {
       {7.0f, {1.33f, 0.001f}, 5},    // one register of angles, partly filled
       {40.0f, {2.0f, 1.0f}, 9},      // lanes left over in both lane widths
       {40.0f, {2.0f, 1.0f}, 33},     // more than one block of registers
+      {40.0f, {2.0f, 1.0f}, 65},     // more than one block at every width, the last one uneven
       {33.0f, {1.2f, 0.0f}, 1000},   // term count not a multiple of the chunk
       {14998.5f, {10.0f, 0.0f}, 2},  // NMX at its limit
       {-1.0f, {1.5f, 0.0f}, 4},      // no series: zero sums
   };
   for (const Case& c : cases) {
-    expectSameAsScalar(c);
+    expectSameAsScalar(c, GetParam());
     if (HasFatalFailure()) return;
   }
 }
 
-TEST(AngularPaths, ValuesThatAreNotFiniteMatch) {
+TEST_P(LanePath, ValuesThatAreNotFiniteMatch) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
@@ -171,7 +191,7 @@ TEST(AngularPaths, ValuesThatAreNotFiniteMatch) {
       {0.0f, {2.0f, 1.0f}, 1000},
   };
   for (const Case& c : cases) {
-    expectSameAsScalar(c);
+    expectSameAsScalar(c, GetParam());
     if (HasFatalFailure()) return;
   }
 }
@@ -215,7 +235,7 @@ SweepSums sweepSums(std::int32_t NANG, const std::vector<Complex64>& a,
   return out;
 }
 
-TEST(AngularPaths, DoublePrecisionSumsMatchBitForBit) {
+TEST_P(LanePath, DoublePrecisionSumsMatchBitForBit) {
   std::mt19937_64 rng(77);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   auto draw = [&]() -> double {
@@ -235,39 +255,39 @@ TEST(AngularPaths, DoublePrecisionSumsMatchBitForBit) {
     for (bool forwardOnly : {false, true}) {
       const SweepSums want = sweepSums(NANG, a, b, AngularPath::Scalar, forwardOnly);
       ASSERT_TRUE(want.exact);
-      for (AngularPath p : lanePaths()) {
-        const SweepSums got = sweepSums(NANG, a, b, p, forwardOnly);
-        ASSERT_TRUE(got.exact) << NANG << " " << angularPathName(p);
-        for (std::size_t i = 0; i < want.bits.size(); ++i)
-          ASSERT_EQ(got.bits[i], want.bits[i]) << "NANG=" << NANG << " forward only " << forwardOnly
-                                               << " " << angularPathName(p) << " sum word " << i;
-      }
+      const SweepSums got = sweepSums(NANG, a, b, GetParam(), forwardOnly);
+      ASSERT_TRUE(got.exact) << NANG;
+      for (std::size_t i = 0; i < want.bits.size(); ++i)
+        ASSERT_EQ(got.bits[i], want.bits[i])
+            << "NANG=" << NANG << " forward only " << forwardOnly << " sum word " << i;
     }
   }
 }
 
-TEST(AngularPaths, OverflowInTheLanesAsksForTheScalarPath) {
+TEST_P(LanePath, OverflowInTheLanesAsksForTheScalarPath) {
   // Finite coefficients whose products overflow: the lanes cannot vouch for their sums.
   const std::vector<Complex64> a = {{1.0, 0.5}, {1e308, -1e308}, {0.25, 0.0}};
   const std::vector<Complex64> b = {{0.5, 1.0}, {1e308, 1e308}, {0.0, 0.25}};
   EXPECT_TRUE(sweepSums(40, a, b, AngularPath::Scalar).exact);
-  for (AngularPath p : lanePaths()) {
-    EXPECT_FALSE(sweepSums(40, a, b, p).exact) << angularPathName(p);
-    EXPECT_FALSE(sweepSums(40, a, b, p, true).exact) << angularPathName(p);
-  }
+  EXPECT_FALSE(sweepSums(40, a, b, GetParam()).exact);
+  EXPECT_FALSE(sweepSums(40, a, b, GetParam(), true).exact);
   // And a coefficient that is not a number stops the lane work at once.
   const std::vector<Complex64> nanA = {{1.0, 0.5}, {std::nan(""), 0.0}};
   const std::vector<Complex64> nanB = {{0.5, 1.0}, {0.5, 1.0}};
-  for (AngularPath p : lanePaths())
-    EXPECT_FALSE(sweepSums(3, nanA, nanB, p).exact) << angularPathName(p);
+  EXPECT_FALSE(sweepSums(3, nanA, nanB, GetParam()).exact);
 }
+
+INSTANTIATE_TEST_SUITE_P(AngularPaths, LanePath, testing::ValuesIn(kLanePaths),
+                         [](const testing::TestParamInfo<AngularPath>& info) {
+                           return std::string(angularPathName(info.param));
+                         });
 
 TEST(AngularPaths, EnvironmentChoosesThePathOfTheWholeProgram) {
   // The same dialogue through the program with each path named in CALLVOREL_ANGULAR (and an
   // unknown name, which falls back to the fastest path): the same bytes everywhere.
   const std::string input = "1.0\n0\n(1.5,0.01)\n1\n300.0\n50\n2.5\n7\n0\n(0,0)\n";
   std::optional<std::string> first;
-  for (const char* name : {"scalar", "sse2", "avx2", "no-such-path"}) {
+  for (const char* name : {"scalar", "sse2", "avx2", "avx512", "no-such-path"}) {
     testing_support::ScratchDir dir;
     ::setenv("CALLVOREL_ANGULAR", name, 1);
     testing_support::RunOptions options;

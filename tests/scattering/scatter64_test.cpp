@@ -50,7 +50,7 @@ class ForcedPath {
 
 std::vector<AngularPath> lanePaths() {
   std::vector<AngularPath> paths;
-  for (AngularPath p : {AngularPath::Sse2, AngularPath::Avx2})
+  for (AngularPath p : {AngularPath::Sse2, AngularPath::Avx2, AngularPath::Avx512})
     if (scattering::angularPathAvailable(p)) paths.push_back(p);
   return paths;
 }
