@@ -17,7 +17,9 @@ struct SeriesLength64 {
   std::int32_t NSTART = 0;    // where the downward recurrence of D_n starts, NSTART > N
 };
 
-// The lengths for a size parameter x > 0 and |m x| (NaN counts as 0): see series_length64.cpp.
+// The lengths for a size parameter x > 0 and |m x| (NaN counts as 0), with M = max(N, ceil |m x|):
+//   N = ceil(x + 8 x^(1/3) + 3),  NSTART = M + 15 + 16 ceil(M^(1/3))
+// (series_length64.cpp gives the evidence).
 SeriesLength64 seriesLength64(double x, double modulusMx);
 
 }  // namespace scattering

@@ -43,14 +43,15 @@
 //                     S11 = 0). S11/k^2, k = 2 pi n_medium/lambda, is the differential
 //                     cross-section of unpolarised light.
 //
-// Series length: N = ceil(x + 7.5 x^(1/3) + 2) terms, where every partial sum of a 50-digit
-// calculation lies within 1e-15 of its limit (the program's x + 4 x^0.3333 + 2 leaves out terms
-// that still count in binary64: 6e-6 of the backscattering at x = 1e4), and the downward
-// recurrence of D_n(m x) from max(N, ceil |m x|) + 16 + 8 ceil(|m x|^(1/3)). psi_n(x) comes from
-// its upward recurrence up to n = x and from psi_{n-1} / (D_n(x) + n/x) above it, where the
-// recurrence would lose the digits psi_n loses. A recurrence longer than kMaxSeriesLength64 throws
-// LimitError; there is no limit on the angles but memory (about 24 bytes per recurrence term and
-// 150 bytes per angle of working storage, per thread).
+// Series length: N = ceil(x + 8 x^(1/3) + 3) terms, past the point where every partial sum of a
+// 50-digit calculation lies within 1e-15 of its limit (the program's x + 4 x^0.3333 + 2 leaves out
+// terms that still count in binary64: 6e-6 of the backscattering at x = 1e4), and the downward
+// recurrence of D_n(m x) from M + 15 + 16 ceil(M^(1/3)), M = max(N, ceil |m x|), twice as far
+// above M as its zero start needs. psi_n(x) comes from its upward recurrence up to n = x and
+// from psi_{n-1} / (D_n(x) + n/x) above it, where the recurrence would lose the digits psi_n
+// loses. A recurrence longer than kMaxSeriesLength64 throws LimitError; there is no limit on the
+// angles but memory (about 24 bytes per recurrence term and 150 bytes per angle of working
+// storage, per thread).
 //
 // Accuracy, measured against a 50-digit calculation at the same binary64 inputs on 63 spheres
 // from x = 0.1 to 9e4 (m from 0.75 to 10+10i: lossless, weakly and strongly absorbing, and a

@@ -133,6 +133,9 @@ TEST(Reference64, SpheresFromTheHighPrecisionTableWithinTheirTolerances) {
     // summed in), to the tolerance of the efficiencies: m x rounded to binary64 moves D_n(m x)
     // by about 1e-16 |m x|.
     const callvorel::Coefficients64 c = callvorel::coefficients64(x, m);
+    // The series is at least as long as every partial sum needs to lie within 1e-15 of its limit.
+    EXPECT_GE(c.a.size(), static_cast<std::size_t>(s["terms_needed"]["1e-15"]["n"].number))
+        << where;
     const JsonValue& coefficients = s["coefficients"];
     const Wide scale = std::max(std::abs(wideComplex(coefficients["a"][0])),
                                 std::abs(wideComplex(coefficients["b"][0])));

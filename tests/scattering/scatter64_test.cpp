@@ -311,7 +311,7 @@ TEST(Scatter64, CoefficientsAreTheSeriesOfTheEfficiencies) {
   const std::complex<double> m = {1.5, 0.02};
   const callvorel::Coefficients64 c = callvorel::coefficients64(x, m);
   ASSERT_EQ(c.a.size(), c.b.size());
-  EXPECT_EQ(c.a.size(), static_cast<std::size_t>(std::ceil(x + 7.5 * std::cbrt(x) + 2.0)));
+  EXPECT_EQ(c.a.size(), static_cast<std::size_t>(std::ceil(x + 8.0 * std::cbrt(x) + 3.0)));
   double ext = 0, sca = 0;
   for (std::size_t k = 0; k < c.a.size(); ++k) {
     const double w = 2.0 * static_cast<double>(k + 1) + 1.0;
