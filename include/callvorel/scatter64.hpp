@@ -15,7 +15,9 @@
 //
 // Conventions
 //   x      size parameter 2*pi*a*n_medium/lambda (a the radius, lambda the vacuum wavelength, in
-//          one unit, n_medium the real index of the medium), finite and > 0.
+//          one unit, n_medium the real index of the medium), finite and > 0. Below about 1e-50
+//          the sums leave the range of binary64: |a_n|^2 underflows (g is then NaN) and, further
+//          down, chi_n(x) overflows (every result NaN).
 //   m      the sphere's complex refractive index relative to the medium, m = n + ik with k >= 0
 //          for an absorbing sphere (the fields vary as exp(-i omega t)). An index written n - ik
 //          (the other time convention) is passed as its conjugate. A negative imaginary part
