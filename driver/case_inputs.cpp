@@ -10,7 +10,6 @@ namespace driver {
 namespace {
 
 constexpr float kTwoPi = std::bit_cast<float>(0x40C90FDBu);  // 6.2831855
-constexpr std::int32_t kMinAngleCount = 2;
 
 }  // namespace
 
@@ -44,10 +43,6 @@ float sizeParameter(float radius, float medium, float lambda) {
   float x = kTwoPi * radius;
   x = scattering::productNaNFirst(x, medium);  // a NaN radius before a NaN medium
   return x / lambda;
-}
-
-std::int32_t angleCount(std::int32_t NANG) {
-  return NANG >= kMinAngleCount ? NANG : kMinAngleCount;
 }
 
 }  // namespace driver

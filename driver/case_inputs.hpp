@@ -15,8 +15,8 @@ struct CaseInputs {
   Complex32 m;  // relative index
   float radius;
   float lambda;
-  std::int32_t NANG;        // as typed
-  std::int32_t angleCount;  // NANG, at least 2
+  std::int32_t NANG;      // as typed
+  std::int32_t gridNang;  // the angles of the grid from 0 to 90 degrees: NANG, at least 2
 };
 
 // The principal square root of the dielectric constant epsilon = (a, b) in binary32: the
@@ -31,8 +31,5 @@ float lambdaForSizeParameter(float x);
 
 // From the radius question: x = ((2 pi radius) medium) / lambda.
 float sizeParameter(float radius, float medium, float lambda);
-
-// The angle count handed to the scattering routine: NANG, but at least 2.
-std::int32_t angleCount(std::int32_t NANG);
 
 }  // namespace driver

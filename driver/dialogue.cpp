@@ -8,6 +8,7 @@
 #include "driver/program_units.hpp"
 #include "driver/report.hpp"
 #include "driver/vorel.hpp"
+#include "scattering/angle_count.hpp"
 #include "scattering/ieee_arithmetic.hpp"
 #include "textio/free_form.hpp"
 #include "textio/termination.hpp"
@@ -127,9 +128,9 @@ void say(std::string_view text) {
       case State::Count:
         say(" Enter NANG = number of angles between 0 and 90");
         textio::readFreeForm(kConsole, v.NANG);
-        if (v.NANG > MXNANG)
+        if (scattering::nangBeyondLimit(v.NANG))
           textio::stopProgram("***Error: NANG &gt; MXNANG", textio::StopKind::LimitStop);
-        runCase({v.x, v.sphere, v.radius, v.lambda, v.NANG, angleCount(v.NANG)}, results);
+        runCase({v.x, v.sphere, v.radius, v.lambda, v.NANG, scattering::gridNang(v.NANG)}, results);
         state = State::Dispatch;
         break;
     }

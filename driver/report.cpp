@@ -9,6 +9,7 @@
 
 #include "driver/program_units.hpp"
 #include "driver/record_formats.hpp"
+#include "scattering/angle_count.hpp"
 #include "scattering/table_values.hpp"
 #include "textio/formatted_write.hpp"
 #include "textio/termination.hpp"
@@ -37,8 +38,8 @@ void deliver(FormattedWrite& write, std::initializer_list<Unit> destinations) {
 
 }  // namespace
 
-float angleStep(std::int32_t angleCount) {
-  return kHalfPi / static_cast<float>(angleCount - 1);
+float angleStep(std::int32_t gridNang) {
+  return kHalfPi / static_cast<float>(gridNang - 1);
 }
 
 RowValues rowValues(std::int32_t j, float dtheta, Complex32 s1, Complex32 s2) {
@@ -81,8 +82,8 @@ void writeAngleTables(const CaseInputs& in, const CaseResults& out) {
     deliver(amplitudeHeader, {kAmplitudeFile});
   }
 
-  const float dtheta = angleStep(in.angleCount);
-  const std::int32_t rows = 2 * in.NANG - 1;
+  const float dtheta = angleStep(in.gridNang);
+  const std::int32_t rows = scattering::resultAngleCount(in.NANG);
   for (std::int32_t j = 1; j <= rows; ++j) {
     textio::endIfInterrupted();  // a row and its amplitude row go out together
     const Complex32 s1 = out.S_1[j - 1], s2 = out.S_2[j - 1];

@@ -38,7 +38,8 @@ struct RowValues {
 RowValues rowValues(std::int32_t j, float dtheta, scattering::Complex32 s1,
                     scattering::Complex32 s2);
 
-// The angle step of the table in radians: (pi/2)/(angle count - 1).
-float angleStep(std::int32_t angleCount);
+// The angle step of the table in radians: (pi/2)/(gridNang - 1), gridNang the angles of the grid
+// from 0 to 90 degrees.
+float angleStep(std::int32_t gridNang);
 
 }  // namespace driver

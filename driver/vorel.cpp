@@ -2,6 +2,7 @@
 // and the hand-over of the results in the program's arrays.
 #include "driver/vorel.hpp"
 
+#include "scattering/angle_count.hpp"
 #include "scattering/call_storage.hpp"
 #include "scattering/sphere_computation.hpp"
 #include "textio/free_form.hpp"
@@ -27,7 +28,7 @@ namespace {
 void vorel(const float& x, const Complex32& m, std::int32_t& NANG, AmplitudeArray& S_1,
            AmplitudeArray& S_2, float& Qext, float& Qsca, float& Qbk, float& g) {
   // The angle limit, before anything else.
-  if (NANG > MXNANG) stopForAngleLimit();
+  if (scattering::nangBeyondLimit(NANG)) stopForAngleLimit();
 
   // At least the angles 0, 90 and 180 degrees; then the series limit.
   const scattering::SphereSize size = scattering::sphereSize(x, m, NANG);
@@ -40,7 +41,7 @@ void vorel(const float& x, const Complex32& m, std::int32_t& NANG, AmplitudeArra
   g = e.g;
   Qext = e.Qext;
   Qbk = e.Qbk;
-  const std::int32_t angles = 2 * size.nang - 1;
+  const std::int32_t angles = scattering::resultAngleCount(size.nang);
   for (std::int32_t j = 0; j < angles; ++j) {
     S_1[j] = scattering::amplitudeS1(*storage, j);
     S_2[j] = scattering::amplitudeS2(*storage, j);

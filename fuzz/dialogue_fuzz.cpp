@@ -28,6 +28,7 @@
 #include "driver/dialogue.hpp"
 #include "driver/vorel.hpp"
 #include "fuzz_support.hpp"
+#include "scattering/angle_count.hpp"
 
 namespace {
 
@@ -64,7 +65,7 @@ double caseWork(float x, driver::Complex32 m, std::int32_t NANG) {
   const double modulus = std::hypot(static_cast<double>(m.re), static_cast<double>(m.im)) * size;
   const double length = std::fmax(terms, std::isnan(modulus) ? 0 : modulus) + 15;
   if (length > kSureStopFactor * driver::NMXX) return -1;
-  const double angles = NANG < 2 ? 2 : NANG;
+  const double angles = scattering::gridNang(NANG);
   const double rows = NANG < 2 ? 0 : 2.0 * NANG - 1;
   return length + terms * angles + (rows + 5) * kRecordWork;
 }

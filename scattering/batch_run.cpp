@@ -1,20 +1,11 @@
 #include "scattering/batch_run.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <numeric>
 
+#include "scattering/sphere_cost.hpp"
+
 namespace scattering {
-namespace {
-
-// The work of a sphere in a common measure: the recurrence of D_n, and the terms of the series,
-// each with its work at every forward angle.
-std::int64_t cost(const SphereSize& size) {
-  const std::int64_t terms = size.length.N;
-  return static_cast<std::int64_t>(size.length.NSTART) + terms * (size.nang + 16);
-}
-
-}  // namespace
 
 unsigned batchThreads(std::size_t spheres, unsigned threads) {
   unsigned t = threads != 0 ? threads : std::thread::hardware_concurrency();
@@ -34,7 +25,7 @@ std::vector<std::size_t> costliestFirst(std::span<const std::int64_t> costs) {
 std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes) {
   std::vector<std::int64_t> costs(sizes.size());
   for (std::size_t i = 0; i < sizes.size(); ++i)
-    costs[i] = cost(sizes[i]);
+    costs[i] = sphereCost(sizes[i]);
   return costliestFirst(costs);
 }
 

@@ -29,7 +29,7 @@ namespace scattering {
 unsigned batchThreads(std::size_t spheres, unsigned threads);
 
 // The sphere indices, costliest first (ties in index order): by the given costs, or by the work
-// of the program's series and angles.
+// of the program's series and angles (sphere_cost.hpp).
 std::vector<std::size_t> costliestFirst(std::span<const std::int64_t> costs);
 std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes);
 
@@ -52,11 +52,6 @@ class FirstFailure {
   std::mutex mutex_;
   std::exception_ptr first_;
 };
-
-// The index of sphere i among m: one index for all, or one per sphere.
-inline std::complex<float> indexOf(std::span<const std::complex<float>> m, std::size_t i) {
-  return m.size() == 1 ? m[0] : m[i];
-}
 
 // Runs work(i, storage) for every index i of `order`, in that order, across one thread per
 // storage (the calling thread the first), each thread with its own storage. When work throws, no

@@ -1,9 +1,11 @@
 #include "scattering/library_limits.hpp"
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "callvorel/vorel.hpp"
+#include "scattering/angle_count.hpp"
 #include "scattering/limits.hpp"
 #include "scattering/number_text.hpp"
 
@@ -13,11 +15,15 @@ static_assert(kMaxNang == callvorel::kMaxAngleCount &&
                   kMaxSeriesLength == callvorel::kMaxSeriesLength,
               "the public limits are the computation's own");
 
-int checkedAngleCount(int nang) {
-  if (nang > kMaxNang)
+std::int32_t checkedNang(long long nang) {
+  if (nangBeyondLimit(nang))
     throw callvorel::LimitError("nang = " + std::to_string(nang) +
                                 " exceeds the largest angle count " + std::to_string(kMaxNang));
-  return 2 * (nang < 2 ? 2 : nang) - 1;
+  return nang < kMinNang ? kMinNang : static_cast<std::int32_t>(nang);
+}
+
+std::int32_t checkedAngleCount(long long nang) {
+  return resultAngleCount(checkedNang(nang));
 }
 
 SphereSize checkedSphereSize(float x, std::complex<float> m, int nang,
@@ -30,6 +36,20 @@ SphereSize checkedSphereSize(float x, std::complex<float> m, int nang,
                                 std::to_string(kMaxSeriesLength));
   }
   return size;
+}
+
+std::vector<SphereSize> checkedBatch(std::span<const float> x,
+                                     std::span<const std::complex<float>> m, long long nang) {
+  if (m.size() != 1 && m.size() != x.size())
+    throw std::invalid_argument("m holds " + std::to_string(m.size()) +
+                                " indices; it must hold 1 or one per sphere (" +
+                                std::to_string(x.size()) + ")");
+  const std::int32_t grid = checkedNang(nang);
+  std::vector<SphereSize> sizes;
+  sizes.reserve(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    sizes.push_back(checkedSphereSize(x[i], indexOf(m, i), grid, i));
+  return sizes;
 }
 
 }  // namespace scattering

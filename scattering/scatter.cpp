@@ -1,7 +1,9 @@
-// The library's one-sphere functions: the angle grid and scatter.
+// The library's one-sphere functions: the angle grid and scatter. Each sets the computation's
+// arithmetic before anything else, the limit tests included.
 #include <memory>
 
 #include "callvorel/vorel.hpp"
+#include "scattering/angle_count.hpp"
 #include "scattering/call_storage.hpp"
 #include "scattering/ieee_arithmetic.hpp"
 #include "scattering/library_limits.hpp"
@@ -15,24 +17,20 @@ int angleCount(int nang) {
 }
 
 std::vector<double> scatteringAngles(int nang) {
-  const int angles = angleCount(nang);
-  const double forward = static_cast<double>((angles - 1) / 2);  // nang - 1
-  std::vector<double> theta(static_cast<std::size_t>(angles));
-  for (int j = 0; j < angles; ++j)
-    theta[static_cast<std::size_t>(j)] = (static_cast<double>(j) * 90.0) / forward;
-  return theta;
+  const scattering::ScopedIeeeArithmetic arithmetic;
+  return scattering::anglesInDegrees(scattering::checkedNang(nang));
 }
 
 Scattering scatter(float x, std::complex<float> m, int nang) {
-  const int angles = angleCount(nang);
-  const scattering::SphereSize size = scattering::checkedSphereSize(x, m, nang);
-  Scattering s = scattering::sizedResult(scatteringAngles(nang));
-  const std::unique_ptr<scattering::CallStorage> storage = scattering::makeCallStorage();
-
   const scattering::ScopedIeeeArithmetic arithmetic;
+  const std::int32_t grid = scattering::checkedNang(nang);
+  const scattering::SphereSize size = scattering::checkedSphereSize(x, m, grid);
+  Scattering s = scattering::sizedResult(scattering::anglesInDegrees(grid));
+  const std::unique_ptr<scattering::CallStorage> storage = scattering::makeCallStorage();
   const scattering::Efficiencies e =
       scattering::computeSphere(x, scattering::toComplex32(m), size, *storage);
-  scattering::storeSphere(*storage, e, angles, scattering::outputInto(s), 0);
+  scattering::storeSphere(*storage, e, scattering::resultAngleCount(grid),
+                          scattering::outputInto(s), 0);
   return s;
 }
 

@@ -1,4 +1,5 @@
-// The library's binary64 one-sphere functions: scatter64 and coefficients64.
+// The library's binary64 one-sphere functions: scatter64 and coefficients64. Each sets the
+// computation's arithmetic before anything else, the checks included.
 #include "callvorel/scatter64.hpp"
 
 #include <vector>
@@ -12,12 +13,11 @@
 namespace callvorel {
 
 Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain) {
+  const scattering::ScopedIeeeArithmetic arithmetic;
   const scattering::SphereSize64 size = scattering::checkedSphere64(x, m, gain);
   const scattering::AngleSpec spec = scattering::angleSpecOf(angles);
   Scattering64 s = scattering::sizedResult64(angles);
   scattering::SizedStorage storage;
-
-  const scattering::ScopedIeeeArithmetic arithmetic;
   const scattering::SphereResult64 r =
       scattering::computeSphere64(x, scattering::toComplex64(m), size, spec, storage);
   scattering::storeSphere64(r, angles.theta.size(), scattering::outputInto(s), 0);
@@ -25,16 +25,14 @@ Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles,
 }
 
 Coefficients64 coefficients64(double x, std::complex<double> m, bool gain) {
+  const scattering::ScopedIeeeArithmetic arithmetic;
   const scattering::SphereSize64 size = scattering::checkedSphere64(x, m, gain);
   const auto terms = static_cast<std::size_t>(size.length.N);
   std::vector<scattering::Complex64> a(terms), b(terms);
   const scattering::CoefficientOut out = {a.data(), b.data()};
   scattering::SizedStorage storage;
-  {
-    const scattering::ScopedIeeeArithmetic arithmetic;
-    scattering::computeSphere64(x, scattering::toComplex64(m), size, {{0, false}, nullptr}, storage,
-                                &out);
-  }
+  scattering::computeSphere64(x, scattering::toComplex64(m), size, {{0, false}, nullptr}, storage,
+                              &out);
   Coefficients64 c;
   c.a.reserve(terms);
   c.b.reserve(terms);

@@ -1,39 +1,22 @@
 // The library's batch functions: the checks of a whole batch, then the batch across threads into
-// the caller's arrays or into one result per sphere.
-#include <stdexcept>
-#include <string>
+// the caller's arrays or into one result per sphere. Each sets the computation's arithmetic before
+// anything else, the checks included.
 #include <vector>
 
 #include "callvorel/vorel.hpp"
+#include "scattering/angle_count.hpp"
 #include "scattering/batch_run.hpp"
+#include "scattering/ieee_arithmetic.hpp"
 #include "scattering/library_limits.hpp"
 #include "scattering/sphere_output.hpp"
 
 namespace callvorel {
-namespace {
-
-// Every check of a batch, in this order: the size of m, the angle count, then each sphere's series
-// in index order. The sizes of the spheres.
-std::vector<scattering::SphereSize> checkedBatch(std::span<const float> x,
-                                                 std::span<const std::complex<float>> m, int nang) {
-  if (m.size() != 1 && m.size() != x.size())
-    throw std::invalid_argument("m holds " + std::to_string(m.size()) +
-                                " indices; it must hold 1 or one per sphere (" +
-                                std::to_string(x.size()) + ")");
-  angleCount(nang);
-  std::vector<scattering::SphereSize> sizes;
-  sizes.reserve(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i)
-    sizes.push_back(scattering::checkedSphereSize(x[i], scattering::indexOf(m, i), nang, i));
-  return sizes;
-}
-
-}  // namespace
 
 void scatterManyInto(std::span<const float> x, std::span<const std::complex<float>> m, int nang,
                      const BatchOutput& out, unsigned threads) {
-  const std::vector<scattering::SphereSize> sizes = checkedBatch(x, m, nang);
-  const std::int32_t angles = angleCount(nang);
+  const scattering::ScopedIeeeArithmetic arithmetic;
+  const std::vector<scattering::SphereSize> sizes = scattering::checkedBatch(x, m, nang);
+  const std::int32_t angles = scattering::resultAngleCount(nang);
   scattering::runBatch(x, m, sizes, threads,
                        [&](std::size_t i, const scattering::CallStorage& storage,
                            const scattering::Efficiencies& e) {
@@ -44,9 +27,10 @@ void scatterManyInto(std::span<const float> x, std::span<const std::complex<floa
 std::vector<Scattering> scatterMany(std::span<const float> x,
                                     std::span<const std::complex<float>> m, int nang,
                                     unsigned threads) {
-  const std::vector<scattering::SphereSize> sizes = checkedBatch(x, m, nang);
-  const std::int32_t angles = angleCount(nang);
-  const std::vector<double> theta = scatteringAngles(nang);
+  const scattering::ScopedIeeeArithmetic arithmetic;
+  const std::vector<scattering::SphereSize> sizes = scattering::checkedBatch(x, m, nang);
+  const std::int32_t angles = scattering::resultAngleCount(nang);
+  const std::vector<double> theta = scattering::anglesInDegrees(scattering::gridNang(nang));
   // Each result is allocated by the thread that computes it, so that the allocations and the
   // first writes of their memory run in parallel as well.
   std::vector<Scattering> results(x.size());

@@ -8,6 +8,7 @@
 
 #include "callvorel/scatter64.hpp"
 #include "scattering/batch_run.hpp"
+#include "scattering/ieee_arithmetic.hpp"
 #include "scattering/inputs64.hpp"
 #include "scattering/sized_storage.hpp"
 #include "scattering/sphere_computation64.hpp"
@@ -32,6 +33,7 @@ std::int64_t cost(const scattering::SphereSize64& size, std::int32_t forward) {
 void scatterMany64Into(std::span<const double> x, std::span<const std::complex<double>> m,
                        const AngleSet& angles, const BatchOutput64& out, unsigned threads,
                        bool gain) {
+  const scattering::ScopedIeeeArithmetic arithmetic;
   if (m.size() != 1 && m.size() != x.size())
     throw std::invalid_argument("m holds " + std::to_string(m.size()) +
                                 " indices; it must hold 1 or one per sphere (" +

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "scattering/angle_count.hpp"
 #include "scattering/angular_path.hpp"
 #include "scattering/angular_sweep.hpp"
 #include "scattering/complex_arith.hpp"
@@ -57,7 +58,7 @@ bool runProgramSeries(CallStorage& storage, const SeriesInput& in, std::int32_t 
 
 SphereSize sphereSize(float x, Complex32 m, std::int32_t NANG) {
   SphereSize size;
-  size.nang = NANG < 2 ? 2 : NANG;
+  size.nang = gridNang(NANG);
   size.modulusMx = scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, m));
   size.length = seriesLength(x, size.modulusMx);
   return size;

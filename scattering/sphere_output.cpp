@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "scattering/angle_count.hpp"
 #include "scattering/table_values.hpp"
 
 namespace scattering {
@@ -12,6 +13,15 @@ void put(float* array, std::size_t index, float value) {
 }
 
 }  // namespace
+
+std::vector<double> anglesInDegrees(std::int32_t grid) {
+  const std::int32_t angles = resultAngleCount(grid);
+  const double forward = static_cast<double>(grid - 1);
+  std::vector<double> theta(static_cast<std::size_t>(angles));
+  for (std::int32_t j = 0; j < angles; ++j)
+    theta[static_cast<std::size_t>(j)] = (static_cast<double>(j) * 90.0) / forward;
+  return theta;
+}
 
 callvorel::Scattering sizedResult(const std::vector<double>& theta) {
   callvorel::Scattering s;

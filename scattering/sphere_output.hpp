@@ -11,6 +11,10 @@
 
 namespace scattering {
 
+// The angles of the results for the grid of `grid` angles from 0 to 90 degrees (at least 2), in
+// degrees: theta_j = (j * 90) / (grid - 1) in binary64, j = 0 .. 2*grid-2.
+std::vector<double> anglesInDegrees(std::int32_t grid);
+
 // A result with its per-angle vectors sized for theta.size() angles (theta copied in), and the
 // pointers of a one-sphere output into it.
 callvorel::Scattering sizedResult(const std::vector<double>& theta);

@@ -2,9 +2,11 @@
 //
 // Every function here returns its results or throws; none ends the calling process, and none
 // keeps state between calls. The results are the bits the program callvorel prints from, for
-// every input, on every thread count and machine: the computation runs in round-to-nearest with
-// subnormal numbers kept, whatever rounding or flush-to-zero mode the calling thread has set, and
-// puts the caller's modes back before it returns. All functions may be called from any number of
+// every input, on every thread count and machine: each function, before anything else, sets
+// round-to-nearest with subnormal numbers kept and every exception masked, whatever rounding,
+// flush-to-zero or exception mode the calling thread has set (on x86 in the SSE control register
+// and the x87 control word alike), and puts the caller's registers back exactly as they were, their
+// exception flags included, before it returns. All functions may be called from any number of
 // threads at once.
 //
 // Inputs

@@ -17,6 +17,8 @@
 #include "batch_into.hpp"
 #include "binary64.hpp"
 #include "docstrings.hpp"
+#include "scattering/batch_plan.hpp"
+#include "scattering/library_limits.hpp"
 
 namespace py = pybind11;
 
@@ -28,14 +30,11 @@ using Indices = py::array_t<Complex, py::array::c_style | py::array::forcecast>;
 
 inline constexpr long long kMaxThreads = 65536;  // more threads than any machine has cores
 
-// The angle count nang of Python's int, which may lie outside the range of the library's int: a
-// count above the limit is refused with the library's own message; a count below 2 is raised to
-// 2 by the library, so any count below int's range is one.
+// The angle count nang of Python's int, which may lie outside the range of the library's int,
+// as given: the library's own test refuses a count above the limit, with its message; a count
+// below 2 is raised to 2 by the library, so any count below int's range is one.
 int angleCountArgument(long long nang) {
-  if (nang > INT_MAX)
-    throw callvorel::LimitError("nang = " + std::to_string(nang) +
-                                " exceeds the largest angle count " +
-                                std::to_string(callvorel::kMaxAngleCount));
+  scattering::checkedNang(nang);
   return nang < INT_MIN ? 1 : static_cast<int>(nang);
 }
 
@@ -90,13 +89,38 @@ py::array_t<Complex> indicesPerSphere(const py::array_t<Complex>& m, py::ssize_t
   return all;
 }
 
-Batch scatterMany(const Reals& x, const Indices& m, long long nang,
-                  std::optional<long long> threads) {
+// The shapes of a batch's inputs: x 1-D, m one index or 1-D.
+void checkBatchShapes(const Reals& x, const Indices& m) {
   if (x.ndim() != 1)
     throw py::value_error("x must be a 1-D array of size parameters, not of " +
                           std::to_string(x.ndim()) + " dimensions");
   if (m.ndim() > 1)
     throw py::value_error("m must be one index or a 1-D array of one index per sphere");
+}
+
+std::span<const float> spanOf(const Reals& x) {
+  return {x.data(), static_cast<std::size_t>(x.size())};
+}
+std::span<const Complex> spanOf(const Indices& m) {
+  return {m.data(), static_cast<std::size_t>(m.size())};
+}
+
+// The checks of a batch, asked of the library without computing any sphere (the interpreter lock
+// held: the inputs cannot change meanwhile).
+void checkLimits(const Reals& x, const Indices& m, long long nang) {
+  checkBatchShapes(x, m);
+  scattering::checkBatch(spanOf(x), spanOf(m), nang);
+}
+
+py::array_t<double> sphereCost(const Reals& x, const Indices& m, long long nang) {
+  checkBatchShapes(x, m);
+  const std::vector<double> cost = scattering::batchCosts(spanOf(x), spanOf(m), nang);
+  return py::array_t<double>(static_cast<py::ssize_t>(cost.size()), cost.data());
+}
+
+Batch scatterMany(const Reals& x, const Indices& m, long long nang,
+                  std::optional<long long> threads) {
+  checkBatchShapes(x, m);
   const int count = angleCountArgument(nang);
   const unsigned workers = threadsArgument(threads);
   const std::vector<double> theta = callvorel::scatteringAngles(count);
@@ -227,6 +251,10 @@ PYBIND11_MODULE(_core, m) {
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);
   m.def("scatter_many", &scatterMany, py::arg("x"), py::arg("m"), py::arg("nang") = 91,
         py::arg("threads") = py::none(), docs::kScatterMany);
+  m.def("angle_count", &scattering::checkedAngleCount, py::arg("nang"), docs::kAngleCount);
+  m.def("check_limits", &checkLimits, py::arg("x"), py::arg("m"), py::arg("nang"),
+        docs::kCheckLimits);
+  m.def("sphere_cost", &sphereCost, py::arg("x"), py::arg("m"), py::arg("nang"), docs::kSphereCost);
   m.def(
       "scattering_angles",
       [](long long nang) {

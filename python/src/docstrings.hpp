@@ -95,6 +95,72 @@ inline constexpr const char* kScatteringAngles = R"(scattering_angles(nang=91) -
 The scattering angles of the results for nang, in degrees (float64): (j-1)*90/(nang-1) for
 j = 1 .. 2*nang-1, from 0 to 180. Raises LimitError for nang above 1000.)";
 
+inline constexpr const char* kAngleCount = R"(angle_count(nang) -> int
+
+The number of angles of the results for nang: 2*nang-1, nang raised to 2 when below 2.
+
+Parameters
+----------
+nang : int
+    The number of angles from 0 to 90 degrees inclusive.
+
+Returns
+-------
+int
+    The angles from 0 to 180 degrees, the length of every per-angle array of the results.
+
+Raises
+------
+LimitError
+    For nang above MAX_ANGLE_COUNT (1000), with the message of every function that takes nang.)";
+
+inline constexpr const char* kCheckLimits = R"(check_limits(x, m, nang) -> None
+
+Every check scatter_many makes of a batch, in its order, without computing any sphere.
+
+Parameters
+----------
+x : array_like of float
+    The size parameters, a 1-D array (rounded to binary32).
+m : complex or array_like of complex
+    One relative index for all spheres, or one per sphere (rounded to binary32 in each part).
+nang : int
+    The number of angles from 0 to 90 degrees inclusive.
+
+Raises
+------
+ValueError
+    For x not 1-D, or m neither one index nor one per sphere.
+LimitError
+    For nang above 1000, or for the first sphere (in index order) whose series would be longer
+    than MAX_SERIES_LENGTH terms; the message names its index, "sphere i: ...", as scatter_many's
+    does.)";
+
+inline constexpr const char* kSphereCost = R"(sphere_cost(x, m, nang) -> numpy.ndarray
+
+The estimated work of each sphere: the cost model by which scatter_many balances its threads.
+
+Parameters
+----------
+x : array_like of float
+    The size parameters, a 1-D array (rounded to binary32).
+m : complex or array_like of complex
+    One relative index for all spheres, or one per sphere.
+nang : int
+    The number of angles from 0 to 90 degrees inclusive.
+
+Returns
+-------
+numpy.ndarray
+    float64 of shape (n,): the estimated time of each sphere in nanoseconds of one core, from its
+    series length, the length of its recurrence and the angle count (about twice the measured
+    time, 1.2 to 3 times; its ratios decide a balance, its scale the size of a piece of work).
+
+Raises
+------
+ValueError, LimitError
+    As check_limits, which it runs first.)";
+
 inline constexpr const char* kScattering = R"(The results of scatter() for one sphere.
 
 The efficiencies are Python floats holding binary32 values; the per-angle quantities are numpy

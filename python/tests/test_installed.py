@@ -38,3 +38,15 @@ def test_the_installed_package_imports_and_runs(tmp_path):
                           env=environment, cwd=tmp_path, capture_output=True, timeout=120)
     assert done.returncode == 0, done.stderr
     assert (tmp_path / "p.svg").exists()
+
+    # the calculator in the browser serves its page from the installed folder
+    check = ("from fastapi.testclient import TestClient\n"
+             "from callvorel import _server\n"
+             "client = TestClient(_server.create_app())\n"
+             "print(_server.STATIC_DIR, *(client.get(p).status_code for p in\n"
+             "      ('/', '/static/app.js', '/static/style.css', '/static/favicon.svg')))\n")
+    done = subprocess.run([sys.executable, "-c", check], env=environment, cwd=tmp_path,
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    folder, *statuses = done.stdout.split()
+    assert folder.startswith(str(site)) and statuses == ["200"] * 4

@@ -198,21 +198,4 @@ TEST(SizeParameter, TwoPiRadiusTimesMediumOverLambda) {
   EXPECT_TRUE(std::isnan(driver::sizeParameter(1.0f, 0.0f, 0.0f)));
 }
 
-TEST(AngleCount, NangButAtLeastTwo) {
-  const struct {
-    std::int32_t NANG, count;
-  } cases[] = {
-      {2, 2},
-      {3, 3},
-      {1000, 1000},
-      {1, 2},
-      {0, 2},
-      {-7, 2},
-      {std::numeric_limits<std::int32_t>::min(), 2},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(driver::angleCount(c.NANG), c.count) << c.NANG;
-  }
-}
-
 }  // namespace

@@ -18,11 +18,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE__)
-#include <immintrin.h>
-#endif
-
 #include "driver/vorel.hpp"
+#include "scattering/ieee_arithmetic.hpp"
 #include "scattering/table_values.hpp"
 #include "support/sanitizers.hpp"
 
@@ -172,26 +169,6 @@ TEST(Scatter, LimitsThrowAndTheCallerGoesOn) {
   EXPECT_TRUE(std::isfinite(callvorel::scatter(14998.5f, {10.0f, 0.0f}, 2).qext));
 }
 
-TEST(Scatter, SameBitsWhateverTheCallersArithmetic) {
-  const Sphere s = {30.0f, {1.5f, 0.01f}, 19};
-  const Scattering want = callvorel::scatter(s.x, s.m, s.nang);
-  std::fesetround(FE_UPWARD);
-#if defined(__SSE__)
-  const unsigned csr = _mm_getcsr();
-  _mm_setcsr(csr | 0x8040u);  // flush to zero, denormals are zero
-#endif
-  const Scattering got = callvorel::scatter(s.x, s.m, s.nang);
-  const int rounding = std::fegetround();
-#if defined(__SSE__)
-  const unsigned flush = _mm_getcsr() & 0x8040u;
-  _mm_setcsr(csr);
-  EXPECT_EQ(flush, 0x8040u) << "the caller's flush-to-zero mode was not put back";
-#endif
-  std::fesetround(FE_TONEAREST);
-  EXPECT_EQ(rounding, FE_UPWARD) << "the caller's rounding mode was not put back";
-  expectSameBits(got, want, describe(s));
-}
-
 // An allocation the system refuses throws std::bad_alloc to the caller, in a child process with a
 // small address space: the working storage of one sphere, those of many threads, and the results
 // of a batch, which its threads allocate.
@@ -246,6 +223,129 @@ TEST(Scatter, RefusedStorageThrowsBadAlloc) {
     ASSERT_TRUE(WIFEXITED(status)) << stage;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "stage " << stage << ": 1 no exception, 2 another one";
   }
+}
+
+#if defined(CALLVOREL_X86_CONTROL)
+constexpr unsigned kInexactFlag = 0x0020u;  // MXCSR's sticky flag of an inexact result
+
+// The registers of a caller's arithmetic.
+struct Registers {
+  unsigned mxcsr;
+  std::uint16_t x87;
+  bool operator==(const Registers&) const = default;
+};
+
+Registers registers() {
+  return {_mm_getcsr(), scattering::x87Control()};
+}
+
+void setRegisters(Registers r) {
+  _mm_setcsr(r.mxcsr);
+  scattering::setX87Control(r.x87);
+}
+
+// A caller's arithmetic: a mode set one way or another, with a flush mode on top and a sticky
+// flag raised before the call.
+struct CallerArithmetic {
+  std::string name;
+  std::function<void()> set;
+};
+
+// call() made with the caller's arithmetic set, and the registers just before and after it; the
+// default registers are back when this returns.
+template <class Call>
+auto underCaller(const CallerArithmetic& caller, unsigned flush, Registers& before,
+                 Registers& after, Call call) {
+  const Registers defaults = registers();
+  caller.set();
+  _mm_setcsr(_mm_getcsr() | flush | kInexactFlag);
+  before = registers();
+  auto result = call();
+  after = registers();
+  setRegisters(defaults);
+  return result;
+}
+#endif
+
+// Each directed rounding, set in the SSE register alone, through fesetround (both registers) or in
+// the x87 word alone, each with and without flush-to-zero and denormals-are-zero, and an unmasked
+// invalid operation: the same bits as in the default arithmetic, and the caller's registers back
+// bit for bit. The first sphere's series length changes under upward rounding; the last is all
+// NaN, an invalid operation that would trap if it stayed unmasked.
+TEST(Scatter, SameBitsWhateverTheCallersArithmetic) {
+#if !defined(CALLVOREL_X86_CONTROL)
+  GTEST_SKIP() << "the control registers are those of x86";
+#else
+  using scattering::kDenormalsAreZero;
+  using scattering::kFlushToZero;
+  const std::vector<float> x = {50.6975899f, 1.0e4f, 30.0f, 0.0f};
+  const std::vector<std::complex<float>> m = {
+      {1.5f, 0.0f}, {1.33f, 0.0f}, {1.5f, 0.01f}, {1.5f, 0.0f}};
+  const int nang = 19;
+  std::vector<Scattering> want;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    want.push_back(callvorel::scatter(x[i], m[i], nang));
+  const std::vector<double> theta = callvorel::scatteringAngles(nang);
+
+  const std::vector<CallerArithmetic> callers = {
+      {"SSE upward", [] { _MM_SET_ROUNDING_MODE(_MM_ROUND_UP); }},
+      {"SSE downward", [] { _MM_SET_ROUNDING_MODE(_MM_ROUND_DOWN); }},
+      {"SSE toward zero", [] { _MM_SET_ROUNDING_MODE(_MM_ROUND_TOWARD_ZERO); }},
+      {"fesetround upward", [] { std::fesetround(FE_UPWARD); }},
+      {"fesetround downward", [] { std::fesetround(FE_DOWNWARD); }},
+      {"fesetround toward zero", [] { std::fesetround(FE_TOWARDZERO); }},
+      {"x87 alone upward",
+       [] {
+         std::fesetround(FE_UPWARD);
+         _MM_SET_ROUNDING_MODE(_MM_ROUND_NEAREST);
+       }},
+      {"x87 single precision",
+       [] { scattering::setX87Control(scattering::x87Control() & ~scattering::kX87Precision); }},
+      {"invalid unmasked", [] { _MM_SET_EXCEPTION_MASK(_MM_MASK_MASK & ~_MM_MASK_INVALID); }},
+  };
+  for (const CallerArithmetic& caller : callers) {
+    for (unsigned flush : {0u, kFlushToZero, kDenormalsAreZero, kFlushToZero | kDenormalsAreZero}) {
+      const std::string where = caller.name + " flush=" + std::to_string(flush);
+      Registers before{}, after{};
+      const auto expectRegistersBack = [&](const std::string& call) {
+        EXPECT_EQ(after.mxcsr, before.mxcsr) << where << ", " << call;
+        EXPECT_EQ(after.x87, before.x87) << where << ", " << call;
+      };
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        const Scattering one = underCaller(caller, flush, before, after,
+                                           [&] { return callvorel::scatter(x[i], m[i], nang); });
+        expectRegistersBack("scatter");
+        expectSameBits(one, want[i], where + ", scatter " + describe({x[i], m[i], nang}));
+        EXPECT_EQ(one.theta, theta) << where;
+      }
+      const std::vector<Scattering> many = underCaller(
+          caller, flush, before, after, [&] { return callvorel::scatterMany(x, m, nang, 2); });
+      expectRegistersBack("scatterMany");
+      for (std::size_t i = 0; i < x.size(); ++i)
+        expectSameBits(many[i], want[i], where + ", scatterMany " + std::to_string(i));
+
+      std::vector<float> qext(x.size()), s11(x.size() * theta.size());
+      callvorel::BatchOutput out;
+      out.qext = qext.data();
+      out.s11 = s11.data();
+      underCaller(caller, flush, before, after, [&] {
+        callvorel::scatterManyInto(x, m, nang, out, 2);
+        return 0;
+      });
+      expectRegistersBack("scatterManyInto");
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        EXPECT_EQ(bits(qext[i]), bits(want[i].qext)) << where << ", scatterManyInto " << i;
+        for (std::size_t j = 0; j < theta.size(); ++j)
+          ASSERT_EQ(bits(s11[i * theta.size() + j]), bits(want[i].s11[j])) << where << " " << i;
+      }
+
+      const std::vector<double> angles = underCaller(
+          caller, flush, before, after, [&] { return callvorel::scatteringAngles(nang); });
+      expectRegistersBack("scatteringAngles");
+      EXPECT_EQ(angles, theta) << where;
+    }
+  }
+#endif
 }
 
 // The batch: each sphere as scatter gives it, whatever the thread count.

@@ -1,0 +1,115 @@
+"""Requests per second of the calculator's API, and the time to the first result in the browser.
+
+    PYTHONPATH=build/python /usr/bin/python3 bench/web_requests.py [--seconds 10] [--clients 32]
+        [--browser]
+
+Starts `python3 -m callvorel serve` on a free loopback port, then keeps `--clients` clients
+(threads spread over a few processes, so that the clients' own interpreter is not the limit)
+asking for one sphere's one-degree table (x = 100, m = 1.33 + 1e-8i, nang = 91) for `--seconds`,
+and prints the answers per second and the latency. With --browser it also opens the page with
+that sphere in headless chromium five times and prints the time from the start of navigation to
+the first result shown (the page's performance mark "first-result").
+"""
+
+import argparse
+import concurrent.futures
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+QUERY = {"x": "100", "m_real": "1.33", "m_imag": "1e-8", "nang": "91"}
+PROCESSES = 4
+
+
+def start_server():
+    process = subprocess.Popen([sys.executable, "-m", "callvorel", "serve", "--port", "0"],
+                               stdout=subprocess.PIPE, text=True)
+    line = process.stdout.readline()
+    return process, line.split(" at ", 1)[1].split()[0].rstrip("/")
+
+
+def client_process(url, threads, seconds):
+    """Latencies (s) of every answer of `threads` clients asking for `seconds`."""
+    import httpx
+
+    latencies, lock = [], threading.Lock()
+    end = time.monotonic() + seconds
+
+    def run():
+        with httpx.Client(base_url=url, timeout=60) as client:
+            mine = []
+            while time.monotonic() < end:
+                start = time.perf_counter()
+                reply = client.get("/api/scatter", params=QUERY)
+                reply.raise_for_status()
+                mine.append(time.perf_counter() - start)
+            with lock:
+                latencies.extend(mine)
+
+    workers = [threading.Thread(target=run) for _ in range(threads)]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    return latencies
+
+
+def requests_per_second(url, clients, seconds):
+    shares = [clients // PROCESSES + (i < clients % PROCESSES) for i in range(PROCESSES)]
+    with concurrent.futures.ProcessPoolExecutor(PROCESSES) as pool:
+        start = time.monotonic()
+        parts = list(pool.map(client_process, [url] * PROCESSES, shares, [seconds] * PROCESSES))
+        elapsed = time.monotonic() - start
+    latencies = sorted(v for part in parts for v in part)
+    print(f"{len(latencies)} answers from {clients} clients in {elapsed:.1f} s: "
+          f"{len(latencies) / elapsed:.0f} requests/s; latency median "
+          f"{1e3 * statistics.median(latencies):.1f} ms, 95th percentile "
+          f"{1e3 * latencies[int(0.95 * len(latencies))]:.1f} ms")
+
+
+def first_result(url, loads=5):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage"):
+        options.add_argument(argument)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    times = []
+    try:
+        for _ in range(loads):
+            driver.get(url + "/?x=100&m=1.33+1e-8i&nang=91")
+            for _ in range(400):
+                marks = driver.execute_script(
+                    "return performance.getEntriesByName('first-result').map(e => e.startTime)")
+                if marks:
+                    times.append(marks[0])
+                    break
+                time.sleep(0.025)
+    finally:
+        driver.quit()
+    print(f"time to the first result in the browser: median {statistics.median(times):.0f} ms "
+          f"of {len(times)} loads (from {min(times):.0f} to {max(times):.0f} ms)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--clients", type=int, default=32)
+    parser.add_argument("--browser", action="store_true")
+    args = parser.parse_args()
+    server, url = start_server()
+    try:
+        requests_per_second(url, args.clients, args.seconds)
+        if args.browser:
+            first_result(url)
+    finally:
+        server.terminate()
+        server.wait()
+
+
+if __name__ == "__main__":
+    main()

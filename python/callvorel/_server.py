@@ -1,0 +1,209 @@
+"""The calculator in the browser: a web app over the library, and the command that serves it.
+
+    GET /                 the page (its scripts and styles under /static/, from this package)
+    GET /api/scatter      one sphere's results as JSON; bad input answers 4xx {"error": "..."}
+
+create_app() builds the app; main(argv) serves it with uvicorn, on 127.0.0.1:8000 by default,
+and says where on standard output. Each sphere is computed in a worker thread, so that a long one
+never holds up the others.
+"""
+
+from __future__ import annotations
+
+import argparse
+import pathlib
+import socket
+import sys
+from typing import Any, Sequence
+
+from fastapi import FastAPI, Request
+from fastapi.responses import JSONResponse, Response
+from starlette.concurrency import run_in_threadpool
+from starlette.exceptions import HTTPException
+
+from ._web_compute import answer_json
+from ._web_inputs import MAX_NUMBER_CHARS, MAX_QUERY_BYTES, InputError, read_query
+
+STATIC_DIR = pathlib.Path(__file__).resolve().parent / "_static"
+DEFAULT_HOST = "127.0.0.1"
+DEFAULT_PORT = 8000
+MAX_PORT = 65535
+
+_MEDIA_TYPES = {
+    ".html": "text/html",
+    ".css": "text/css",
+    ".js": "text/javascript",
+    ".svg": "image/svg+xml",
+}
+# Everything the page uses comes from this app; scripts only from its files.
+_HEADERS = {
+    "Content-Security-Policy": "default-src 'self'; script-src 'self'; style-src 'self'; "
+    "img-src 'self' data: blob:; object-src 'none'; base-uri 'none'; frame-ancestors 'none'",
+    "X-Content-Type-Options": "nosniff",
+    "Referrer-Policy": "no-referrer",
+}
+
+
+def _error(status: int, message: str, parameter: str | None = None) -> JSONResponse:
+    body: dict[str, Any] = {"error": message}
+    if parameter is not None:
+        body["parameter"] = parameter
+    return JSONResponse(body, status_code=status, headers=_HEADERS)
+
+
+def static_files(folder: pathlib.Path) -> dict[str, tuple[bytes, str]]:
+    """The page's files by name, read once: the regular files of `folder` (not links) whose
+    suffix has a media type. A request names one of these keys and nothing else: no path from
+    a request reaches the file system."""
+    files = {}
+    for path in sorted(folder.iterdir()):
+        if path.is_file() and not path.is_symlink() and path.suffix in _MEDIA_TYPES:
+            files[path.name] = (path.read_bytes(), _MEDIA_TYPES[path.suffix])
+    return files
+
+
+class _QueryLimit:
+    """Refuses a query string longer than MAX_QUERY_BYTES before anything reads it."""
+
+    def __init__(self, app: Any) -> None:
+        self.app = app
+
+    async def __call__(self, scope: dict, receive: Any, send: Any) -> None:
+        if scope["type"] == "http" and len(scope.get("query_string", b"")) > MAX_QUERY_BYTES:
+            response = _error(414, f"the query is {len(scope['query_string'])} bytes long: at "
+                              f"most {MAX_QUERY_BYTES} are read, and a number has at most "
+                              f"{MAX_NUMBER_CHARS} characters")
+            await response(scope, receive, send)
+            return
+        await self.app(scope, receive, send)
+
+
+def _sphere_answer(items: list[tuple[str, str]]) -> bytes:
+    return answer_json(read_query(items))
+
+
+def create_app(static_dir: pathlib.Path = STATIC_DIR) -> FastAPI:
+    """The web app: the page at /, its files under /static/, the API at /api/scatter.
+
+    Parameters
+    ----------
+    static_dir
+        The folder of the page's files (index.html and what it loads); read once, here.
+    """
+    files = static_files(static_dir)
+    if "index.html" not in files:
+        raise FileNotFoundError(f"{static_dir} holds no index.html")
+    app = FastAPI(title="callvorel", docs_url=None, redoc_url=None, openapi_url=None)
+    app.add_middleware(_QueryLimit)
+
+    def serve_file(name: str) -> Response:
+        content, media_type = files[name]
+        return Response(content, media_type=media_type,
+                        headers={**_HEADERS, "Cache-Control": "no-cache"})
+
+    @app.get("/", include_in_schema=False)
+    async def page() -> Response:
+        return serve_file("index.html")
+
+    @app.get("/static/{name}", include_in_schema=False)
+    async def static(name: str) -> Response:
+        if name not in files:
+            return _error(404, f"no such file: /static/{name[:80]}")
+        return serve_file(name)
+
+    @app.get("/api/scatter")
+    async def api_scatter(request: Request) -> Response:
+        items = list(request.query_params.multi_items())
+        try:
+            # The sphere is read, computed and written as JSON in a worker thread (the library
+            # releases the interpreter lock while it computes), so the others go on meanwhile.
+            body = await run_in_threadpool(_sphere_answer, items)
+        except InputError as error:
+            return _error(400, str(error), error.parameter)
+        return Response(body, media_type="application/json", headers=_HEADERS)
+
+    @app.exception_handler(HTTPException)
+    async def http_error(request: Request, error: HTTPException) -> JSONResponse:
+        if error.status_code == 404:
+            return _error(404, f"no such page: {request.url.path[:80]}; the calculator is at / "
+                          "and its API at /api/scatter")
+        if error.status_code == 405:
+            return _error(405, f"{request.method} is not answered here: only GET")
+        return _error(error.status_code, str(error.detail))
+
+    return app
+
+
+def _port(text: str) -> int:
+    try:
+        port = int(text)
+    except ValueError:
+        port = -1
+    if not 0 <= port <= MAX_PORT:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a port: give 0 to {MAX_PORT}")
+    return port
+
+
+def add_arguments(parser: argparse.ArgumentParser) -> None:
+    """The options of `serve`: --host and --port."""
+    parser.add_argument("--host", default=DEFAULT_HOST,
+                        help=f"the address to listen on (default {DEFAULT_HOST}: this computer "
+                        "only; 0.0.0.0 for every network)")
+    parser.add_argument("--port", type=_port, default=DEFAULT_PORT,
+                        help=f"the TCP port (default {DEFAULT_PORT}; 0 for any free one)")
+
+
+def _listen(host: str, port: int) -> socket.socket:
+    family, kind, proto, _, address = socket.getaddrinfo(
+        host, port, type=socket.SOCK_STREAM, flags=socket.AI_PASSIVE)[0]
+    sock = socket.socket(family, kind, proto)
+    try:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        sock.bind(address)
+        sock.listen(socket.SOMAXCONN)
+    except OSError:
+        sock.close()
+        raise
+    return sock
+
+
+def _announcing_server(uvicorn: Any, config: Any, url: str) -> Any:
+    """A uvicorn server that says where it is once it answers and its signal handlers are in
+    place, so that a client or a Ctrl-C after the line finds it ready."""
+
+    class Server(uvicorn.Server):
+        async def startup(self, sockets: list | None = None) -> None:
+            await super().startup(sockets=sockets)
+            if not self.should_exit:
+                print(f"callvorel: the calculator is at {url} (Ctrl-C stops it)", flush=True)
+
+    return Server(config)
+
+
+def serve(host: str, port: int) -> int:
+    """Serve the app on host:port until SIGINT or SIGTERM; returns the exit status."""
+    import uvicorn
+
+    try:
+        sock = _listen(host, port)
+    except OSError as error:
+        reason = getattr(error, "strerror", None) or str(error)
+        print(f"callvorel serve: cannot listen on {host} port {port}: {reason}", file=sys.stderr)
+        return 1
+    bound_host, bound_port = sock.getsockname()[:2]
+    shown = f"[{bound_host}]" if ":" in bound_host else bound_host
+    config = uvicorn.Config(create_app(), log_level="warning", access_log=False, http="h11",
+                            lifespan="off")
+    _announcing_server(uvicorn, config, f"http://{shown}:{bound_port}/").run(sockets=[sock])
+    return 0
+
+
+def main(argv: Sequence[str] | None = None) -> int:
+    """python3 -m callvorel serve [--host HOST] [--port PORT]"""
+    parser = argparse.ArgumentParser(
+        prog="python3 -m callvorel serve",
+        description="Serve the calculator in the browser (the page at /, the API at "
+        "/api/scatter) until Ctrl-C, and say where on standard output.")
+    add_arguments(parser)
+    args = parser.parse_args(argv)
+    return serve(args.host, args.port)
