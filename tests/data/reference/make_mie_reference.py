@@ -418,6 +418,9 @@ def compute_sphere(sphere: Sphere) -> dict:
         lossless = sphere.m.imag == 0
         wronskian = (relative_difference(first.qabs_wronskian, first.qabs) if not lossless
                      else abs(first.qabs_wronskian))
+        if wronskian > AGREEMENT:
+            raise RuntimeError(f"x={sphere.x!r} m={sphere.m!r}: the two forms of qabs differ by "
+                               f"{mpmath.nstr(wronskian, 3)}")
         errors = partial_errors(first, lossless)
         needed = {}
         for label, tolerance in TOLERANCES.items():
