@@ -77,9 +77,18 @@ std::vector<double> shuffledCosines(std::size_t count, std::uint64_t seed) {
 }
 
 TEST(Scatter64, LanePathsGiveTheScalarBitsOnTheGridAndAtAnyAngles) {
-  const Sphere spheres[] = {{0.1, {1.33, 0.0}},   {5.0, {1.5, 0.0}},   {40.0, {2.0, 1.0}},
-                            {333.3, {1.5, 0.01}}, {2500.0, {1.05, 0}}, {69.374, {1.33, 0.0}},
-                            {20.0, {10.0, 10.0}}, {7.0, {0.75, 0.0}}};
+  const Sphere spheres[] = {{0.1, {1.33, 0.0}},
+                            {5.0, {1.5, 0.0}},
+                            {40.0, {2.0, 1.0}},
+                            {333.3, {1.5, 0.01}},
+                            {2500.0, {1.05, 0}},
+                            {69.374, {1.33, 0.0}},
+                            {20.0, {10.0, 10.0}},
+                            {7.0, {0.75, 0.0}},
+                            // Sums that underflow (g NaN) and chi_n that overflows (every result
+                            // NaN): the lanes hand the case back to the careful scalar form.
+                            {1e-60, {1.5, 0.01}},
+                            {1e-300, {1.5, 0.0}}};
   // Angle counts that fill registers partly, exactly, and over more than one block of them.
   const std::vector<AngleSet> angleSets = {callvorel::angleGrid(2),
                                            callvorel::angleGrid(5),
