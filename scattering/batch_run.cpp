@@ -14,7 +14,7 @@ unsigned batchThreads(std::size_t spheres, unsigned threads) {
   return t == 0 ? 1 : t;
 }
 
-std::vector<std::size_t> costliestFirst(std::span<const std::int64_t> costs) {
+std::vector<std::size_t> costliestFirst(std::span<const double> costs) {
   std::vector<std::size_t> order(costs.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
@@ -23,7 +23,7 @@ std::vector<std::size_t> costliestFirst(std::span<const std::int64_t> costs) {
 }
 
 std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes) {
-  std::vector<std::int64_t> costs(sizes.size());
+  std::vector<double> costs(sizes.size());
   for (std::size_t i = 0; i < sizes.size(); ++i)
     costs[i] = sphereCost(sizes[i]);
   return costliestFirst(costs);

@@ -30,7 +30,7 @@ unsigned batchThreads(std::size_t spheres, unsigned threads);
 
 // The sphere indices, costliest first (ties in index order): by the given costs, or by the work
 // of the program's series and angles (sphere_cost.hpp).
-std::vector<std::size_t> costliestFirst(std::span<const std::int64_t> costs);
+std::vector<std::size_t> costliestFirst(std::span<const double> costs);
 std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes);
 
 // The first exception of any thread of a batch.

@@ -45,6 +45,21 @@ SphereSize64 checkedSphere64(double x, std::complex<double> m, bool gain,
   return size;
 }
 
+std::vector<SphereSize64> checkedBatch64(std::span<const double> x,
+                                         std::span<const std::complex<double>> m,
+                                         const callvorel::AngleSet& angles, bool gain) {
+  if (m.size() != 1 && m.size() != x.size())
+    throw std::invalid_argument("m holds " + std::to_string(m.size()) +
+                                " indices; it must hold 1 or one per sphere (" +
+                                std::to_string(x.size()) + ")");
+  angleSpecOf(angles);
+  std::vector<SphereSize64> sizes;
+  sizes.reserve(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    sizes.push_back(checkedSphere64(x[i], indexOf(m, i), gain, i));
+  return sizes;
+}
+
 AngleSpec angleSpecOf(const callvorel::AngleSet& angles) {
   const std::size_t count = checkedAngleCount64(angles.theta.size());
   if (angles.mu.size() != count)

@@ -36,6 +36,11 @@ struct SizedStorage {
   std::unique_ptr<LaneTerms> terms = std::make_unique<LaneTerms>();
 };
 
+// An empty storage, for one thread of a batch; it grows with the spheres it is given.
+inline std::unique_ptr<SizedStorage> makeSizedStorage() {
+  return std::make_unique<SizedStorage>();
+}
+
 // The tables of one sphere in a storage.
 struct SizedTables {
   Complex64* D;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "scattering/batch_plan64.hpp"
+
 namespace py = pybind11;
 
 namespace {
@@ -144,6 +146,16 @@ void scatterMany64Into(const Reals& x, const Indices& m, long long nang,
   callvorel::scatterMany64Into(xs, ms, angles, out, workers, gain);
 }
 
+// The estimated time of each sphere (ns of one core), after the batch's checks.
+py::array_t<double> sphereCost64(const Reals& x, const Indices& m, long long nang,
+                                 const std::optional<Reals>& theta, const std::optional<Reals>& mu,
+                                 bool gain) {
+  const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
+  const std::vector<double> costs = scattering::batchCosts64(
+      valuesOf(x, "x"), {m.data(), static_cast<std::size_t>(m.size())}, angles, gain);
+  return arrayOf(costs);
+}
+
 py::tuple coefficients64(double x, Complex m, bool gain) {
   callvorel::Coefficients64 c;
   {
@@ -181,6 +193,12 @@ The binary64 batch written into the given arrays (None: not stored): x (n size p
 (one index or n), the angles as scatter64 takes them, per-sphere arrays of n float64 values and
 per-angle arrays of n*A values (A angles), sphere-major, each C-contiguous and writeable;
 threads 0 for every hardware thread. Every sphere is checked before anything is written.)");
+  module.def("sphere_cost64", &sphereCost64, py::arg("x"), py::arg("m"), py::arg("nang"),
+             py::arg("theta"), py::arg("mu"), py::arg("gain"),
+             R"(sphere_cost64(x, m, nang, theta, mu, gain) -> numpy.ndarray
+
+The estimated time of each sphere of a binary64 batch in nanoseconds of one core, after every
+check the batch makes (ValueError or LimitError naming the sphere), computing none.)");
   module.def("coefficients64", &coefficients64, py::arg("x"), py::arg("m"), py::arg("gain"),
              R"(coefficients64(x, m, gain) -> (a, b)
 

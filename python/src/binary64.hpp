@@ -4,5 +4,5 @@
 
 #include <pybind11/pybind11.h>
 
-// Adds scatter64, angles64, scatter_many64_into and coefficients64 to the module.
+// Adds scatter64, angles64, scatter_many64_into, sphere_cost64 and coefficients64 to the module.
 void defineBinary64(pybind11::module_& module);
