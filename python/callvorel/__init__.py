@@ -20,13 +20,13 @@ Size distributions and lookup tables:
                                             number-weighted means over given radii -> SizeAverage
     lognormal(median_radius, gsd, wavelength, m, nang=91, medium=1.0, rtol=1e-5, points=None)
                                             the same over a log-normal distribution
-    table(x, m, nang=91, client=None, progress=True)
+    table(x, m, nang=91, client=None, progress=True, *, threads=None, timeout=...)
                                             every pair (m[i], x[j]) on all cores, or on a Dask
                                             cluster -> Table (to_xarray() for an xarray.Dataset)
     size_parameter(radius, wavelength, medium=1.0), relative_index(m, medium=1.0)
                                             x and m/medium in binary32, as the program forms them
 
-From the shell: python3 -m callvorel.plot callvorel.out -o phase.png
+From the shell: python3 -m callvorel plot callvorel.out -o phase.png
 
 x is the size parameter 2*pi*a*n_medium/lambda, m the sphere's index relative to the medium
 (imaginary part positive for an absorbing sphere), nang the number of angles from 0 to 90
@@ -43,25 +43,21 @@ Example
 ((500,), (500, 181))
 """
 
-from ._core import (
-    MAX_ANGLE_COUNT,
-    MAX_SERIES_LENGTH,
-    LimitError,
-    Scattering,
-    ScatteringBatch,
-    __version__,
-    scatter,
-    scatter_many,
-    scattering_angles,
-)
+from __future__ import annotations
+
+from typing import Any
+
+from ._core import MAX_ANGLE_COUNT, MAX_SERIES_LENGTH, LimitError, __version__
+from ._binary32 import relative_index, size_parameter
+from ._lognormal import ConvergenceWarning, lognormal
 from ._report import AmplitudeCase, ReportCase, read_amplitudes, read_report
-from .binary32 import relative_index, size_parameter
-from .lognormal_quadrature import ConvergenceWarning, lognormal
-from .size_average import SizeAverage, polydisperse
-from .tables import Table, table
+from ._results import Scattering, ScatteringBatch
+from ._scatter import scatter, scatter_many, scattering_angles
+from ._size_average import SizeAverage, polydisperse
+from ._tables import Table, table
 
 
-def plot(result_or_cases, ax=None):
+def plot(result_or_cases: Any, ax: Any = None) -> Any:
     """Plot S11(theta) on a logarithmic axis and P(theta) below it, one labelled curve per case.
 
     Parameters
@@ -77,6 +73,11 @@ def plot(result_or_cases, ax=None):
     Returns
     -------
     The pair of Axes (S11, P), or the one Axes given.
+
+    Raises
+    ------
+    TypeError
+        For anything else, such as a Table or a SizeAverage.
 
     matplotlib is imported only when this is called.
     """
@@ -108,3 +109,14 @@ __all__ = [
     "size_parameter",
     "relative_index",
 ]
+
+# Every public class and function presents itself, and pickles by reference, as callvorel.X.
+for _name in __all__:
+    _item = globals()[_name]
+    if isinstance(_item, type) or callable(_item):
+        _item.__module__ = __name__
+del _name, _item
+
+
+def __dir__() -> list[str]:
+    return sorted(__all__ + ["__version__"])

@@ -1,27 +1,130 @@
-"""python3 -m callvorel COMMAND: the package's commands.
+"""python3 -m callvorel COMMAND ...: the package's commands.
 
-    serve [--host HOST] [--port PORT]     the calculator in the browser
+    python3 -m callvorel plot FILE [-o OUT] [--case N ...]
+    python3 -m callvorel serve [--host HOST] [--port PORT]
+
+serve serves the calculator in the browser. plot draws S11(theta) on a logarithmic axis and P(theta) below it, one labelled curve per case of
+a report file callvorel.out (or an amplitude file callvorel.outS_j), into OUT (its format from
+its extension) or, without -o, into a window.
 """
 
+from __future__ import annotations
+
 import argparse
+import os
 import sys
 
+PROGRAM = "python3 -m callvorel"
+# The formats a figure is written in, by the extension of its file name (matplotlib's own
+# backends, none that needs a program outside Python).
+FIGURE_FORMATS = ("eps", "jpeg", "jpg", "pdf", "png", "ps", "svg", "svgz", "tif", "tiff", "webp")
 
-def main(argv=None) -> int:
-    parser = argparse.ArgumentParser(prog="python3 -m callvorel")
+
+def _parser() -> argparse.ArgumentParser:
+    parser = argparse.ArgumentParser(prog=PROGRAM, description="Commands of the package callvorel.")
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
-    commands.add_parser("serve", add_help=False, help="serve the calculator in the browser "
-                        "(python3 -m callvorel serve --help for its options)")
+    plot = commands.add_parser(
+        "plot", help="plot S11 and P of the cases of a report file",
+        description="Plot S11 (log axis) and the degree of polarisation P against the "
+        "scattering angle, one curve per case of a callvorel report file.")
+    plot.add_argument("file", help="the report file callvorel.out (or callvorel.outS_j)")
+    plot.add_argument(
+        "-o", "--output", metavar="OUT",
+        help="write the figure to OUT, in the format of its extension ("
+        + ", ".join(FIGURE_FORMATS) + "); without it the figure opens in a window")
+    plot.add_argument(
+        "--case", metavar="N", type=int, action="append",
+        help="plot case N only (1 for the first case of the file); may be given more than once")
+    plot.set_defaults(run=_plot, command_parser=plot)
+    # serve reads its own options (python3 -m callvorel serve --help).
+    serve = commands.add_parser("serve", add_help=False, help="serve the calculator in the "
+                                "browser (python3 -m callvorel serve --help for its options)")
+    serve.set_defaults(command_parser=serve)
+    return parser
+
+
+def _has_display() -> bool:
+    if sys.platform.startswith(("linux", "freebsd", "openbsd", "netbsd")):
+        return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
+    return True
+
+
+def _plot(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
+    from ._plotting import curves, plot, read_cases
+
+    name = f"{PROGRAM} plot"
+    kind = None
+    if args.output:
+        kind = os.path.splitext(args.output)[1][1:].lower()
+        if kind not in FIGURE_FORMATS:
+            parser.error(f"-o {args.output}: give a name ending in one of "
+                         + ", ".join("." + k for k in FIGURE_FORMATS))
+    try:
+        cases = read_cases(args.file)
+    except (OSError, ValueError) as error:
+        print(f"{name}: {error}", file=sys.stderr)
+        return 1
+    if args.case:
+        for number in args.case:
+            if not 1 <= number <= len(cases):
+                parser.error(f"--case {number}: {args.file} has {len(cases)} case(s)")
+        cases = [cases[number - 1] for number in args.case]
+    if not curves(cases):
+        print(f"{name}: {args.file}: no case to plot has an angle table (NANG of 2 or more)",
+              file=sys.stderr)
+        return 1
+
+    if args.output:
+        from matplotlib.figure import Figure
+
+        figure = Figure(figsize=(7.5, 7), layout="constrained")
+        plot(cases, ax=figure.subplots(2, 1, sharex=True))
+        figure.suptitle(os.path.basename(args.file))
+        try:
+            figure.savefig(args.output, format=kind)
+        except OSError as error:
+            print(f"{name}: cannot write {args.output}: {error}", file=sys.stderr)
+            return 1
+        return 0
+
+    if not _has_display():
+        print(f"{name}: no display to open a window on (DISPLAY is not set); "
+              "write the figure to a file with -o phase.png (or .svg, .pdf)", file=sys.stderr)
+        return 1
+    import matplotlib
+    import matplotlib.pyplot as plt
+    from matplotlib import rcsetup
+
+    backend = matplotlib.get_backend()
+    if backend.lower() not in {b.lower() for b in rcsetup.interactive_bk}:
+        print(f"{name}: matplotlib's backend {backend!r} cannot open a window; "
+              "write the figure to a file with -o phase.png (or .svg, .pdf)", file=sys.stderr)
+        return 1
+    s11_ax, _ = plot(cases)
+    s11_ax.figure.suptitle(os.path.basename(args.file))
+    plt.show()
+    return 0
+
+
+def _serve(parser: argparse.ArgumentParser, args: argparse.Namespace, rest: list[str]) -> int:
+    try:
+        from . import _server
+    except ImportError as error:
+        print(f"{PROGRAM} serve needs FastAPI and uvicorn (Debian packages "
+              f"python3-fastapi python3-uvicorn): {error}", file=sys.stderr)
+        return 1
+    return _server.main(rest)
+
+
+def main(argv: list[str] | None = None) -> int:
+    """Run the command of `argv` (default sys.argv[1:]); returns the exit status."""
+    parser = _parser()
     args, rest = parser.parse_known_args(argv)
     if args.command == "serve":
-        try:
-            from . import _server
-        except ImportError as error:
-            print(f"python3 -m callvorel serve needs FastAPI and uvicorn (Debian packages "
-                  f"python3-fastapi python3-uvicorn): {error}", file=sys.stderr)
-            return 1
-        return _server.main(rest)
-    parser.error(f"unknown command {args.command}")
+        return _serve(args.command_parser, args, rest)
+    if rest:
+        parser.error("unrecognized arguments: " + " ".join(rest))
+    return args.run(args.command_parser, args)
 
 
 if __name__ == "__main__":

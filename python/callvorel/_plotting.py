@@ -1,11 +1,12 @@
 """The picture of a run: S11 against the scattering angle on a logarithmic axis, and the degree
 of polarisation P below it, one labelled curve per case or sphere."""
 
+import itertools
 import os
 
 import numpy as np
 
-from ._report import read_amplitudes, read_report
+from ._report import read_amplitude_lines, read_report_lines
 
 # Above this many curves a legend would hide the picture; the curves keep their labels.
 _MAX_LEGEND_ENTRIES = 12
@@ -25,12 +26,14 @@ def _label(m, x):
 
 
 def read_cases(path):
-    """The cases of a report file, or of an amplitude file (which begins with a size record)."""
+    """The cases of a report file, or of an amplitude file (which begins with a size record).
+
+    The file is opened and read once, so that a pipe (such as <(command)) reads as a file does.
+    """
     with open(path, "rb") as stream:
         first = stream.readline()
-    if first.startswith(b" radius="):
-        return read_amplitudes(path)
-    return read_report(path)
+        read = read_amplitude_lines if first.startswith(b" radius=") else read_report_lines
+        return read(itertools.chain([first], stream), os.fspath(path))
 
 
 def curves(result_or_cases):
@@ -50,6 +53,10 @@ def curves(result_or_cases):
         )
     m = getattr(item, "m", None)
     s11 = np.asarray(item.s11)
+    if s11.ndim > 2:
+        raise TypeError(
+            f"plot() draws spheres, not a grid of them: for a {type(item).__name__} of indices "
+            "and sizes, plot callvorel.scatter(t.x[j], t.m[i], t.nang) for the entries wanted")
     if s11.ndim == 2:  # a batch: one curve per sphere
         return [
             (_label(m[i], item.x[i]), item.theta, s11[i], item.pol[i]) for i in range(len(s11))

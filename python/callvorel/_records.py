@@ -8,9 +8,12 @@ record matches a layout when each literal stands in its columns and each field h
 import math
 import re
 
+import numpy as np
+
 # A numeric field as the program edits it: blanks, an optional minus sign, digits with a point,
 # and for E fields the exponent letter, its sign and two digits.
-_NUMBER = re.compile(r"-?(?:\d+\.\d*|\.\d+)(?:E[+-]\d\d)?")
+_NUMBER_TEXT = r"-?(?:\d+\.\d*|\.\d+)(?:E[+-]\d\d)?"
+_NUMBER = re.compile(_NUMBER_TEXT)
 
 # Values that are not finite are printed as three letters after an optional minus sign.
 _NOT_FINITE = {
@@ -88,6 +91,60 @@ def match_record(record, layout):
                 ) from None
             column += piece.width
     return values
+
+
+def field_names(layout):
+    """The names of the fields of a layout, in order."""
+    return [piece.name for piece in layout if not isinstance(piece, str)]
+
+
+def _rows_pattern(layout):
+    parts = []
+    for piece in layout:
+        parts.append(re.escape(piece) if isinstance(piece, str) else f" *{_NUMBER_TEXT}")
+    return re.compile("(?:" + "".join(parts) + "\n)*")
+
+
+_ROWS_PATTERNS = {}
+
+
+def match_rows(rows, layout):
+    """The columns of many records of one layout at once (float64 arrays by field name), or None
+    when some record is not plainly such a record (then match_record tells which and why).
+
+    Each record must hold only finite numbers in its fields (the values that are not numbers are
+    left to match_record), and each field its number right-aligned in its own columns.
+    """
+    names = field_names(layout)
+    if not rows:
+        return {name: np.empty(0, dtype=np.float64) for name in names}
+    width = layout_width(layout)
+    if any(len(row) != width for row in rows):
+        return None
+    text = "\n".join(rows) + "\n"
+    if "*" in text or "N" in text or "I" in text:
+        return None
+    pattern = _ROWS_PATTERNS.get(id(layout))
+    if pattern is None:
+        pattern = _ROWS_PATTERNS[id(layout)] = _rows_pattern(layout)
+    if pattern.fullmatch(text) is None:
+        return None
+    chars = np.frombuffer(text.encode("latin-1"), dtype=np.uint8).reshape(len(rows), width + 1)
+    columns = {}
+    column = 0
+    for piece in layout:
+        if isinstance(piece, str):
+            column += len(piece)
+            continue
+        field = chars[:, column:column + piece.width]
+        blank = field == ord(" ")
+        # Right-aligned: blanks only before the number, and the number ends at the field's end.
+        if np.any(blank[:, 1:] & ~blank[:, :-1]) or np.any(blank[:, -1]):
+            return None
+        texts = np.ascontiguousarray(field).view(f"S{piece.width}").ravel()
+        columns[piece.name] = texts.astype(np.float64)
+        column += piece.width
+    return columns
 
 
 # The index record: " Complex refractive index= 1.500E+00 + 0.000E+00*i".

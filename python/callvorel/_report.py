@@ -1,29 +1,25 @@
 """Reading callvorel.out (the report file) and callvorel.outS_j (the amplitude file) back."""
 
+from __future__ import annotations
+
 import math
 import os
+from dataclasses import dataclass
+from typing import ClassVar
 
 import numpy as np
 
 from . import _records as rec
 
 
-class _Case:
-    """A case read from a file: its values by name, shown with the size of its table."""
-
-    __slots__ = ()
-    _SCALARS = ()
-
-    def __init__(self, **values):
-        for name in self.__slots__:
-            setattr(self, name, values[name])
-
-    def __repr__(self):
-        shown = ", ".join(f"{name}={getattr(self, name)!r}" for name in self._SCALARS)
-        return f"{type(self).__name__}({shown}, angles={len(self.theta)})"
+def _case_repr(case) -> str:
+    """A case shown by its scalar values and the size of its table."""
+    shown = ", ".join(f"{name}={getattr(case, name)!r}" for name in case._SCALARS)
+    return f"{type(case).__name__}({shown}, angles={len(case.theta)})"
 
 
-class ReportCase(_Case):
+@dataclass(frozen=True, eq=False, slots=True, repr=False)
+class ReportCase:
     """One case of the report file callvorel.out.
 
     Attributes
@@ -31,9 +27,10 @@ class ReportCase(_Case):
     m : complex
         The sphere's refractive index relative to the medium, from the index record before the case.
     radius, wavelength : float
-        The sphere's radius and the wavelength in the medium, in the units they were typed in.
+        The sphere's radius and the vacuum wavelength, in the unit they were typed in (for a
+        size parameter typed directly, radius = x and wavelength = 2*pi in binary32).
     x : float
-        The size parameter 2*pi*radius/wavelength.
+        The size parameter 2*pi*radius*n_medium/wavelength, n_medium the medium's index.
     qext, qsca, qabs, g, qbk : float
         The efficiencies for extinction, scattering, absorption and backscattering and the
         asymmetry parameter <cos>. NaN for a case the program stopped in before it printed them
@@ -48,18 +45,37 @@ class ReportCase(_Case):
     INF as infinity.
     """
 
-    _SCALARS = ("m", "x", "radius", "wavelength", "qext", "qsca", "qabs", "g", "qbk")
-    _ARRAYS = ("theta", "s11", "s12", "s33", "s34", "pol")
-    __slots__ = _SCALARS + _ARRAYS
+    m: complex
+    radius: float
+    wavelength: float
+    x: float
+    qext: float
+    qsca: float
+    qabs: float
+    g: float
+    qbk: float
+    theta: np.ndarray
+    s11: np.ndarray
+    s12: np.ndarray
+    s33: np.ndarray
+    s34: np.ndarray
+    pol: np.ndarray
+
+    _SCALARS: ClassVar[tuple] = ("m", "x", "radius", "wavelength", "qext", "qsca", "qabs", "g",
+                                 "qbk")
+    __repr__ = _case_repr
 
 
-class AmplitudeCase(_Case):
+@dataclass(frozen=True, eq=False, slots=True, repr=False)
+class AmplitudeCase:
     """One case of the amplitude file callvorel.outS_j.
 
     Attributes
     ----------
     radius, wavelength, x : float
-        The size record of the case (the file has no index record: no m).
+        The size record of the case: the radius, the vacuum wavelength and the size parameter
+        x = 2*pi*radius*n_medium/wavelength, as in ReportCase (the file has no index record:
+        no m).
     theta : numpy.ndarray of float64
         The scattering angles in degrees, 0 to 180.
     s1, s2 : numpy.ndarray of complex128
@@ -73,65 +89,125 @@ class AmplitudeCase(_Case):
     The arrays are empty for a case without a table (NANG of 1 or less).
     """
 
-    _SCALARS = ("x", "radius", "wavelength")
-    _ARRAYS = ("theta", "s1", "s2", "s11", "pol")
-    __slots__ = _SCALARS + _ARRAYS
+    radius: float
+    wavelength: float
+    x: float
+    theta: np.ndarray
+    s1: np.ndarray
+    s2: np.ndarray
+    s11: np.ndarray
+    pol: np.ndarray
+
+    _SCALARS: ClassVar[tuple] = ("x", "radius", "wavelength")
+    __repr__ = _case_repr
 
 
 class _Records:
-    """The records of a file, one after the other, with their line numbers for error reports."""
+    """The records of a file, read one line at a time, with their line numbers for error reports.
 
-    def __init__(self, path):
-        self.path = os.fspath(path)
-        with open(self.path, "rb") as stream:
-            data = stream.read()
+    `lines` yields the file's lines as bytes with their line ends (an open binary file); only
+    the line under the cursor and, while a table is read, that table's rows are held.
+    """
+
+    def __init__(self, lines, path):
+        self.path = path
+        self._lines = iter(lines)
+        self.number = 0  # the 1-based number of the line under the cursor; 0 before the first
+        self._line = None
+        self._advance()
+
+    def _advance(self):
+        raw = next(self._lines, None)
+        self.number += 1
+        if raw is None:
+            self._line = None
+            return
         # Records are 8-bit characters; lines end in CR LF as written, or in LF alone.
-        lines = data.decode("latin-1").split("\n")
-        if lines[-1] == "":
-            lines.pop()
-        self.lines = [line[:-1] if line.endswith("\r") else line for line in lines]
-        self.next = 0
+        line = raw.decode("latin-1")
+        if line.endswith("\n"):
+            line = line[:-1]
+            if line.endswith("\r"):
+                line = line[:-1]
+        self._line = line
 
     def at_end(self):
-        return self.next >= len(self.lines)
+        return self._line is None
 
     def peek(self):
-        return self.lines[self.next]
+        return self._line
 
-    def error(self, reason, offset=0):
-        number = self.next + offset
-        shown = self.lines[number] if number < len(self.lines) else ""
+    def error(self, reason, line=None, number=None):
+        shown = self._line if line is None else line
+        number = self.number if number is None else number
+        shown = "" if shown is None else shown
         if len(shown) > 90:
             shown = shown[:87] + "..."
-        return ValueError(f"{self.path}, line {number + 1}: {reason}: {shown!r}")
+        return ValueError(f"{self.path}, line {number}: {reason}: {shown!r}")
 
     def take(self, layout, what):
         """The field values of the next record, which must be `what` of this layout."""
         if self.at_end():
-            raise ValueError(f"{self.path}, line {self.next + 1}: the file ends where {what} belongs")
+            raise ValueError(f"{self.path}, line {self.number}: the file ends where {what} belongs")
         try:
             values = rec.match_record(self.peek(), layout)
         except rec.RecordError as error:
             raise self.error(f"not {what} ({error.reason})") from None
-        self.next += 1
+        self._advance()
         return values
 
-    def take_rows(self, layout, what, stop_prefixes):
-        """The rows of a table up to the next record that begins with one of `stop_prefixes`."""
+    def skip_trailing_blank_lines(self):
+        """Whether the rest of the file is blank lines (which are then passed over)."""
+        while not self.at_end() and self.peek() == "":
+            self._advance()
+        return self.at_end()
+
+    def take_table(self, layout, what, stop_prefixes):
+        """The columns of a table (float64 arrays by field name) up to the next record that is
+        blank or begins with one of `stop_prefixes`.
+
+        The table must run from 0 to 180 degrees in increasing angles, as the program writes
+        it whole; a table cut short or out of order is refused at its line.
+        """
+        first = self.number
         rows = []
-        while not self.at_end() and not self.peek().startswith(stop_prefixes):
-            rows.append(self.take(layout, what))
-        return rows
+        while not self.at_end() and self.peek() and not self.peek().startswith(stop_prefixes):
+            rows.append(self.peek())
+            self._advance()
+        columns = rec.match_rows(rows, layout)
+        if columns is None:  # the exact check of each row names the one that differs
+            for offset, row in enumerate(rows):
+                try:
+                    rec.match_record(row, layout)
+                except rec.RecordError as error:
+                    raise self.error(f"not {what} ({error.reason})", row, first + offset) \
+                        from None
+            columns = {name: np.array([rec.match_record(row, layout)[name] for row in rows],
+                                      dtype=np.float64) for name in rec.field_names(layout)}
+        if not rows:
+            raise self.error(f"the table ends before its first row; {what} belongs here")
+        self._check_angles(columns["theta"], rows, first, what)
+        return columns
+
+    def _check_angles(self, theta, rows, first, what):
+        shown = np.flatnonzero(~np.isnan(theta))  # an angle of asterisks is no angle
+        steps = np.diff(theta[shown])
+        if steps.size and not np.all(steps > 0):
+            k = int(shown[np.flatnonzero(~(steps > 0))[0] + 1])
+            raise self.error(f"{what} out of order (an angle not above the one before it)",
+                             rows[k], first + k)
+        if theta.size and theta[0] != 0:
+            raise self.error(f"{what} at {theta[0]:g} degrees where the table begins at 0",
+                             rows[0], first)
+        if theta.size and (theta[-1] != 180 or theta.size % 2 == 0
+                           or theta[theta.size // 2] != 90):
+            raise self.error(f"the table stops at {theta[-1]:g} degrees, short of 180 "
+                             f"(a file cut short?); {what} belongs here")
 
 
-def _column(rows, name):
-    return np.array([row[name] for row in rows], dtype=np.float64)
-
-
-def _complex_column(rows, name):
-    values = np.empty(len(rows), dtype=np.complex128)
-    values.real = _column(rows, name + "_re")
-    values.imag = _column(rows, name + "_im")
+def _complex_column(columns, name):
+    values = np.empty(columns[name + "_re"].size, dtype=np.complex128)
+    values.real = columns[name + "_re"]
+    values.imag = columns[name + "_im"]
     return values
 
 
@@ -142,14 +218,43 @@ def _negated(values):
     return negated
 
 
+def _empty_table(layout):
+    return {name: np.empty(0, dtype=np.float64) for name in rec.field_names(layout)}
+
+
+def _records_of(path):
+    """An open binary file of `path` and its name for messages."""
+    return open(path, "rb"), os.fspath(path)
+
+
 _INDEX_START = rec.INDEX[0]
 _SIZE_START = rec.SIZE[0]
 _REPORT_CASE_STARTS = (_INDEX_START, _SIZE_START)
 
 
-def read_report(path):
+def read_report(path: str | os.PathLike) -> list[ReportCase]:
     """Read the report file callvorel.out: a list of ReportCase, one per case, in file order.
 
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The report file.
+
+    Returns
+    -------
+    list of ReportCase
+
+    Raises
+    ------
+    ValueError
+        Naming the line, for a file that is not such a report: a record that differs, or a
+        table cut short or out of order. A case the program ended at its series limit (its
+        size record last in the file) reads with NaN efficiencies.
+    OSError
+        When it cannot be read.
+
+    Notes
+    -----
     The file holds, for each sphere index typed, an index record, and for each case the size
     record, the efficiency records and (for NANG of 2 or more) the angle table. Lines may end in
     CR LF, as the program writes them, or in LF. Raises ValueError naming the line for a file that
@@ -159,10 +264,17 @@ def read_report(path):
     >>> cases[0].m, cases[0].x, cases[0].qext
     ((1.5+0j), 5.0, 3.9278)
     """
-    records = _Records(path)
+    stream, name = _records_of(path)
+    with stream:
+        return read_report_lines(stream, name)
+
+
+def read_report_lines(lines, name):
+    """The cases of a report file from its lines (bytes with their line ends)."""
+    records = _Records(lines, name)
     cases = []
     m = None
-    while not records.at_end():
+    while not records.skip_trailing_blank_lines():
         line = records.peek()
         if line.startswith(_INDEX_START):
             index = records.take(rec.INDEX, "an index record")
@@ -186,44 +298,64 @@ def _read_report_case(records, m):
         efficiencies = {}
         for layout in rec.EFFICIENCIES:
             efficiencies.update(records.take(layout, "the efficiency records"))
-    rows = []
+    table = _empty_table(rec.TABLE_ROW)
     if not records.at_end() and records.peek().startswith(rec.TABLE_HEADER[0][:7]):
         records.take(rec.TABLE_HEADER, "the table header")
-        rows = records.take_rows(rec.TABLE_ROW, "a table row", _REPORT_CASE_STARTS)
-    return ReportCase(
-        m=m,
-        **size,
-        **efficiencies,
-        **{name: _column(rows, name) for name in ReportCase._ARRAYS},
-    )
+        table = records.take_table(rec.TABLE_ROW, "a table row", _REPORT_CASE_STARTS)
+    return ReportCase(m=m, **size, **efficiencies, **table)
 
 
-def read_amplitudes(path):
+def read_amplitudes(path: str | os.PathLike) -> list[AmplitudeCase]:
     """Read the amplitude file callvorel.outS_j: a list of AmplitudeCase, one per case.
 
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The amplitude file.
+
+    Returns
+    -------
+    list of AmplitudeCase
+
+    Raises
+    ------
+    ValueError
+        Naming the line, as read_report.
+    OSError
+        When it cannot be read.
+
+    Notes
+    -----
     The file holds for each case its size record and (for NANG of 2 or more) the table of the
     amplitudes S_1 and S_2, S11 and S12/S11. Lines may end in CR LF or in LF. Raises ValueError
     naming the line for a file that is not such a file, OSError when it cannot be read.
     """
-    records = _Records(path)
+    stream, name = _records_of(path)
+    with stream:
+        return read_amplitude_lines(stream, name)
+
+
+def read_amplitude_lines(lines, name):
+    """The cases of an amplitude file from its lines (bytes with their line ends)."""
+    records = _Records(lines, name)
     cases = []
-    while not records.at_end():
+    while not records.skip_trailing_blank_lines():
         if records.peek().startswith(_INDEX_START):
             hint = " (the report file callvorel.out? read it with read_report)"
             raise records.error("an index record, which the amplitude file never holds" + hint)
         size = records.take(rec.SIZE, "a size record")
-        rows = []
+        table = _empty_table(rec.AMPLITUDE_ROW)
         if not records.at_end() and records.peek().startswith(rec.AMPLITUDE_HEADER[0][:7]):
             records.take(rec.AMPLITUDE_HEADER, "the amplitude header")
-            rows = records.take_rows(rec.AMPLITUDE_ROW, "an amplitude row", (_SIZE_START,))
+            table = records.take_table(rec.AMPLITUDE_ROW, "an amplitude row", (_SIZE_START,))
         cases.append(
             AmplitudeCase(
                 **size,
-                theta=_column(rows, "theta"),
-                s1=_complex_column(rows, "s1"),
-                s2=_complex_column(rows, "s2"),
-                s11=_column(rows, "s11"),
-                pol=_negated(_column(rows, "minus_pol")),
+                theta=table["theta"],
+                s1=_complex_column(table, "s1"),
+                s2=_complex_column(table, "s2"),
+                s11=table["s11"],
+                pol=_negated(table["minus_pol"]),
             )
         )
     return cases

@@ -1,6 +1,6 @@
 // callvorel._core.scatter_many_into: the batch of the scattering library written straight into
 // numpy arrays that the caller owns, so that a table is filled a chunk at a time with no copy and
-// no working storage beyond the library's own per thread. The Python layer (callvorel.tables)
+// no working storage beyond the library's own per thread. The Python layer (callvorel._tables)
 // checks nang and the thread count first and passes slices of its result arrays, and x and m of its
 // own that no other thread can change while the interpreter lock is released.
 #include <pybind11/complex.h>

@@ -205,6 +205,16 @@ void defineSphere(py::module_& m) {
   array("s34", &callvorel::Scattering::s34, docs::kS34);
   array("pol", &callvorel::Scattering::pol, docs::kPol);
   sphere.def("__repr__", &sphereRepr);
+  // Every value at once, in the order of the fields of callvorel.Scattering.
+  sphere.def("_fields", [](py::object self) {
+    const Sphere& sphere = self.cast<const Sphere&>();
+    const callvorel::Scattering& s = sphere.s;
+    return py::make_tuple(double(sphere.x), std::complex<double>(sphere.m), sphere.nang,
+                          double(s.qext), double(s.qsca), double(s.qabs), double(s.qbk),
+                          double(s.g), viewOf(s.theta, self), viewOf(s.s1, self),
+                          viewOf(s.s2, self), viewOf(s.s11, self), viewOf(s.s12, self),
+                          viewOf(s.s33, self), viewOf(s.s34, self), viewOf(s.pol, self));
+  });
 }
 
 void defineBatch(py::module_& m) {
@@ -226,6 +236,12 @@ void defineBatch(py::module_& m) {
       .def_readonly("s34", &Batch::s34, docs::kS34)
       .def_readonly("pol", &Batch::pol, docs::kPol)
       .def("__len__", [](const Batch& b) { return b.x.shape(0); })
+      // Every value at once, in the order of the fields of callvorel.ScatteringBatch.
+      .def("_fields",
+           [](const Batch& b) {
+             return py::make_tuple(b.x, b.m, b.nang, b.qext, b.qsca, b.qabs, b.qbk, b.g, b.theta,
+                                   b.s1, b.s2, b.s11, b.s12, b.s33, b.s34, b.pol);
+           })
       .def("__repr__", [](const Batch& b) {
         return "ScatteringBatch(spheres=" + std::to_string(b.x.shape(0)) +
                ", nang=" + std::to_string(b.nang) + ", angles=" + std::to_string(b.theta.shape(0)) +

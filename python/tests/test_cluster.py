@@ -1,6 +1,10 @@
 """A table on a Dask cluster of two worker processes is bit for bit the local table."""
 
 import multiprocessing
+import signal
+import subprocess
+import sys
+import time
 import os
 from pathlib import Path
 
@@ -8,7 +12,7 @@ import numpy as np
 import pytest
 
 import callvorel
-from callvorel import cluster, tables
+from callvorel import _chunks, _cluster as cluster, _grid
 
 try:
     from distributed import Client, LocalCluster
@@ -41,12 +45,12 @@ def test_cluster_table_is_the_local_table(client, monkeypatch):
     local = callvorel.table(X, M, nang=19)
     monkeypatch.setattr(cluster, "MIN_TASK_SECONDS", 0.0)  # TASKS_PER_THREAD chunks per thread
     monkeypatch.setattr(cluster, "IN_FLIGHT_PER_THREAD", 1)  # refill as chunks come back
-    chunks = cluster.cluster_chunks(tables.sphere_cost(np.tile(X, 3), np.repeat(M, 301), 19),
+    chunks = cluster.cluster_chunks(_chunks.sphere_cost(np.tile(X, 3), np.repeat(M, 301), 19),
                                     19, 2)
     assert len(chunks) == 2 * cluster.TASKS_PER_THREAD
     assert chunks[0][0] == 0 and chunks[-1][1] == X.size * M.size
     remote = callvorel.table(X, M, nang=19, client=client)
-    for q in tables.PER_SPHERE + tables.PER_ANGLE + ("x", "m", "theta"):
+    for q in _grid.PER_SPHERE + _grid.PER_ANGLE + ("x", "m", "theta"):
         np.testing.assert_array_equal(getattr(remote, q), getattr(local, q), err_msg=q)
     workers = client.run(lambda: __import__("callvorel").__file__)
     assert set(workers.values()) == {callvorel.__file__} and len(workers) == 2
@@ -56,3 +60,64 @@ def test_cluster_limit_error_before_any_task(client):
     with pytest.raises(callvorel.LimitError):
         callvorel.table([1.0, 3e5], [1.5], nang=5, client=client)
     assert client.processing() == {w: () for w in client.processing()}
+
+
+def test_the_public_functions_run_as_dask_tasks(client):
+    future = client.submit(callvorel.scatter, 5.0, 1.5 + 0.1j, 4)
+    got, want = future.result(timeout=60), callvorel.scatter(5.0, 1.5 + 0.1j, 4)
+    assert type(got) is callvorel.Scattering and (got.qext, got.g) == (want.qext, want.g)
+    np.testing.assert_array_equal(got.s11, want.s11)
+
+
+def test_a_stalled_cluster_raises_timeout_error(client):
+    # Both workers stopped: no chunk comes back, and the table says so after `timeout`.
+    workers = list(client.run(os.getpid).values())
+    for pid in workers:
+        os.kill(pid, signal.SIGSTOP)
+    try:
+        started = time.monotonic()
+        with pytest.raises(TimeoutError, match="stalled: no chunk of the table has come back "
+                                               r"\(\d+ under way\) for 2 s"):
+            callvorel.table(X, M, nang=19, client=client, timeout=2)
+        waited = time.monotonic() - started
+    finally:
+        for pid in workers:
+            os.kill(pid, signal.SIGCONT)
+    assert 2 <= waited < 6, waited
+    # The cluster carries on, with nothing left of the stopped table.
+    np.testing.assert_array_equal(callvorel.table(X[:5], M, nang=3, client=client).qext,
+                                  callvorel.table(X[:5], M, nang=3).qext)
+
+
+def test_a_stopped_scheduler_raises_timeout_error(tmp_path):
+    # The scheduler and a worker as processes of their own, as on a cluster; the scheduler is
+    # stopped before the table, so nothing answers at all.
+    parent = str(Path(callvorel.__file__).resolve().parents[1])
+    env = dict(os.environ, PYTHONPATH=parent)
+    address = tmp_path / "scheduler.json"
+    common = ["--scheduler-file", str(address)]
+    scheduler = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_scheduler",
+                                  "--host", "127.0.0.1", "--port", "0", "--no-dashboard", *common],
+                                 env=env, stderr=subprocess.DEVNULL)
+    worker = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_worker", *common,
+                               "--nthreads", "1", "--no-nanny", "--no-dashboard"],
+                              env=env, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 60
+        while not address.exists() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        with Client(scheduler_file=str(address), timeout=60) as remote:
+            remote.wait_for_workers(1, timeout=60)
+            os.kill(scheduler.pid, signal.SIGSTOP)
+            try:
+                started = time.monotonic()
+                with pytest.raises(TimeoutError, match="the Dask cluster has stalled: "):
+                    callvorel.table(X, M, nang=19, client=remote, timeout=2)
+                waited = time.monotonic() - started
+            finally:
+                os.kill(scheduler.pid, signal.SIGCONT)
+        assert 2 <= waited < 6, waited
+    finally:
+        for process in (worker, scheduler):
+            process.terminate()
+            process.wait(timeout=30)

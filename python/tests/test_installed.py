@@ -20,7 +20,8 @@ def test_the_installed_package_imports_and_runs(tmp_path):
                    capture_output=True, timeout=300)
     version = f"python{sys.version_info.major}.{sys.version_info.minor}"
     site = prefix / "lib" / version / "site-packages"
-    assert (site / "callvorel" / "__init__.py").exists()
+    for shipped in ("__init__.py", "__main__.py", "py.typed", "_core.pyi"):
+        assert (site / "callvorel" / shipped).exists(), shipped
 
     environment = dict(os.environ, PYTHONPATH=str(site))
     check = ("import callvorel, callvorel._core as core\n"
@@ -33,7 +34,7 @@ def test_the_installed_package_imports_and_runs(tmp_path):
     assert package.startswith(str(site)) and core.startswith(str(site))
     assert float(qext) == 3.9278266429901123
 
-    done = subprocess.run([sys.executable, "-m", "callvorel.plot",
+    done = subprocess.run([sys.executable, "-m", "callvorel", "plot",
                            GOLDEN / "one-case-x5" / "callvorel.out", "-o", tmp_path / "p.svg"],
                           env=environment, cwd=tmp_path, capture_output=True, timeout=120)
     assert done.returncode == 0, done.stderr

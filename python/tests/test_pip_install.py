@@ -102,8 +102,7 @@ def test_pip_installs_the_package_from_a_clone(tmp_path):
             assert got.dtype == want.dtype and got.tobytes() == want.tobytes(), name
 
     # The command line, from the installed package.
-    command = ([python, "-m", "callvorel", "plot"] if (clone / PACKAGE / "__main__.py").exists()
-               else [python, "-m", "callvorel.plot"])
+    command = [python, "-m", "callvorel", "plot"]
     figure = elsewhere / "phase.svg"
     _run(command + [GOLDEN / "one-case-x5" / "callvorel.out", "-o", figure], cwd=elsewhere,
          env=environment, timeout=120)

@@ -1,5 +1,6 @@
 """The plot of S11 and P: the curves of a figure and the files the command writes."""
 
+import importlib
 import os
 import subprocess
 import sys
@@ -72,16 +73,16 @@ def test_into_given_axes():
     assert callvorel.plot(_TWO_CASES, ax=alone) is alone and len(alone.lines) == 2
 
 
-def test_plot_stays_callable_after_importing_its_module():
-    import callvorel.plot
-
+def test_plot_is_the_function_and_has_no_module():
+    with pytest.raises(ModuleNotFoundError):
+        importlib.import_module("callvorel.plot")
     s11_ax, _ = callvorel.plot(callvorel.scatter(5.0, 1.5, nang=3))
     assert len(s11_ax.lines) == 1
 
 
 def _command(*arguments, env=None):
     environment = dict(os.environ, **(env or {}))
-    return subprocess.run([sys.executable, "-m", "callvorel.plot", *map(str, arguments)],
+    return subprocess.run([sys.executable, "-m", "callvorel", "plot", *map(str, arguments)],
                           capture_output=True, text=True, env=environment, timeout=120)
 
 
@@ -106,8 +107,10 @@ def test_the_command_picks_cases(tmp_path):
 
 
 def test_the_command_refuses_what_it_cannot_do(tmp_path):
-    done = _command(_TWO_CASES, "-o", tmp_path / "phase.xyz")
-    assert done.returncode == 2 and ".png" in done.stderr and ".svg" in done.stderr
+    for name in ("phase.xyz", "phase.pgf", "phase.raw"):  # pgf needs a TeX program
+        done = _command(_TWO_CASES, "-o", tmp_path / name)
+        assert done.returncode == 2 and ".png" in done.stderr and ".svg" in done.stderr
+        assert "Traceback" not in done.stderr and f"-o {tmp_path / name}: " in done.stderr
 
     done = _command(GOLDEN / "one-case-x5" / "stdout", "-o", tmp_path / "p.png")
     assert done.returncode == 1 and "line 1: " in done.stderr
@@ -119,3 +122,20 @@ def test_the_command_refuses_what_it_cannot_do(tmp_path):
     assert done.returncode == 1
     assert "no display" in done.stderr and "-o phase.png" in done.stderr
     assert list(tmp_path.iterdir()) == []
+
+
+def test_the_command_reads_a_pipe(tmp_path):
+    # The file is read once, as a pipe of the shell's <(cat FILE) can be.
+    done = subprocess.run(["bash", "-c", f'"{sys.executable}" -m callvorel plot '
+                           f'<(cat "{_TWO_CASES}") -o "{tmp_path / "p.svg"}"'],
+                          capture_output=True, text=True, timeout=120)
+    assert (done.returncode, done.stderr) == (0, "")
+    assert "x = 12.155" in (tmp_path / "p.svg").read_text()
+
+
+def test_a_table_or_a_size_average_is_refused_with_what_to_plot():
+    table = callvorel.table([1.0, 2.0], [1.5], nang=3)
+    with pytest.raises(TypeError, match="plot callvorel.scatter"):
+        callvorel.plot(table)
+    with pytest.raises(TypeError, match="not SizeAverage"):
+        callvorel.plot(callvorel.lognormal(0.2, 1.5, 0.55, 1.5, nang=3, points=5))

@@ -142,7 +142,7 @@ _REPORT_FAULTS = [
     (_ROW, _ROW.replace("2.83525E+01", "2.83525E 01"), 8, "columns 10-21"),
     (_ROW, _ROW.replace("   2.83525E+01", "2.83525E+01   "), 8, "columns 8-9 are not '  '"),
     (_ROW, _ROW.replace(" 2.83525E+01", "2.83525E+01 "), 8, "columns 10-21: '2.83525E+01 '"),
-    (_ROW, _ROW + "\r\n", 9, "not a table row"),
+    (_ROW, _ROW + "\r\n", 9, "the table stops at 45 degrees, short of 180"),
     (_ROW, _ROW.replace(" 2.76", "\r2.76"), 8, "not a table row"),
     ("  theta       S11", "  theta       S12", 6, "not the table header"),
 ]
@@ -185,3 +185,69 @@ def test_an_amplitude_file_that_is_cut_or_garbled_is_refused_at_its_line(tmp_pat
     path = _x5_with(tmp_path, "callvorel.outS_j", " --  S_11 --", " --  S_12 --")
     with pytest.raises(ValueError, match="line 2: not the amplitude header"):
         callvorel.read_amplitudes(path)
+
+
+@pytest.mark.parametrize("name", ["callvorel.out", "callvorel.outS_j"])
+def test_a_file_cut_at_any_line_is_refused_or_read_as_whole_cases(tmp_path, name):
+    read = callvorel.read_report if name == "callvorel.out" else callvorel.read_amplitudes
+    source = GOLDEN / "radius-wavelength-absorbing" / name
+    whole = read(source)
+    lines = source.read_bytes().splitlines(keepends=True)
+    refused = 0
+    for kept in range(len(lines)):
+        cut = tmp_path / name
+        cut.write_bytes(b"".join(lines[:kept]))
+        try:
+            cases = read(cut)
+        except ValueError as error:
+            assert f"line {kept + 1}: " in str(error)
+            refused += 1
+            continue
+        # Whole cases only; the last may have stopped before its table, as a case of NANG 1 or
+        # one the program ended at its series limit.
+        for got, want in zip(cases, whole):
+            if got is cases[-1] and got.theta.size == 0:
+                break
+            np.testing.assert_array_equal(got.s11, want.s11)
+    assert refused >= 19 + 7  # every cut inside a table, and more
+
+
+def test_rows_out_of_order_are_refused_at_their_line(tmp_path):
+    original = (GOLDEN / "one-case-x5" / "callvorel.out").read_bytes().splitlines(keepends=True)
+    original[7], original[8] = original[8], original[7]  # 45 and 90 degrees swapped
+    path = tmp_path / "callvorel.out"
+    path.write_bytes(b"".join(original))
+    with pytest.raises(ValueError, match="line 9: a table row out of order.*'  45.00"):
+        callvorel.read_report(path)
+
+
+@pytest.mark.parametrize("name", ["callvorel.out", "callvorel.outS_j"])
+def test_trailing_blank_lines_are_passed_over(tmp_path, name):
+    read = callvorel.read_report if name == "callvorel.out" else callvorel.read_amplitudes
+    source = GOLDEN / "radius-wavelength-absorbing" / name
+    path = tmp_path / name
+    path.write_bytes(source.read_bytes() + b"\r\n\r\n\n")
+    got, want = read(path), read(source)
+    assert len(got) == len(want) == 2
+    np.testing.assert_array_equal(got[1].s11, want[1].s11)
+    path.write_bytes(source.read_bytes() + b"\r\n\r\nx\r\n")
+    with pytest.raises(ValueError, match="line "):
+        read(path)
+
+
+def test_reading_holds_little_more_than_the_values(tmp_path):
+    # Many cases of a report: the reader streams, so what it holds at its peak is about the
+    # float64 values (48 bytes per row of 74), not the text.
+    one = (GOLDEN / "large-water-drop" / "callvorel.out").read_bytes()
+    path = tmp_path / "callvorel.out"
+    path.write_bytes(one * 300)
+    import tracemalloc
+
+    tracemalloc.start()
+    try:
+        cases = callvorel.read_report(path)
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert len(cases) == 300
+    assert peak < 1.5 * path.stat().st_size, peak / path.stat().st_size

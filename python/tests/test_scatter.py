@@ -112,11 +112,12 @@ def test_limit_errors():
 
 def test_help_describes_the_package():
     shown = pydoc.render_doc(callvorel, renderer=pydoc.plaintext)
-    for words in ("scatter(x, m, nang=91) -> Scattering",
-                  "scatter_many(x, m, nang=91, threads=None) -> ScatteringBatch",
+    for words in ("scatter(x: 'float', m: 'complex', nang: 'int' = 91) -> 'Scattering'",
+                  "scatter_many(x: 'ArrayLike', m: 'ArrayLike', nang: 'int' = 91, "
+                  "threads: 'int | None' = None) -> 'ScatteringBatch'",
                   "class LimitError", "read_report(path)", "read_amplitudes(path)",
-                  "plot(result_or_cases, ax=None)", "Extinction efficiency",
-                  "python3 -m callvorel.plot callvorel.out -o phase.png"):
+                  "plot(result_or_cases: 'Any', ax: 'Any' = None) -> 'Any'", "Extinction efficiency",
+                  "python3 -m callvorel plot callvorel.out -o phase.png"):
         assert words in shown
 
 

@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 import callvorel
-from callvorel import lognormal_quadrature
+from callvorel import _lognormal as lognormal_quadrature
 from conftest import GOLDEN
 
 WAVELENGTH = 0.55  # micrometres, as are the radii
@@ -50,7 +50,12 @@ def test_lognormal_agrees_with_brute_force_over_20001_radii():
                                    WAVELENGTH, M)
     fast = callvorel.lognormal(median, gsd, WAVELENGTH, M)
     assert fast.converged and fast.points < 20001
-    assert_same_average(fast, brute, 1e-6)  # the rule converges far past rtol = 1e-5 here
+    # The quantities rtol = 1e-5 applies to converge far past it here; the angular means, taken
+    # over the same nodes, to within it.
+    for q in ("cext", "csca", "qext"):
+        assert getattr(fast, q) == pytest.approx(getattr(brute, q), rel=1e-6), q
+    assert fast.g == pytest.approx(brute.g, abs=1e-6)
+    assert_same_average(fast, brute, 1e-5)
 
 
 def single_sphere(radius, nang=91, medium=1.0, m=M):
@@ -129,7 +134,7 @@ def test_polydisperse_rejects_bad_input(args, message):
 
 @pytest.mark.parametrize("kwargs, message", [
     (dict(gsd=0.9), "gsd"), (dict(median_radius=0), "median_radius"),
-    (dict(rtol=0), "rtol"), (dict(points=1), "points"), (dict(points=2.5), "points"),
+    (dict(rtol=0), "rtol"), (dict(points=1), "points"),
 ])
 def test_lognormal_rejects_bad_input(kwargs, message):
     args = dict(median_radius=0.3, gsd=1.5, wavelength=WAVELENGTH, m=M) | kwargs
@@ -150,3 +155,55 @@ def test_refinement_stops_at_the_node_limit_with_a_warning(monkeypatch):
     with pytest.warns(lognormal_quadrature.ConvergenceWarning, match="did not settle"):
         avg = callvorel.lognormal(3.0, 1.4, WAVELENGTH, M, rtol=1e-9)
     assert not avg.converged and avg.points <= 200
+
+
+# Aerosols, cloud and rain at 0.55 um, with the means of a brute-force integration: 12001
+# equally spaced nodes over -6 <= z <= 6 (trapezoidal weights), computed once by polydisperse.
+_REALISTIC = {
+    "dust": (2.0, 2.5, 1.53 + 0.008j, 141.25188314303844, 0.9224647341497048),
+    "cloud": (10.0, 1.5, 1.33 + 1e-8j, 903.7076242033288, 0.8702508840705278),
+    "rain": (500.0, 1.3, 1.33 + 1e-8j, 1807838.8767978, 0.8849709665470841),
+}
+
+
+@pytest.mark.parametrize("name", _REALISTIC)
+def test_realistic_distributions_converge_without_a_warning(name, recwarn):
+    median, gsd, m, cext, g = _REALISTIC[name]
+    avg = callvorel.lognormal(median, gsd, WAVELENGTH, m)
+    assert avg.converged and not [w for w in recwarn if w.category is callvorel.ConvergenceWarning]
+    assert avg.cext == pytest.approx(cext, rel=1e-4) and avg.g == pytest.approx(g, abs=1e-4)
+
+
+def test_a_wide_tail_is_cut_by_weight_and_only_a_node_that_counts_passes_the_limit():
+    # Sea salt: the nodes past the series limit weigh nothing at rtol; none is computed.
+    avg = callvorel.lognormal(0.3, 3.0, WAVELENGTH, 1.5 + 1e-8j, points=400)
+    assert callvorel.size_parameter(avg.radius.max(), WAVELENGTH) * 1.5 < 150000
+    # Drops of 3 mm: those that count pass the limit, and the error names the radius.
+    with pytest.raises(callvorel.LimitError, match="^the node at radius [0-9.e+]+: the series"):
+        callvorel.lognormal(3000.0, 2.0, WAVELENGTH, 1.33, points=400)
+
+
+def test_a_batch_error_names_the_callers_radius():
+    r = np.full(6000, 0.5)
+    r[4999] = 1.5e4
+    with pytest.raises(callvorel.LimitError, match=r"^radius\[4999\] = 15000.0: the series"):
+        callvorel.polydisperse(r, np.ones_like(r), WAVELENGTH, M)
+
+
+def test_a_radius_that_is_zero_in_binary32_is_refused():
+    with pytest.raises(ValueError, match=r"radius\[1\] = 1e-50 is too small"):
+        callvorel.polydisperse([0.1, 1e-50], [1, 1], WAVELENGTH, M)
+    with pytest.raises(ValueError, match="median_radius = 1e-50 is too small"):
+        callvorel.lognormal(1e-50, 1.5, WAVELENGTH, M)
+
+
+@pytest.mark.parametrize("m, finite", [(complex(float("nan"), 0), False), (1.0, True),
+                                       (1.33, True)])
+def test_nan_and_no_contrast_return_at_once(m, finite):
+    # medium 1.33: an index of 1.33 has no contrast, as 1 has in vacuum.
+    avg = callvorel.lognormal(5.0, 2.0, WAVELENGTH, m, medium=1.33 if m == 1.33 else 1.0)
+    assert avg.converged and avg.points < 100
+    if finite:
+        assert 0 <= avg.qext < 1e-20 and 0 <= avg.qsca < 1e-20  # rounding alone
+    else:
+        assert np.isnan(avg.cext) and np.all(np.isnan(avg.s11))

@@ -12,12 +12,12 @@ import numpy as np
 import pytest
 
 import callvorel
-from callvorel import tables
+from callvorel import _chunks, _grid, _tables as tables
 
 X = np.geomspace(0.1, 60.0, 41)
 M = np.array([1.33 + 0j, 1.5 + 0.01j, 2.5 + 1.5j])
 PACKAGE_PARENT = str(Path(callvorel.__file__).resolve().parents[1])
-QUANTITIES = tables.PER_SPHERE + tables.PER_ANGLE
+QUANTITIES = _grid.PER_SPHERE + _grid.PER_ANGLE
 
 
 def assert_tables_equal(a, b):
@@ -40,7 +40,7 @@ def test_steps_and_threads_do_not_change_a_bit(monkeypatch):
     monkeypatch.setattr(tables, "SPHERES_PER_THREAD", 1)  # steps of a few spheres each
     monkeypatch.setattr(tables, "MIN_STEP_SECONDS", 0.0)
     cut = callvorel.table(X, M, nang=5, threads=3)
-    assert len(tables._local_chunks(tables.sphere_cost(np.tile(X, 3), np.repeat(M, 41), 5), 3)) > 20
+    assert len(tables._local_chunks(_chunks.sphere_cost(np.tile(X, 3), np.repeat(M, 41), 5), 3)) > 20
     assert_tables_equal(whole, cut)
 
 
@@ -70,7 +70,7 @@ def test_to_xarray():
     ([1.0], 1001, "nang = 1001 exceeds the largest angle count 1000")])
 def test_limits_come_before_any_work(monkeypatch, x, nang, message):
     filled = []
-    monkeypatch.setattr(tables, "_fill_chunk", lambda *args: filled.append(args))
+    monkeypatch.setattr(tables, "fill_chunk", lambda *args: filled.append(args))
     with pytest.raises(callvorel.LimitError, match=message):
         callvorel.table(x, M, nang=nang)
     assert filled == []
@@ -80,7 +80,7 @@ def run_script(body, stderr):
     """Run a script that makes a table, with its standard error to `stderr`; returns stderr."""
     script = textwrap.dedent("""
         import numpy as np, callvorel
-        from callvorel import tables
+        from callvorel import _grid, _tables as tables
         tables.PROGRESS_DELAY = 0
     """) + textwrap.dedent(body)
     env = dict(os.environ, PYTHONPATH=PACKAGE_PARENT)
@@ -129,7 +129,7 @@ def test_memory_is_the_results_and_the_threads_working_storage():
         before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
         t = callvorel.table(x, np.linspace(1.3, 1.7, 10), nang=250, progress=False, threads=4)
         after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
-        results = sum(getattr(t, q).nbytes for q in tables.PER_SPHERE + tables.PER_ANGLE)
+        results = sum(getattr(t, q).nbytes for q in _grid.PER_SPHERE + _grid.PER_ANGLE)
         import sys
         print(after - before, results, file=sys.stderr)
     """, "pipe")

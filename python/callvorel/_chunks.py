@@ -2,21 +2,21 @@
 
 import numpy as np
 
+from . import _core
+
+# The estimate (ns) for a sphere whose own is not finite: the batch returns NaN for it at once.
+FIXED_COST = 1000.0
+
 
 def sphere_cost(x, m, nang):
-    """Estimated time of each sphere in nanoseconds of one core (x86-64 server, one thread).
+    """Estimated time of each sphere in nanoseconds of one core: the batch's own cost model.
 
-    A sphere's series has about x + 4 x^(1/3) + 2 terms and its downward recurrence
-    max(terms, |m|x) + 15 steps; the estimate adds a fixed part, a part per term, one per forward
-    angle and one per term and forward angle, fitted to the batch's times from x = 0.1 to 10^4
-    and nang = 2 to 1000 (within a factor of 2). Only its ratios matter for balance; its scale
-    sizes the chunks of a cluster.
+    Only its ratios matter for balance; its scale sizes the steps of a local table, of a size
+    average and the chunks of a cluster. A sphere whose estimate is not finite is given
+    FIXED_COST. LimitError (naming "sphere i") as the batch would raise it.
     """
-    x = np.nan_to_num(np.abs(np.asarray(x, dtype=np.float64)), nan=0.0, posinf=0.0)
-    terms = x + 4.05 * np.cbrt(x) + 2.0
-    recurrence = np.maximum(terms, np.abs(np.asarray(m, dtype=np.complex128)) * x) + 15.0
-    forward = max(int(nang), 2)
-    return 1000.0 + 60.0 * terms + 40.0 * recurrence + (80.0 + 2.2 * terms) * forward
+    cost = np.asarray(_core.sphere_cost(x, m, nang), dtype=np.float64)
+    return np.where(np.isfinite(cost), cost, FIXED_COST)
 
 
 def equal_work_chunks(cost, count, most_spheres):

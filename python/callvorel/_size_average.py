@@ -1,22 +1,32 @@
 """Averages of the scattering results over a distribution of sphere sizes."""
 
+from __future__ import annotations
+
+import re
 from dataclasses import dataclass
 
 import numpy as np
+from numpy.typing import ArrayLike
 
-from ._core import scatter_many
-from .binary32 import relative_index, size_parameter
+from . import _checks, _core
+from ._binary32 import relative_index, size_parameter
+from ._chunks import equal_work_chunks, sphere_cost
 
 # Spheres per call of the batch while averaging: bounds the working storage of one average
 # (about 36 bytes per sphere and angle, 13 MB at nang = 91) whatever the number of radii.
 SPHERES_PER_BATCH = 2048
+# A call of the batch holds at most this much estimated work on its threads (seconds), so that
+# Ctrl-C, which takes effect between calls, is never far off.
+MAX_STEP_SECONDS = 0.2
+# The compiled batch names a sphere that passes a limit by its place in the call.
+_BATCH_SPHERE = re.compile(r"^sphere (\d+): (.*)$", re.S)
 
 # Per-sphere quantities summed with the number weight, in this order of the sums vector.
 _PER_SPHERE = ("number", "cext", "csca", "cabs", "cbk", "csca_g", "area")
 _ANGULAR = ("s11", "s12", "s33", "s34")
 
 
-@dataclass(frozen=True, repr=False)
+@dataclass(frozen=True, repr=False, eq=False)
 class SizeAverage:
     """Number-weighted means over a size distribution (float64; lengths in the radius' unit).
 
@@ -59,21 +69,21 @@ class SizeAverage:
     points: int
     converged: bool = True
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return (f"SizeAverage(points={self.points}, m={self.m}, wavelength={self.wavelength}, "
                 f"cext={self.cext:.6g}, csca={self.csca:.6g}, albedo={self.albedo:.6g}, "
                 f"g={self.g:.6g}, qext={self.qext:.6g}, nang={self.nang})")
 
 
 def _check_optics(wavelength, m, medium):
-    wavelength, medium = float(wavelength), float(medium)
+    wavelength, medium = _checks.real(wavelength, "wavelength"), _checks.real(medium, "medium")
     if not (np.isfinite(wavelength) and wavelength > 0):
         raise ValueError(f"wavelength must be positive and finite, got {wavelength}")
     if not (np.isfinite(medium) and medium > 0):
         raise ValueError(f"medium must be a positive finite index, got {medium}")
     if np.ndim(m) != 0:
         raise ValueError("m must be one complex index for the whole distribution")
-    return wavelength, complex(m), medium
+    return wavelength, _checks.complex_number(m, "m"), medium
 
 
 class WeightedSums:
@@ -84,23 +94,37 @@ class WeightedSums:
     that it underflows, and g is 0/0) adds nothing to the g sum, which its Qsca weights.
     """
 
-    def __init__(self, wavelength, m, nang, medium):
+    def __init__(self, wavelength, m, nang, medium, threads=0):
         self.wavelength, self.m, self.medium, self.nang = wavelength, m, medium, nang
+        self.threads = threads
         self.m_rel = relative_index(m, medium)
         self.theta = None
 
-    def add(self, radius, weight):
-        """Sum of each quantity over these spheres (float64 arrays of radii and weights)."""
+    def add(self, radius, weight, describe=None):
+        """Sum of each quantity over these spheres (float64 arrays of radii and weights).
+
+        The batch is called in steps of at most SPHERES_PER_BATCH spheres and MAX_STEP_SECONDS
+        of estimated work. A LimitError names the sphere by describe(i) for the i-th radius
+        given (default: radius[i] and its value).
+        """
+        x = size_parameter(radius, self.wavelength, self.medium)
+        try:
+            cost = sphere_cost(x, self.m_rel, self.nang)  # the batch's checks, asked first
+        except _core.LimitError as error:
+            raise _named(error, 0, radius, describe) from None
+        threads = _checks.hardware_threads(self.threads)
+        steps = int(np.ceil(cost.sum() * 1e-9 / (MAX_STEP_SECONDS * threads)))
         totals = None
-        for start in range(0, radius.size, SPHERES_PER_BATCH):
-            part = self._add_batch(radius[start:start + SPHERES_PER_BATCH],
-                                   weight[start:start + SPHERES_PER_BATCH])
+        for start, stop in equal_work_chunks(cost, steps, SPHERES_PER_BATCH):
+            try:
+                part = self._add_batch(x[start:stop], radius[start:stop], weight[start:stop])
+            except _core.LimitError as error:
+                raise _named(error, start, radius, describe) from None
             totals = part if totals is None else totals + part
         return totals
 
-    def _add_batch(self, radius, weight):
-        x = size_parameter(radius, self.wavelength, self.medium)
-        res = scatter_many(x, self.m_rel, nang=self.nang)
+    def _add_batch(self, x, radius, weight):
+        res = _core.scatter_many(x, self.m_rel, max(self.nang, 1), self.threads)
         if self.theta is None:
             self.theta = np.asarray(res.theta, dtype=np.float64)
         area = np.pi * radius * radius
@@ -147,22 +171,75 @@ class WeightedSums:
             points=int(radius.size), converged=converged)
 
 
-def polydisperse(radius, weight, wavelength, m, nang=91, medium=1.0):
+def _named(error, start, radius, describe):
+    """The batch's LimitError with the sphere named as the caller knows it."""
+    found = _BATCH_SPHERE.match(str(error))
+    if found is None:
+        return error
+    i = start + int(found.group(1))
+    name = describe(i) if describe is not None else f"radius[{i}] = {radius[i]!r}"
+    return _core.LimitError(f"{name}: {found.group(2)}")
+
+
+def check_sizes(radius, wavelength, medium, describe):
+    """ValueError naming the first radius whose size parameter is 0 in binary32."""
+    x = size_parameter(radius, wavelength, medium)
+    zero = np.flatnonzero(x == 0)
+    if zero.size:
+        i = int(zero[0])
+        raise ValueError(f"{describe(i)} is too small: its size parameter is 0 in binary32 "
+                         f"(the sphere of no size has no defined results)")
+
+
+def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: float, m: complex,
+                 nang: int = 91, medium: float = 1.0, *,
+                 threads: int | None = None) -> SizeAverage:
     """Number-weighted means of the scattering results over a set of sphere radii.
 
-    radius: 1-D array of radii, in the same length unit as wavelength (the vacuum wavelength).
-    weight: each radius's share of the particles (number weights, any normalisation; a
-    quadrature weight included), non-negative with a positive sum. m: the sphere's complex
-    refractive index (one for all radii); medium: the real index of the surrounding medium.
-    nang: the angles between 0 and 90 degrees as for scatter.
+    Parameters
+    ----------
+    radius : array_like, 1-D
+        The radii, in the same length unit as wavelength, positive and finite.
+    weight : array_like, 1-D
+        Each radius's share of the particles (number weights, any normalisation; a quadrature
+        weight included), non-negative with a positive sum.
+    wavelength : float
+        The vacuum wavelength.
+    m : complex
+        The sphere's complex refractive index (one for all radii).
+    nang : int, optional
+        The angles between 0 and 90 degrees, as for scatter. Default 91.
+    medium : float, optional
+        The real index of the surrounding medium. Default 1.
+    threads : int or None, optional
+        Threads of the batch (None or 0: every hardware thread), as for scatter_many.
 
-    Each sphere is computed as the program computes it: x = ((2pi_f*radius)*medium)/wavelength in
-    binary32 and m/medium by Smith's quotient in binary32 (see callvorel.binary32), then the
-    batch of the C++ library. The averages are accumulated in float64 from the binary32 results,
-    cross sections as pi*radius^2*Q with radius in float64. Returns a SizeAverage.
+    Returns
+    -------
+    SizeAverage
+
+    Raises
+    ------
+    ValueError
+        For radii or weights outside their ranges, or a radius whose size parameter is 0 in
+        binary32 (naming it).
+    LimitError
+        For nang above 1000 or a sphere whose series is too long, naming radius[i].
+    TypeError
+        For None or anything but numbers, or a nang or threads that is not an integer.
+
+    Notes
+    -----
+    Each sphere is computed as the program computes it: x = ((2pi_f*radius)*medium)/wavelength
+    in binary32 and m/medium by Smith's quotient in binary32 (see size_parameter and
+    relative_index), then the batch of the C++ library. The averages are accumulated in float64
+    from the binary32 results, cross sections as pi*radius^2*Q with radius in float64. Ctrl-C
+    stops it within a call of the batch (well under a second).
     """
-    radius = np.asarray(radius, dtype=np.float64)
-    weight = np.asarray(weight, dtype=np.float64)
+    radius = np.asarray(_checks.reals(radius, "radius"), dtype=np.float64)
+    weight = np.asarray(_checks.reals(weight, "weight"), dtype=np.float64)
+    nang = _checks.nang_argument(nang)
+    threads = _checks.threads_argument(threads)
     if radius.ndim != 1 or radius.shape != weight.shape or radius.size == 0:
         raise ValueError("radius and weight must be 1-D arrays of the same, non-zero length")
     if not np.all(np.isfinite(radius) & (radius > 0)):
@@ -170,5 +247,6 @@ def polydisperse(radius, weight, wavelength, m, nang=91, medium=1.0):
     if not np.all(np.isfinite(weight) & (weight >= 0)) or not weight.sum() > 0:
         raise ValueError("weights must be finite and non-negative with a positive sum")
     wavelength, m, medium = _check_optics(wavelength, m, medium)
-    sums = WeightedSums(wavelength, m, nang, medium)
+    check_sizes(radius, wavelength, medium, lambda i: f"radius[{i}] = {radius[i]!r}")
+    sums = WeightedSums(wavelength, m, nang, medium, threads)
     return sums.average(sums.add(radius, weight), radius, weight)

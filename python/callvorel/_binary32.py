@@ -7,19 +7,32 @@ values, one numpy operation for each binary32 operation, so that a sphere given 
 wavelength here is the same sphere, to the bit, as in the program's dialogue.
 """
 
+from __future__ import annotations
+
 import numpy as np
+from numpy.typing import ArrayLike
 
 # 2*pi rounded to binary32 (6.2831855), the constant the program multiplies the radius by.
 TWO_PI_F = np.array(0x40C90FDB, dtype=np.uint32).view(np.float32)[()]
 
 
-def size_parameter(radius, wavelength, medium=1.0):
+def size_parameter(radius: ArrayLike, wavelength: ArrayLike,
+                   medium: ArrayLike = 1.0) -> np.ndarray:
     """Size parameter x = 2*pi*radius*medium/wavelength as the program computes it.
 
-    radius and wavelength are in the same length unit (wavelength in vacuum); medium is the real
-    refractive index of the surrounding medium. Each is rounded to binary32, then
-    x = ((2pi_f * radius) * medium) / wavelength with every product and the quotient rounded to
-    binary32, 2pi_f being 2*pi in binary32. Arrays broadcast; the result is float32.
+    Parameters
+    ----------
+    radius, wavelength : array_like
+        In the same length unit; wavelength in vacuum.
+    medium : array_like, optional
+        The real refractive index of the surrounding medium. Default 1.
+
+    Returns
+    -------
+    numpy.ndarray of float32
+        Each input rounded to binary32, then x = ((2pi_f * radius) * medium) / wavelength with
+        every product and the quotient rounded to binary32, 2pi_f being 2*pi in binary32.
+        Arrays broadcast.
     """
     r = np.asarray(radius, dtype=np.float32)
     lam = np.asarray(wavelength, dtype=np.float32)
@@ -29,14 +42,27 @@ def size_parameter(radius, wavelength, medium=1.0):
     return x / lam
 
 
-def relative_index(m, medium=1.0):
+def relative_index(m: ArrayLike, medium: ArrayLike = 1.0) -> np.ndarray:
     """The sphere's index relative to the medium, m/medium, as the program computes it.
 
-    m (complex, any shape) and medium (real) are rounded to binary32; the quotient
+    Parameters
+    ----------
+    m : array_like
+        The sphere's complex index, any shape.
+    medium : array_like, optional
+        The medium's real index. Default 1.
+
+    Returns
+    -------
+    numpy.ndarray of complex64
+
+    Notes
+    -----
+    m and medium are rounded to binary32; the quotient
     (a + ib)/(u + i0) is Smith's: with r = 0/u and den = u + 0*r, the parts are (a + b*r)/den and
     (b - a*r)/den, each operation rounded to binary32 (for a medium of index 0 or NaN the other
     branch: r = u/0, den = u*r + 0, parts (a*r + b)/den and (b*r - a)/den). The products with r
-    decide the result only for infinite or NaN parts and the sign of zeros. Returns complex64.
+    decide the result only for infinite or NaN parts and the sign of zeros.
     """
     z = np.asarray(m, dtype=np.complex64)
     a, b = z.real, z.imag

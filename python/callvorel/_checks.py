@@ -1,0 +1,136 @@
+"""The checks every public function makes of its arguments, with one message for each fault.
+
+nang and threads are checked here, before any work, in the same way for scatter, scatter_many,
+table, polydisperse and lognormal; arrays of sizes and indices are refused with TypeError when
+they hold None or anything that is not a number, which numpy would otherwise turn into NaN.
+"""
+
+import numbers
+import operator
+import os
+
+import numpy as np
+
+from . import _core
+
+# More threads than any machine has cores; the compiled batch refuses more.
+MAX_THREADS = 65536
+# The range of the compiled functions' angle count argument (a C long long).
+_COUNT_RANGE = (-(2**63), 2**63 - 1)
+
+_REAL_KINDS = "biuf"
+_COMPLEX_KINDS = "biufc"
+
+
+def integer(value, name):
+    """`value` as a Python int, or TypeError naming the argument for a non-integer."""
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be an integer, not bool")
+    try:
+        return operator.index(value)
+    except TypeError:
+        raise TypeError(f"{name} must be an integer, not {type(value).__name__} {value!r}") \
+            from None
+
+
+def angle_count(nang):
+    """The number of result angles for `nang` (2*nang-1, nang raised to 2 below 2).
+
+    TypeError for a nang that is not an integer; LimitError for one above MAX_ANGLE_COUNT.
+    """
+    nang = integer(nang, "nang")
+    shown = _in_count_range(nang)
+    try:
+        return _count_of(shown)
+    except _core.LimitError as error:
+        if shown == nang:
+            raise
+        raise _core.LimitError(str(error).replace(str(shown), str(nang), 1)) from None
+
+
+def nang_argument(nang):
+    """nang as an int the compiled functions take, checked as angle_count checks it."""
+    if type(nang) is int and abs(nang) <= _core.MAX_ANGLE_COUNT:
+        return nang  # the common case, at no cost
+    angle_count(nang)
+    return _in_count_range(integer(nang, "nang"))
+
+
+def _in_count_range(nang):
+    lowest, highest = _COUNT_RANGE
+    return min(max(nang, lowest), highest)
+
+
+def _count_of(nang):
+    return int(_core.angle_count(nang))
+
+
+def threads_argument(threads):
+    """The thread count of the compiled batch: 0 (every hardware thread) for None."""
+    if threads is None:
+        return 0
+    threads = integer(threads, "threads")
+    if not 0 <= threads <= MAX_THREADS:
+        raise ValueError(f"threads = {threads}: give None or 0 for every hardware thread, or a "
+                         f"count up to {MAX_THREADS}")
+    return threads
+
+
+def _numbers(values, name, kinds, what):
+    array = np.asarray(values)
+    if array.dtype.kind not in kinds:
+        if array.dtype.kind == "O":
+            for item in array.flat:
+                if item is None or not _is_number(item, kinds):
+                    raise TypeError(f"{name} must hold {what}, not {type(item).__name__} "
+                                    f"{item!r}")
+            return np.asarray(array.tolist(), dtype=complex if "c" in kinds else float)
+        raise TypeError(f"{name} must hold {what}, not {array.dtype} values")
+    return array
+
+
+def _is_number(item, kinds):
+    if isinstance(item, numbers.Real if "c" not in kinds else numbers.Number):
+        return True
+    try:
+        kind = np.asarray(item).dtype.kind
+    except (TypeError, ValueError):
+        return False
+    return kind in kinds
+
+
+def reals(values, name):
+    """An array of real numbers (any shape), or TypeError for None and non-numeric entries."""
+    return _numbers(values, name, _REAL_KINDS, "real numbers")
+
+
+def complexes(values, name):
+    """An array of complex numbers (any shape), or TypeError for None and non-numeric entries."""
+    return _numbers(values, name, _COMPLEX_KINDS, "numbers")
+
+
+def real(value, name):
+    """One real number as a Python float, or TypeError."""
+    if type(value) is float:
+        return value
+    array = reals(value, name)
+    if array.ndim != 0:
+        raise TypeError(f"{name} must be one real number, not an array of shape {array.shape}")
+    return float(array)
+
+
+def complex_number(value, name):
+    """One complex number as a Python complex, or TypeError."""
+    if type(value) in (complex, float):
+        return complex(value)
+    array = complexes(value, name)
+    if array.ndim != 0:
+        raise TypeError(f"{name} must be one number, not an array of shape {array.shape}")
+    return complex(array)
+
+
+def hardware_threads(threads):
+    """The threads a batch of `threads` (0: every hardware thread) runs on."""
+    if threads:
+        return threads
+    return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()

@@ -1,0 +1,62 @@
+# The compiled module callvorel._core: the scattering library's calls. The public functions of
+# callvorel wrap these with their argument checks.
+
+import numpy as np
+from numpy.typing import ArrayLike
+
+MAX_ANGLE_COUNT: int
+MAX_SERIES_LENGTH: int
+__version__: str
+
+class LimitError(ValueError): ...
+
+class Scattering:
+    x: float
+    m: complex
+    nang: int
+    qext: float
+    qsca: float
+    qabs: float
+    qbk: float
+    g: float
+    theta: np.ndarray
+    s1: np.ndarray
+    s2: np.ndarray
+    s11: np.ndarray
+    s12: np.ndarray
+    s33: np.ndarray
+    s34: np.ndarray
+    pol: np.ndarray
+    def _fields(self) -> tuple: ...
+
+class ScatteringBatch:
+    x: np.ndarray
+    m: np.ndarray
+    nang: int
+    theta: np.ndarray
+    qext: np.ndarray
+    qsca: np.ndarray
+    qabs: np.ndarray
+    qbk: np.ndarray
+    g: np.ndarray
+    s1: np.ndarray
+    s2: np.ndarray
+    s11: np.ndarray
+    s12: np.ndarray
+    s33: np.ndarray
+    s34: np.ndarray
+    pol: np.ndarray
+    def __len__(self) -> int: ...
+    def _fields(self) -> tuple: ...
+
+def scatter(x: float, m: complex, nang: int = 91) -> Scattering: ...
+def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91,
+                 threads: int | None = None) -> ScatteringBatch: ...
+def scattering_angles(nang: int = 91) -> np.ndarray: ...
+def scatter_many_into(x: ArrayLike, m: ArrayLike, nang: int, qext: np.ndarray,
+                      qsca: np.ndarray, qabs: np.ndarray, qbk: np.ndarray, g: np.ndarray,
+                      s11: np.ndarray, s12: np.ndarray, s33: np.ndarray, s34: np.ndarray,
+                      pol: np.ndarray, threads: int) -> None: ...
+def angle_count(nang: int) -> int: ...
+def check_limits(x: ArrayLike, m: ArrayLike, nang: int) -> None: ...
+def sphere_cost(x: ArrayLike, m: ArrayLike, nang: int) -> np.ndarray: ...

@@ -1,0 +1,218 @@
+"""Lookup tables of the scattering results over a grid of size parameters and indices."""
+
+from __future__ import annotations
+
+import re
+import sys
+from dataclasses import dataclass
+from typing import Any
+
+import numpy as np
+from numpy.typing import ArrayLike
+
+from . import _checks, _core
+from ._chunks import equal_work_chunks, sphere_cost
+from ._grid import PER_ANGLE, PER_SPHERE, fill_chunk, grid_spheres
+
+# A local table is filled in steps, each a call of the C++ batch on all cores into its part of
+# the result arrays. Each call starts its threads and their working storage anew (about a
+# millisecond), so a step holds at least MIN_STEP_SECONDS of estimated work on all cores and at
+# least SPHERES_PER_THREAD spheres per thread, and at least LOCAL_STEPS steps for the progress
+# bar. A step holds at most MAX_STEP_SECONDS of estimated work, so that Ctrl-C, which takes
+# effect between steps, is never far off.
+LOCAL_STEPS = 100
+MIN_STEP_SECONDS = 0.1
+MAX_STEP_SECONDS = 0.2
+SPHERES_PER_THREAD = 16
+# The batch names a sphere that passes a limit by its place in the call.
+_BATCH_SPHERE = re.compile(r"^sphere (\d+): (.*)$", re.S)
+# A table on a cluster raises TimeoutError when no chunk has come back for this long (seconds).
+DEFAULT_TIMEOUT = 600.0
+# The progress bar appears once a table has run this long (seconds).
+PROGRESS_DELAY = 1.0
+
+_DESCRIPTIONS = {
+    "qext": "extinction efficiency", "qsca": "scattering efficiency",
+    "qabs": "absorption efficiency (qext - qsca)", "qbk": "backscattering efficiency",
+    "g": "asymmetry parameter", "s11": "scattering-matrix element S11",
+    "s12": "scattering-matrix element S12", "s33": "scattering-matrix element S33",
+    "s34": "scattering-matrix element S34", "pol": "degree of polarisation -S12/S11",
+}
+
+
+@dataclass(frozen=True, repr=False, eq=False)
+class Table:
+    """The scattering results over a grid of indices m and size parameters x.
+
+    x (float32, the size parameters as computed), m (complex64, the relative indices as
+    computed), theta (float64, degrees, 2*nang-1 angles from 0 to 180), nang. qext, qsca, qabs,
+    qbk, g: float32 arrays of shape (len(m), len(x)); s11, s12, s33, s34, pol: float32 arrays of
+    shape (len(m), len(x), 2*nang-1). Entry [i, j] is the sphere m[i], x[j], bit for bit the
+    result of callvorel.scatter(x[j], m[i], nang).
+    """
+
+    x: np.ndarray
+    m: np.ndarray
+    theta: np.ndarray
+    nang: int
+    qext: np.ndarray
+    qsca: np.ndarray
+    qabs: np.ndarray
+    qbk: np.ndarray
+    g: np.ndarray
+    s11: np.ndarray
+    s12: np.ndarray
+    s33: np.ndarray
+    s34: np.ndarray
+    pol: np.ndarray
+
+    def __repr__(self) -> str:
+        return f"Table(len(m)={self.m.size}, len(x)={self.x.size}, nang={self.nang})"
+
+    def to_xarray(self) -> Any:
+        """The table as an xarray.Dataset with coordinates m, x and theta (degrees)."""
+        import xarray
+
+        data = {name: (("m", "x"), getattr(self, name), {"long_name": _DESCRIPTIONS[name]})
+                for name in PER_SPHERE}
+        data.update({name: (("m", "x", "theta"), getattr(self, name),
+                            {"long_name": _DESCRIPTIONS[name]}) for name in PER_ANGLE})
+        coords = {
+            "m": ("m", self.m, {"long_name": "relative refractive index"}),
+            "x": ("x", self.x, {"long_name": "size parameter"}),
+            "theta": ("theta", self.theta, {"long_name": "scattering angle", "units": "degree"}),
+        }
+        return xarray.Dataset(data, coords=coords, attrs={"nang": self.nang})
+
+
+def check_limits(x, m, nang):
+    """Raise LimitError before any work if some sphere of the grid has too long a series.
+
+    A sphere's series grows with x for a given m, so for each index the largest x of the grid is
+    the one the batch's own check is asked about (NaN is none; an infinite x fails), without
+    computing a sphere. The error names the table's entry.
+    """
+    finite = x[~np.isnan(x)]
+    if finite.size == 0:
+        return
+    largest = finite.max()
+    try:
+        _core.check_limits(np.full(m.size, largest, dtype=np.float32), m, nang)
+    except _core.LimitError as error:
+        found = _BATCH_SPHERE.match(str(error))
+        if found is None:
+            raise
+        i = int(found.group(1))
+        entry = f"table entry m[{i}] = {complex(m[i])}, x = {float(largest):g}"
+        raise _core.LimitError(f"{entry}: {found.group(2)}") from None
+
+
+def _timeout_argument(timeout):
+    if timeout is None:
+        return None
+    if isinstance(timeout, bool) or not isinstance(timeout, (int, float, np.integer, np.floating)):
+        raise TypeError(f"timeout must be a number of seconds or None, not {timeout!r}")
+    if not timeout > 0:
+        raise ValueError(f"timeout must be positive seconds or None, not {timeout!r}")
+    return float(timeout)
+
+
+def _progress_bar(total, enabled):
+    """A tqdm bar on standard error when enabled and standard error is a terminal, else None."""
+    stream = sys.stderr
+    if not enabled or stream is None or not stream.isatty():
+        return None
+    from tqdm import tqdm
+
+    return tqdm(total=total, unit="sphere", unit_scale=True, file=stream, delay=PROGRESS_DELAY,
+                desc="callvorel.table")
+
+
+def _local_chunks(cost, threads):
+    t = _checks.hardware_threads(threads)
+    seconds = cost.sum() * 1e-9 / t
+    count = min(LOCAL_STEPS, cost.size // (SPHERES_PER_THREAD * t))
+    if MIN_STEP_SECONDS > 0:
+        count = min(count, int(seconds / MIN_STEP_SECONDS))
+    count = max(count, int(np.ceil(seconds / MAX_STEP_SECONDS)))
+    return equal_work_chunks(cost, count, cost.size)
+
+
+def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
+          progress: bool = True, *, threads: int | None = None,
+          timeout: float | None = DEFAULT_TIMEOUT) -> Table:
+    """Scattering results for every pair of an index m[i] and a size parameter x[j].
+
+    Parameters
+    ----------
+    x : array_like
+        1-D size parameters (a scalar is taken as length 1), rounded to binary32 as the
+        program does.
+    m : array_like
+        1-D relative refractive indices (a scalar is taken as length 1), rounded to complex64.
+        An index with a NaN or infinite part gives NaN results, as in scatter_many.
+    nang : int, optional
+        Angles between 0 and 90 degrees, as for scatter. Default 91.
+    client : dask.distributed.Client, optional
+        Without one the table is computed here on all cores in steps of spheres of about equal
+        work, written straight into the result arrays, so that beyond the results only the
+        library's working storage (about 2.5 MB per thread) is held. With one the steps are
+        tasks on the cluster's workers; the results are the same bits.
+    progress : bool, optional
+        A progress bar (tqdm) on standard error for a table that runs longer than a second;
+        there is none when progress is False or standard error is not a terminal.
+    threads : int or None, optional
+        Threads of a local table (None or 0: every hardware thread), as for scatter_many.
+    timeout : float or None, optional
+        On a cluster: seconds without any chunk coming back after which TimeoutError is raised
+        and the outstanding chunks are cancelled (default 600; None waits for ever).
+
+    Returns
+    -------
+    Table
+        Entry [i, j] for m[i], x[j]; Table.to_xarray() gives an xarray.Dataset.
+
+    Raises
+    ------
+    LimitError
+        Before any work: nang above 1000, or a sphere whose series is longer than the library
+        allows (naming its entry).
+    TypeError
+        For None or anything but numbers in x or m, or a nang or threads that is not an integer.
+    TimeoutError
+        On a cluster, when no chunk has come back for `timeout` seconds.
+
+    Ctrl-C stops a local table within a step (well under a second) with KeyboardInterrupt.
+    """
+    x = np.atleast_1d(np.asarray(_checks.reals(x, "x"), dtype=np.float32))
+    m = np.atleast_1d(np.asarray(_checks.complexes(m, "m"), dtype=np.complex64))
+    if x.ndim != 1 or m.ndim != 1:
+        raise ValueError("x and m must be 1-D (or scalars)")
+    nang = _checks.nang_argument(nang)  # LimitError for nang > 1000
+    threads = _checks.threads_argument(threads)
+    timeout = _timeout_argument(timeout)
+    theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
+    check_limits(x, m, nang)
+    a = theta.size
+    results = {name: np.empty((m.size, x.size), np.float32) for name in PER_SPHERE}
+    results.update({name: np.empty((m.size, x.size, a), np.float32) for name in PER_ANGLE})
+    flat = {name: arr.reshape(m.size * x.size, *arr.shape[2:]) for name, arr in results.items()}
+    xs, ms = grid_spheres(x, m, 0, m.size * x.size)
+    cost = sphere_cost(xs, ms, nang)
+    del xs, ms
+    bar = _progress_bar(cost.size, progress)
+    try:
+        if client is None:
+            for start, stop in _local_chunks(cost, threads):
+                xc, mc = grid_spheres(x, m, start, stop)
+                fill_chunk(xc, mc, nang, {k: v[start:stop] for k, v in flat.items()}, threads)
+                if bar is not None:
+                    bar.update(stop - start)
+        else:
+            from ._cluster import fill_on_cluster
+
+            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout)
+    finally:
+        if bar is not None:
+            bar.close()
+    return Table(x=x, m=m, theta=theta, nang=nang, **results)

@@ -1,0 +1,69 @@
+"""Every public function checks nang, threads and its numbers alike, with the same messages, and
+an index with a NaN or infinite part gives NaN results in a table as in a batch."""
+
+import numpy as np
+import pytest
+
+import callvorel
+
+# Each public function that computes spheres, called with nang and threads as given.
+_CALLS = {
+    "scatter": lambda nang, threads: callvorel.scatter(1.0, 1.5, nang),
+    "scatter_many": lambda nang, threads: callvorel.scatter_many([1.0], 1.5, nang, threads),
+    "scattering_angles": lambda nang, threads: callvorel.scattering_angles(nang),
+    "table": lambda nang, threads: callvorel.table([1.0], [1.5], nang, threads=threads),
+    "polydisperse": lambda nang, threads: callvorel.polydisperse(
+        [0.1], [1.0], 0.55, 1.5, nang, threads=threads),
+    "lognormal": lambda nang, threads: callvorel.lognormal(
+        0.1, 1.5, 0.55, 1.5, nang, points=3, threads=threads),
+}
+_THREADED = ("scatter_many", "table", "polydisperse", "lognormal")
+
+
+@pytest.mark.parametrize("nang, threads, error, message", [
+    (2.7, None, TypeError, "^nang must be an integer, not float 2.7$"),
+    (None, None, TypeError, "^nang must be an integer, not NoneType None$"),
+    (1001, None, callvorel.LimitError, "^nang = 1001 exceeds the largest angle count 1000$"),
+    (10**30, None, callvorel.LimitError, f"^nang = {10**30} exceeds the largest angle count"),
+    (3, 10**6, ValueError, "^threads = 1000000: give None or 0 for every hardware thread"),
+    (3, 2**32, ValueError, "^threads = 4294967296: give None or 0"),
+    (3, -1, ValueError, "^threads = -1: give None or 0"),
+    (3, 1.5, TypeError, "^threads must be an integer, not float 1.5$"),
+])
+def test_nang_and_threads_are_checked_alike_everywhere(nang, threads, error, message):
+    calls = _THREADED if threads is not None else _CALLS
+    for name in calls:
+        with pytest.raises(error, match=message):
+            _CALLS[name](nang, threads)
+    for name in _CALLS:  # the counts that are allowed, numpy integers too
+        _CALLS[name](np.int64(2), np.int32(1))
+
+
+@pytest.mark.parametrize("call", [
+    lambda: callvorel.scatter(None, 1.5),
+    lambda: callvorel.scatter(1.0, "1.5"),
+    lambda: callvorel.scatter_many([1.0, None], 1.5),
+    lambda: callvorel.scatter_many([1.0], None),
+    lambda: callvorel.scatter_many(["1.0"], 1.5),
+    lambda: callvorel.table([1.0, None], [1.5]),
+    lambda: callvorel.table([1.0], [1.5, None]),
+    lambda: callvorel.polydisperse([0.1, None], [1, 1], 0.55, 1.5),
+    lambda: callvorel.polydisperse([0.1], [1], None, 1.5),
+    lambda: callvorel.lognormal(0.1, 1.5, 0.55, None),
+    lambda: callvorel.lognormal(0.1, None, 0.55, 1.5),
+], ids=range(11))
+def test_none_and_text_are_type_errors(call):
+    with pytest.raises(TypeError, match="must (hold|be)"):
+        call()
+
+
+def test_a_table_gives_nan_rows_for_nan_and_infinite_indices_as_a_batch_does():
+    nan, inf = float("nan"), float("inf")
+    m = np.array([complex(nan, 0), complex(1.5, inf), complex(inf, 0), 1.5 + 0.01j])
+    x = np.array([0.5, 20.0, nan])
+    t = callvorel.table(x, m, nang=3)
+    for i, mi in enumerate(m):
+        row = callvorel.scatter_many(x, mi, nang=3)
+        for q in ("qext", "g", "s11", "pol"):
+            np.testing.assert_array_equal(getattr(t, q)[i], getattr(row, q), err_msg=q)
+    assert np.all(np.isnan(t.qext[:3])) and np.all(np.isfinite(t.qext[3, :2]))

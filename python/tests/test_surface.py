@@ -1,0 +1,61 @@
+"""What a user of the package meets: the public names only, classes and functions that present
+themselves as callvorel's, readable signatures, and everything they hold pickles."""
+
+import inspect
+import multiprocessing
+import pickle
+
+import numpy as np
+import pytest
+
+import callvorel
+from conftest import GOLDEN
+
+
+def test_the_public_names_and_how_they_present_themselves():
+    assert sorted(n for n in dir(callvorel) if not n.startswith("__")) == sorted(callvorel.__all__)
+    for name in callvorel.__all__:
+        item = getattr(callvorel, name)
+        if isinstance(item, type):
+            assert item.__module__ == "callvorel", name
+        elif callable(item):
+            assert item.__module__ == "callvorel" and inspect.isfunction(item), name
+            signature = inspect.signature(item)
+            assert signature.return_annotation is not inspect.Signature.empty, name
+            assert "Parameters\n    ----------" in item.__doc__, name
+    assert repr(callvorel.scatter(5.0, 1.5, nang=3)).startswith("Scattering(x=5.0, m=(1.5+0j)")
+    assert str(inspect.signature(callvorel.lognormal)).startswith(
+        "(median_radius: 'float', gsd: 'float', wavelength: 'float', m: 'complex'")
+
+
+def _results():
+    x5 = GOLDEN / "one-case-x5"
+    return [callvorel.scatter(5.0, 1.5 + 0.1j, nang=4),
+            callvorel.scatter_many([1.0, 30.0], 1.33, nang=3),
+            callvorel.read_report(x5 / "callvorel.out")[0],
+            callvorel.read_amplitudes(x5 / "callvorel.outS_j")[0],
+            callvorel.lognormal(0.2, 1.5, 0.55, 1.5, nang=3, points=20),
+            callvorel.table([1.0, 2.0], [1.5], nang=3),
+            callvorel.LimitError("nang = 1001 exceeds the largest angle count 1000")]
+
+
+def test_every_result_and_function_pickles():
+    for result in _results():
+        copy = pickle.loads(pickle.dumps(result))
+        assert type(copy) is type(result) and repr(copy) == repr(result)
+        for name, value in vars(result).items() if hasattr(result, "__dict__") else ():
+            np.testing.assert_array_equal(getattr(copy, name), value, err_msg=name)
+    for name in callvorel.__all__:
+        item = getattr(callvorel, name)
+        if callable(item):
+            assert pickle.loads(pickle.dumps(item)) is item, name
+
+
+def test_a_process_pool_runs_the_public_functions():
+    spheres = [(1.0, 1.5, 3), (5.0, 1.5 + 0.1j, 4)]
+    with multiprocessing.get_context("spawn").Pool(2) as pool:
+        remote = pool.starmap(callvorel.scatter, spheres)
+    for got, args in zip(remote, spheres, strict=True):
+        want = callvorel.scatter(*args)
+        assert (got.qext, got.g) == (want.qext, want.g)
+        np.testing.assert_array_equal(got.s1, want.s1)
