@@ -8,7 +8,7 @@
 
 namespace scattering {
 
-// The longest recurrence of D_n a binary64 sphere may have; its table then takes 16 bytes a term.
+// The longest recurrence of D_n a binary64 sphere may have.
 inline constexpr std::int64_t kMaxSeriesLength64 = callvorel::kMaxSeriesLength64;
 
 struct SeriesLength64 {

@@ -72,8 +72,10 @@
 
 namespace callvorel {
 
-// The longest downward recurrence of D_n of a binary64 sphere (its table takes 16 bytes a term).
-inline constexpr long long kMaxSeriesLength64 = 100'000'000;
+// The longest downward recurrence of D_n of a binary64 sphere, M + 15 + 16 ceil(M^(1/3)) with
+// M = max(N, |m x|): the program's limit of 150000 with room for the binary64 series of its
+// largest spheres (|m x| up to about 199000; a thread's working storage then takes about 5 MB).
+inline constexpr long long kMaxSeriesLength64 = 200'000;
 
 // The scattering angles of a binary64 computation.
 //   nang   > 0: the program's grid, 2*nang-1 angles theta_j = (j-1)*90/(nang-1) degrees, j = 1 ..

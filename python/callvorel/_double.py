@@ -7,11 +7,12 @@ gain is asked for.
 
 from __future__ import annotations
 
-import numbers
-
 import numpy as np
 
-from . import _core
+from . import _checks, _core
+
+# The range of the compiled functions' angle count argument (a C long long).
+_COUNT_RANGE = (-(2**63), 2**63 - 1)
 
 # Per-sphere and per-angle results of the compiled batch, in the order it takes its arrays.
 PER_SPHERE = ("qext", "qsca", "qabs", "qbk", "g", "qpr")
@@ -33,9 +34,11 @@ def _angle_array(values, name):
 
 
 def _nang(nang):
-    if isinstance(nang, bool) or not isinstance(nang, numbers.Integral):
-        raise TypeError(f"nang must be an integer, not {type(nang).__name__} {nang!r}")
-    return int(nang)
+    nang = _checks.integer(nang, "nang")
+    lowest, highest = _COUNT_RANGE
+    if nang > highest:
+        raise _core.LimitError(f"nang = {nang} is too large")
+    return max(nang, lowest)
 
 
 def angle_arguments(nang, theta, mu):
@@ -70,16 +73,21 @@ def relative_index(m, medium=1.0):
 
 def scatter(x, m, nang, theta, mu, gain, medium):
     """One sphere: a dict of the results (floats and arrays) with nang None for given angles."""
-    m = complex(relative_index(m, medium))
-    return _core.scatter64(float(x), m, *angle_arguments(nang, theta, mu), bool(gain))
+    x, m = float(x), complex(relative_index(m, medium))
+    values = _core.scatter64(x, m, *angle_arguments(nang, theta, mu), bool(gain))
+    values.update(x=x, m=m)
+    return values
 
 
 def scatter_many(x, m, nang, theta, mu, gain, medium, threads):
     """Many spheres: a dict of per-sphere arrays (n,), per-angle arrays (n, A) and the angles."""
-    x = np.ascontiguousarray(np.asarray(x, dtype=np.float64))
+    x = np.asarray(x, dtype=np.float64)
     if x.ndim != 1:
         raise ValueError(f"x must be a 1-D array of size parameters, not of shape {x.shape}")
-    m = np.ascontiguousarray(relative_index(m, medium).reshape(-1))
+    m = relative_index(m, medium)
+    if m.ndim > 1:
+        raise ValueError("m must be one index or a 1-D array of one index per sphere")
+    x, m = np.ascontiguousarray(x), np.ascontiguousarray(m.reshape(-1))
     nang, theta, mu = angle_arguments(nang, theta, mu)
     grid, theta_out, mu_out = _core.angles64(nang, theta, mu)
     n, count = x.shape[0], theta_out.shape[0]
