@@ -1,6 +1,5 @@
 // The library's binary64 batch: the checks of the whole batch, then the spheres across threads
 // into the caller's arrays.
-#include <memory>
 #include <vector>
 
 #include "callvorel/scatter64.hpp"
@@ -11,12 +10,13 @@
 #include "scattering/sphere_computation64.hpp"
 #include "scattering/sphere_cost.hpp"
 #include "scattering/sphere_output64.hpp"
+#include "scattering/worker_pool.hpp"
 
 namespace callvorel {
 
 void scatterMany64Into(std::span<const double> x, std::span<const std::complex<double>> m,
                        const AngleSet& angles, const BatchOutput64& out, unsigned threads,
-                       bool gain) {
+                       bool gain, const StopRequest& stop) {
   const scattering::ScopedIeeeArithmetic arithmetic;
   const std::vector<scattering::SphereSize64> sizes =
       scattering::checkedBatch64(x, m, angles, gain);
@@ -25,21 +25,19 @@ void scatterMany64Into(std::span<const double> x, std::span<const std::complex<d
   const std::size_t count = angles.theta.size();
   std::vector<double> costs;
   costs.reserve(sizes.size());
-  for (const scattering::SphereSize64& size : sizes)
+  double total = 0;
+  for (const scattering::SphereSize64& size : sizes) {
     costs.push_back(scattering::sphereCost64(size, spec.layout.forward));
-
-  const unsigned workers = scattering::batchThreads(x.size(), threads);
-  std::vector<std::unique_ptr<scattering::SizedStorage>> storages;
-  storages.reserve(workers);
-  for (unsigned t = 0; t < workers; ++t)
-    storages.push_back(scattering::makeSizedStorage());
-  scattering::runInOrder(scattering::costliestFirst(costs), storages,
-                         [&](std::size_t i, scattering::SizedStorage& storage) {
-                           const scattering::SphereResult64 r = scattering::computeSphere64(
-                               x[i], scattering::toComplex64(scattering::indexOf(m, i)), sizes[i],
-                               spec, storage);
-                           scattering::storeSphere64(r, count, out, i);
-                         });
+    total += costs.back();
+  }
+  const auto work = [&](std::size_t i, scattering::SizedStorage& storage) {
+    const scattering::SphereResult64 r = scattering::computeSphere64(
+        x[i], scattering::toComplex64(scattering::indexOf(m, i)), sizes[i], spec, storage);
+    scattering::storeSphere64(r, count, out, i);
+  };
+  scattering::runBatchOf<scattering::SizedStorage, scattering::makeSizedStorage>(
+      scattering::costliestFirst(costs), scattering::batchThreads(x.size(), threads, total), stop,
+      work);
 }
 
 }  // namespace callvorel

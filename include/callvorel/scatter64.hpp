@@ -140,14 +140,15 @@ struct BatchOutput64 {
 };
 
 // Many spheres into the caller's arrays, each bit for bit as scatter64 gives it, whatever the
-// thread count (threads = 0: every hardware thread); one working storage per thread, reused for
-// every sphere it takes. m holds one index for all spheres or one per sphere. Every sphere is
-// checked before any work starts (the exceptions of scatter64, naming the first offending sphere;
-// std::invalid_argument for m of another size); on an exception before the work nothing has been
-// written.
+// thread count (threads = 0: the processors the process may run on, fewer for a small batch), on
+// the batch threads of scatterMany, each with one working storage kept for every sphere it takes.
+// m holds one index for all spheres or one per sphere. Every sphere is checked before any work
+// starts (the exceptions of scatter64, naming the first offending sphere; std::invalid_argument
+// for m of another size); on an exception before the work nothing has been written. `stop` as for
+// scatterMany: BatchStopped once the spheres under way have ended, the others not written.
 void scatterMany64Into(std::span<const double> x, std::span<const std::complex<double>> m,
                        const AngleSet& angles, const BatchOutput64& out, unsigned threads = 0,
-                       bool gain = false);
+                       bool gain = false, const StopRequest& stop = {});
 
 // The expansion coefficients of the scattered field, a[n-1] = a_n and b[n-1] = b_n for n = 1 ..
 // N (N the series length above):

@@ -12,6 +12,8 @@ from __future__ import annotations
 import numpy as np
 from numpy.typing import ArrayLike
 
+from . import _checks
+
 # 2*pi rounded to binary32 (6.2831855), the constant the program multiplies the radius by.
 TWO_PI_F = np.array(0x40C90FDB, dtype=np.uint32).view(np.float32)[()]
 
@@ -34,9 +36,9 @@ def size_parameter(radius: ArrayLike, wavelength: ArrayLike,
         every product and the quotient rounded to binary32, 2pi_f being 2*pi in binary32.
         Arrays broadcast.
     """
-    r = np.asarray(radius, dtype=np.float32)
-    lam = np.asarray(wavelength, dtype=np.float32)
-    med = np.asarray(medium, dtype=np.float32)
+    r = np.asarray(_checks.reals(radius, "radius"), dtype=np.float32)
+    lam = np.asarray(_checks.reals(wavelength, "wavelength"), dtype=np.float32)
+    med = np.asarray(_checks.reals(medium, "medium"), dtype=np.float32)
     x = TWO_PI_F * r
     x = x * med
     return x / lam
@@ -64,9 +66,9 @@ def relative_index(m: ArrayLike, medium: ArrayLike = 1.0) -> np.ndarray:
     branch: r = u/0, den = u*r + 0, parts (a*r + b)/den and (b*r - a)/den). The products with r
     decide the result only for infinite or NaN parts and the sign of zeros.
     """
-    z = np.asarray(m, dtype=np.complex64)
+    z = np.asarray(_checks.complexes(m, "m"), dtype=np.complex64)
     a, b = z.real, z.imag
-    u = np.asarray(medium, dtype=np.float32)
+    u = np.asarray(_checks.reals(medium, "medium"), dtype=np.float32)
     v = np.zeros_like(u)
     with np.errstate(divide="ignore", invalid="ignore"):
         first = np.abs(u) > np.abs(v)

@@ -26,6 +26,15 @@ _BATCH_SPHERE = re.compile(r"^sphere (\d+): (.*)$", re.S)
 # Per-sphere quantities summed with the number weight, in this order of the sums vector.
 _PER_SPHERE = ("number", "cext", "csca", "cabs", "cbk", "csca_g", "area")
 _ANGULAR = ("s11", "s12", "s33", "s34")
+# What the sums take of the batch's results.
+_RESULTS = ("qext", "qsca", "qabs", "qbk", "g") + _ANGULAR
+
+
+def _joined(parts):
+    """The results of consecutive steps as one run of spheres."""
+    if len(parts) == 1:
+        return parts[0]
+    return {name: np.concatenate([p[name] for p in parts]) for name in _RESULTS}
 
 
 @dataclass(frozen=True, repr=False, eq=False)
@@ -130,47 +139,53 @@ class WeightedSums:
     def add(self, radius, weight, describe=None):
         """Sum of each quantity over these spheres (float64 arrays of radii and weights).
 
-        The batch is called in steps of at most SPHERES_PER_BATCH spheres and MAX_STEP_SECONDS
-        of estimated work. A LimitError names the sphere by describe(i) for the i-th radius
-        given (default: radius[i] and its value).
+        The sums are taken over blocks of SPHERES_PER_BATCH spheres in order, so their bits
+        depend on nothing but the spheres; the batch computes a block in steps of at most
+        MAX_STEP_SECONDS of estimated work on its threads. A LimitError names the sphere by
+        describe(i) for the i-th radius given (default: radius[i] and its value).
         """
         x = self.size_parameters(radius)
         try:
             cost = self._cost(x)  # the batch's checks, asked first
         except (_core.LimitError, ValueError) as error:
             raise _named(error, 0, radius, describe) from None
-        threads = _checks.hardware_threads(self.threads)
-        steps = int(np.ceil(cost.sum() * 1e-9 / (MAX_STEP_SECONDS * threads)))
+        step_work = MAX_STEP_SECONDS * 1e9 * _checks.hardware_threads(self.threads)
         totals = None
-        for start, stop in equal_work_chunks(cost, steps, SPHERES_PER_BATCH):
-            try:
-                part = self._add_batch(x[start:stop], radius[start:stop], weight[start:stop])
-            except (_core.LimitError, ValueError) as error:
-                raise _named(error, start, radius, describe) from None
+        for block in range(0, radius.size, SPHERES_PER_BATCH):
+            end = min(block + SPHERES_PER_BATCH, radius.size)
+            steps = int(np.ceil(cost[block:end].sum() / step_work))
+            parts = []
+            for start, stop in equal_work_chunks(cost[block:end], steps, end - block):
+                try:
+                    parts.append(self._compute(x[block + start:block + stop]))
+                except (_core.LimitError, ValueError) as error:
+                    raise _named(error, block + start, radius, describe) from None
+            part = self._sums(_joined(parts), radius[block:end], weight[block:end])
             totals = part if totals is None else totals + part
         return totals
 
-    def _batch(self, x):
+    def _compute(self, x):
+        """The batch's per-sphere and angular results for size parameters x."""
         if self.precision == "double":
             values = _double.scatter_many(x, self.m_rel, *self.angles, False, 1.0, self.threads)
-            return types.SimpleNamespace(**values)
-        return _core.scatter_many(x, self.m_rel, max(self.nang, 1), self.threads)
-
-    def _add_batch(self, x, radius, weight):
-        res = self._batch(x)
+            return {name: values[name] for name in _RESULTS}
+        res = _core.scatter_many(x, self.m_rel, max(self.nang, 1), self.threads)
         if self.theta is None:
             self.theta = np.asarray(res.theta, dtype=np.float64)
             self.mu = _double.angles(max(self.nang, 1))[2]
+        return {name: getattr(res, name) for name in _RESULTS}
+
+    def _sums(self, res, radius, weight):
         area = np.pi * radius * radius
-        cext = area * res.qext.astype(np.float64)
-        csca = area * res.qsca.astype(np.float64)
-        cabs = area * res.qabs.astype(np.float64)
-        cbk = area * res.qbk.astype(np.float64)
-        csca_g = np.where(csca != 0, csca * res.g.astype(np.float64), 0.0)
+        cext = area * res["qext"].astype(np.float64)
+        csca = area * res["qsca"].astype(np.float64)
+        cabs = area * res["qabs"].astype(np.float64)
+        cbk = area * res["qbk"].astype(np.float64)
+        csca_g = np.where(csca != 0, csca * res["g"].astype(np.float64), 0.0)
         per_sphere = np.stack([np.ones_like(area), cext, csca, cabs, cbk, csca_g, area])
         head = (per_sphere * weight).sum(axis=1)
         w = weight[:, None]
-        tail = [(w * getattr(res, name).astype(np.float64)).sum(axis=0) for name in _ANGULAR]
+        tail = [(w * res[name].astype(np.float64)).sum(axis=0) for name in _ANGULAR]
         return np.concatenate([head, *tail])
 
     def unpack(self, sums):

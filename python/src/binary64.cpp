@@ -1,6 +1,7 @@
 // callvorel._core's binary64 functions: one sphere, a batch into caller-owned arrays and the
 // coefficients, at the grid of nang or at any angles in degrees or cosines. The Python layer
-// builds its results from these; the batch runs without the interpreter lock.
+// builds its results from these; the batch runs without the interpreter lock, and Ctrl-C stops
+// it once the spheres under way are done.
 #include "binary64.hpp"
 
 #include <pybind11/complex.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "scattering/batch_plan64.hpp"
+#include "signal_stop.hpp"
 
 namespace py = pybind11;
 
@@ -142,8 +144,9 @@ void scatterMany64Into(const Reals& x, const Indices& m, long long nang,
   // while the lock is released.
   const std::vector<double> xs(x.data(), x.data() + n);
   const std::vector<Complex> ms(m.data(), m.data() + m.size());
-  py::gil_scoped_release unlocked;
-  callvorel::scatterMany64Into(xs, ms, angles, out, workers, gain);
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    callvorel::scatterMany64Into(xs, ms, angles, out, workers, gain, stop);
+  });
 }
 
 // The estimated time of each sphere (ns of one core), after the batch's checks.

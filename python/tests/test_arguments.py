@@ -53,7 +53,9 @@ def test_nang_and_threads_are_checked_alike_everywhere(nang, threads, error, mes
     lambda: callvorel.polydisperse([0.1], [1], None, 1.5),
     lambda: callvorel.lognormal(0.1, 1.5, 0.55, None),
     lambda: callvorel.lognormal(0.1, None, 0.55, 1.5),
-], ids=range(11))
+    lambda: callvorel.size_parameter([1.0, None], 0.55),
+    lambda: callvorel.relative_index(None, 1.33),
+], ids=range(13))
 def test_none_and_text_are_type_errors(call):
     with pytest.raises(TypeError, match="must (hold|be)"):
         call()

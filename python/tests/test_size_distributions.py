@@ -6,6 +6,7 @@ import pytest
 
 import callvorel
 from callvorel import _lognormal as lognormal_quadrature
+from callvorel import _size_average as size_average
 from conftest import GOLDEN
 
 WAVELENGTH = 0.55  # micrometres, as are the radii
@@ -209,3 +210,12 @@ def test_nan_and_no_contrast_return_at_once(m, finite):
         assert 0 <= avg.qext < 1e-20 and 0 <= avg.qsca < 1e-20  # rounding alone
     else:
         assert np.isnan(avg.cext) and np.all(np.isnan(avg.s11))
+
+
+def test_steps_and_threads_do_not_change_a_bit(monkeypatch):
+    r = np.linspace(0.05, 8.0, 2500)  # two blocks of the sums
+    whole = callvorel.polydisperse(r, r**-2, WAVELENGTH, M, threads=1)
+    monkeypatch.setattr(size_average, "MAX_STEP_SECONDS", 1e-4)  # steps of a few spheres
+    cut = callvorel.polydisperse(r, r**-2, WAVELENGTH, M, threads=3)
+    for q in ("cext", "csca", "cbk", "g", "s11", "s34", "phase"):
+        np.testing.assert_array_equal(getattr(cut, q), getattr(whole, q), err_msg=q)
