@@ -10,7 +10,7 @@ std::vector<double> batchCosts64(std::span<const double> x, std::span<const std:
                                  const callvorel::AngleSet& angles, bool gain) {
   const ScopedIeeeArithmetic arithmetic;
   const std::vector<SphereSize64> sizes = checkedBatch64(x, m, angles, gain);
-  const std::int32_t forward = angleSpecOf(angles).layout.forward;
+  const std::int32_t forward = seriesAnglesOf(angles).layout.forward;
   std::vector<double> costs;
   costs.reserve(sizes.size());
   for (const SphereSize64& size : sizes)

@@ -52,7 +52,7 @@ std::vector<SphereSize64> checkedBatch64(std::span<const double> x,
     throw std::invalid_argument("m holds " + std::to_string(m.size()) +
                                 " indices; it must hold 1 or one per sphere (" +
                                 std::to_string(x.size()) + ")");
-  angleSpecOf(angles);
+  seriesAnglesOf(angles);
   std::vector<SphereSize64> sizes;
   sizes.reserve(x.size());
   for (std::size_t i = 0; i < x.size(); ++i)
@@ -60,7 +60,7 @@ std::vector<SphereSize64> checkedBatch64(std::span<const double> x,
   return sizes;
 }
 
-AngleSpec angleSpecOf(const callvorel::AngleSet& angles) {
+SeriesAngles seriesAnglesOf(const callvorel::AngleSet& angles) {
   const std::size_t count = checkedAngleCount64(angles.theta.size());
   if (angles.mu.size() != count)
     throw std::invalid_argument("the angle set holds " + std::to_string(count) + " angles and " +

@@ -38,7 +38,7 @@ inline std::complex<double> indexOf(std::span<const std::complex<double>> m, std
 
 // The layout and forward cosines of a set (its grid or its arrays); std::invalid_argument for a
 // set whose theta and mu do not match its nang or each other.
-AngleSpec angleSpecOf(const callvorel::AngleSet& angles);
+SeriesAngles seriesAnglesOf(const callvorel::AngleSet& angles);
 
 inline Complex64 toComplex64(std::complex<double> z) {
   return {z.real(), z.imag()};

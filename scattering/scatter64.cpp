@@ -15,11 +15,11 @@ namespace callvorel {
 Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain) {
   const scattering::ScopedIeeeArithmetic arithmetic;
   const scattering::SphereSize64 size = scattering::checkedSphere64(x, m, gain);
-  const scattering::AngleSpec spec = scattering::angleSpecOf(angles);
+  const scattering::SeriesAngles chosen = scattering::seriesAnglesOf(angles);
   Scattering64 s = scattering::sizedResult64(angles);
   scattering::SizedStorage storage;
   const scattering::SphereResult64 r =
-      scattering::computeSphere64(x, scattering::toComplex64(m), size, spec, storage);
+      scattering::computeSphere64(x, scattering::toComplex64(m), size, chosen, storage);
   scattering::storeSphere64(r, angles.theta.size(), scattering::outputInto(s), 0);
   return s;
 }

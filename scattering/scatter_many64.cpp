@@ -21,18 +21,18 @@ void scatterMany64Into(std::span<const double> x, std::span<const std::complex<d
   const std::vector<scattering::SphereSize64> sizes =
       scattering::checkedBatch64(x, m, angles, gain);
   if (x.empty()) return;
-  const scattering::AngleSpec spec = scattering::angleSpecOf(angles);
+  const scattering::SeriesAngles chosen = scattering::seriesAnglesOf(angles);
   const std::size_t count = angles.theta.size();
   std::vector<double> costs;
   costs.reserve(sizes.size());
   double total = 0;
   for (const scattering::SphereSize64& size : sizes) {
-    costs.push_back(scattering::sphereCost64(size, spec.layout.forward));
+    costs.push_back(scattering::sphereCost64(size, chosen.layout.forward));
     total += costs.back();
   }
   const auto work = [&](std::size_t i, scattering::SizedStorage& storage) {
     const scattering::SphereResult64 r = scattering::computeSphere64(
-        x[i], scattering::toComplex64(scattering::indexOf(m, i)), sizes[i], spec, storage);
+        x[i], scattering::toComplex64(scattering::indexOf(m, i)), sizes[i], chosen, storage);
     scattering::storeSphere64(r, count, out, i);
   };
   scattering::runBatchOf<scattering::SizedStorage, scattering::makeSizedStorage>(

@@ -51,7 +51,7 @@ Efficiencies64 normalise(const SeriesSums<double>& s, double x) {
 }
 
 template <NaNOrder O>
-bool runFullSeries(const SeriesInput& in, const SizedTables& t, const AngleSpec& angles,
+bool runFullSeries(const SeriesInput& in, const SizedTables& t, const SeriesAngles& angles,
                    AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
   AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path);
   return runSeries<O, double>(in, angular, sums, out);
@@ -67,7 +67,7 @@ SphereSize64 sphereSize64(double x, Complex64 m) {
 }
 
 SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
-                               const AngleSpec& angles, SizedStorage& storage,
+                               const SeriesAngles& angles, SizedStorage& storage,
                                const CoefficientOut* out) {
   const SizedTables t = sizeStorage(storage, size.length.NSTART, angles.layout, angles.mu);
   const Complex64 mx = timesReal<NaNOrder::Ordered>(m, x);

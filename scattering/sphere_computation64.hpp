@@ -22,7 +22,7 @@ SphereSize64 sphereSize64(double x, Complex64 m);
 
 // The angles of a computation: the layout, and the cosines of its forward angles (layout.forward
 // values, kept by the caller for the whole computation).
-struct AngleSpec {
+struct SeriesAngles {
   AngleLayout layout;
   const double* mu;
 };
@@ -44,7 +44,7 @@ struct SphereResult64 {
   AngularTables amplitudes;
 };
 SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
-                               const AngleSpec& angles, SizedStorage& storage,
+                               const SeriesAngles& angles, SizedStorage& storage,
                                const CoefficientOut* out = nullptr);
 
 }  // namespace scattering
