@@ -7,7 +7,7 @@
 
 namespace scattering {
 
-bool allFinite(const AmplitudeSums& amplitudes, std::int32_t nang, SeriesSums sums) {
+bool allFinite(const AmplitudeSums& amplitudes, std::int32_t nang, const SeriesSums<float>& sums) {
   if (!std::isfinite(sums.Q) || !std::isfinite(sums.G)) return false;
   for (std::int32_t j = 0; j < 2 * nang - 1; ++j) {
     if (!std::isfinite(amplitudes.Are[j]) || !std::isfinite(amplitudes.Aim[j]) ||
@@ -18,7 +18,7 @@ bool allFinite(const AmplitudeSums& amplitudes, std::int32_t nang, SeriesSums su
 }
 
 Efficiencies normalise(const AmplitudeSums& amplitudes, double xd, std::int32_t nang,
-                       SeriesSums sums) {
+                       const SeriesSums<float>& sums) {
   const std::int32_t last = 2 * nang - 2;  // 0-based index of 180 degrees
   const double xx = xd * xd;
   Efficiencies e;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "scattering/series_loop.hpp"
 #include "scattering/workspace.hpp"
 
 namespace scattering {
@@ -13,16 +14,11 @@ struct Efficiencies {
   float Qext, Qsca, Qbk, g;
 };
 
-// The unnormalised sums of Qsca and g, binary32.
-struct SeriesSums {
-  float Q, G;
-};
-
 // True when Q, G and the amplitude sums at every angle index 0 .. 2*nang-2 are finite.
-bool allFinite(const AmplitudeSums& amplitudes, std::int32_t nang, SeriesSums sums);
+bool allFinite(const AmplitudeSums& amplitudes, std::int32_t nang, const SeriesSums<float>& sums);
 
 // Qsca = (2/x^2) Q, g = 2G/Q, Qext = (4/x^2) Re A(0 deg), Qbk = 4 (|A(180 deg)|/x)^2.
 Efficiencies normalise(const AmplitudeSums& amplitudes, double xd, std::int32_t nang,
-                       SeriesSums sums);
+                       const SeriesSums<float>& sums);
 
 }  // namespace scattering

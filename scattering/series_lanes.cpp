@@ -64,7 +64,7 @@ void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember> membe
       g.maxStart = std::max(g.maxStart, s.size->length.NSTART);
     }
   }
-  if (g.anglesInLanes) fillAngleGrid(g.nang, g.mu);
+  if (g.anglesInLanes) fillAngleGrid(g.mu, g.nang);
 
   reserveRows(storage.tables.D, 2 * g.maxStart + 2);
   if (!g.anglesInLanes) reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
@@ -76,9 +76,12 @@ Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
   const GroupMember& s = members[l];
   const SphereGroup& g = storage.group;
   const GroupSums& lanes = storage.sums;
-  const SeriesSums sums = {static_cast<float>(lanes.Q.v[l]), static_cast<float>(lanes.G.v[l])};
+  SeriesSums<float> sums;
+  sums.Q = static_cast<float>(lanes.Q.v[l]);
+  sums.G = static_cast<float>(lanes.G.v[l]);
   const std::int32_t nang = g.nang;
-  const AmplitudeSums* amplitudes = &one.angular.sums;
+  const AmplitudeSums& amplitudes = one.angular.sums;
+  bool exact = true;  // false: the lane path of the sweep met a value that is not finite
 
   if (g.anglesInLanes) {
     AmplitudeSums& to = one.angular.sums;
@@ -108,12 +111,11 @@ Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
       const LaneValues* row = rows + 4 * k;
       angular.addTerm(n, {row[0].v[l], row[1].v[l]}, {row[2].v[l], row[3].v[l]}, w, sigma);
     }
-    amplitudes = angular.finish();
+    exact = angular.finish();
   }
 
-  if (amplitudes == nullptr || !allFinite(*amplitudes, nang, sums))
-    return computeSphere(s.x, s.m, *s.size, one);
-  return normalise(*amplitudes, g.x.v[l], nang, sums);
+  if (!exact || !allFinite(amplitudes, nang, sums)) return computeSphere(s.x, s.m, *s.size, one);
+  return normalise(amplitudes, g.x.v[l], nang, sums);
 }
 
 }  // namespace scattering

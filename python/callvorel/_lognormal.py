@@ -5,8 +5,10 @@ from __future__ import annotations
 import warnings
 
 import numpy as np
+from numpy.typing import ArrayLike
 
 from . import _checks, _core
+from ._scatter import precision_argument
 from ._size_average import SizeAverage, WeightedSums, _check_optics, check_sizes
 
 # The rule works in the standardised variable z = ln(r / median) / ln(gsd), in which the number
@@ -136,7 +138,9 @@ def _uniform(grid):
 
 def lognormal(median_radius: float, gsd: float, wavelength: float, m: complex,
               nang: int = 91, medium: float = 1.0, rtol: float = 1e-5,
-              points: int | None = None, *, threads: int | None = None) -> SizeAverage:
+              points: int | None = None, *, threads: int | None = None,
+              theta: ArrayLike | None = None, mu: ArrayLike | None = None,
+              precision: str = "double") -> SizeAverage:
     """Number-weighted means over a log-normal size distribution.
 
     The number of particles per unit ln r is a normal density in ln r with mean ln(median_radius)
@@ -152,7 +156,7 @@ def lognormal(median_radius: float, gsd: float, wavelength: float, m: complex,
         The vacuum wavelength.
     m : complex
         The sphere's refractive index.
-    nang, medium, threads
+    nang, medium, threads, theta, mu, precision
         As for polydisperse; the spheres are computed as it says.
     rtol : float, optional
         The relative tolerance of the mean cross sections cext, csca (cabs relative to cext)
@@ -188,7 +192,7 @@ def lognormal(median_radius: float, gsd: float, wavelength: float, m: complex,
     Then h is halved, which keeps every node already computed, until no mean named under rtol
     changes by more than rtol from one step to the next. An index with a NaN part, or of no
     contrast (m equal to medium), returns at once. Averages of binary32 results do not settle
-    much below rtol = 1e-6. Ctrl-C stops it within a call of the batch (well under a second).
+    much below rtol = 1e-6 (precision "single"). Ctrl-C stops it within a call of the batch (well under a second).
     """
     wavelength, m, medium = _check_optics(wavelength, m, medium)
     median_radius = _checks.real(median_radius, "median_radius")
@@ -201,16 +205,17 @@ def lognormal(median_radius: float, gsd: float, wavelength: float, m: complex,
         raise ValueError(f"rtol must be positive, got {rtol}")
     if points is not None and (_checks.integer(points, "points") < 2):
         raise ValueError(f"points must be an integer of at least 2, got {points}")
-    nang = _checks.nang_argument(nang)
+    precision = precision_argument(precision, theta, mu)
+    nang = _checks.nang_argument(nang) if precision == "single" else nang
     threads = _checks.threads_argument(threads)
-    sums = WeightedSums(wavelength, m, nang, medium, threads)
+    sums = WeightedSums(wavelength, m, nang, medium, threads, precision, theta, mu)
     if gsd == 1.0:
         radius, weight = np.array([median_radius]), np.array([1.0])
         return sums.average(sums.add(radius, weight), radius, weight)
 
     grid = _Grid(sums, median_radius, np.log(gsd))
     check_sizes(np.array([median_radius]), wavelength, medium,
-                lambda i: f"median_radius = {median_radius!r}")
+                lambda i: f"median_radius = {median_radius!r}", precision)
     lo, hi, total = _choose_range(grid, rtol)
     if _uniform(grid) and points is None:
         z = np.arange(lo, hi + 1) * COARSEST_STEP

@@ -10,9 +10,10 @@ from typing import Any
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core
-from ._chunks import equal_work_chunks, sphere_cost
-from ._grid import PER_ANGLE, PER_SPHERE, fill_chunk, grid_spheres
+from . import _checks, _core, _double
+from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
+from ._grid import PER_ANGLE, PER_SPHERE, PER_SPHERE64, fill_chunk, grid_spheres
+from ._scatter import precision_argument
 
 # A local table is filled in steps, each a call of the C++ batch on all cores into its part of
 # the result arrays. Each call starts its threads and their working storage anew (about a
@@ -33,7 +34,8 @@ PROGRESS_DELAY = 1.0
 
 _DESCRIPTIONS = {
     "qext": "extinction efficiency", "qsca": "scattering efficiency",
-    "qabs": "absorption efficiency (qext - qsca)", "qbk": "backscattering efficiency",
+    "qabs": "absorption efficiency", "qbk": "backscattering efficiency",
+    "qpr": "radiation-pressure efficiency (qext - g qsca)",
     "g": "asymmetry parameter", "s11": "scattering-matrix element S11",
     "s12": "scattering-matrix element S12", "s33": "scattering-matrix element S33",
     "s34": "scattering-matrix element S34", "pol": "degree of polarisation -S12/S11",
@@ -44,17 +46,19 @@ _DESCRIPTIONS = {
 class Table:
     """The scattering results over a grid of indices m and size parameters x.
 
-    x (float32, the size parameters as computed), m (complex64, the relative indices as
-    computed), theta (float64, degrees, 2*nang-1 angles from 0 to 180), nang. qext, qsca, qabs,
-    qbk, g: float32 arrays of shape (len(m), len(x)); s11, s12, s33, s34, pol: float32 arrays of
-    shape (len(m), len(x), 2*nang-1). Entry [i, j] is the sphere m[i], x[j], bit for bit the
-    result of callvorel.scatter(x[j], m[i], nang).
+    x (the size parameters as computed), m (the relative indices as computed), theta (float64,
+    degrees: the 2*nang-1 angles of the grid from 0 to 180, or the angles given), mu (their
+    cosines), nang (None for angles given). qext, qsca, qabs, qbk, g, qpr: arrays of shape
+    (len(m), len(x)); s11, s12, s33, s34, pol: arrays of shape (len(m), len(x), len(theta)).
+    Entry [i, j] is the sphere m[i], x[j], bit for bit the result of
+    callvorel.scatter(x[j], m[i], ...) with the same angles and precision: float64 (complex128
+    m) for precision "double", float32 (complex64 m) for "single".
     """
 
     x: np.ndarray
     m: np.ndarray
     theta: np.ndarray
-    nang: int
+    nang: int | None
     qext: np.ndarray
     qsca: np.ndarray
     qabs: np.ndarray
@@ -65,24 +69,32 @@ class Table:
     s33: np.ndarray
     s34: np.ndarray
     pol: np.ndarray
+    qpr: np.ndarray
+    mu: np.ndarray
+    precision: str
 
     def __repr__(self) -> str:
-        return f"Table(len(m)={self.m.size}, len(x)={self.x.size}, nang={self.nang})"
+        return (f"Table(len(m)={self.m.size}, len(x)={self.x.size}, nang={self.nang}, "
+                f"precision={self.precision!r})")
 
     def to_xarray(self) -> Any:
-        """The table as an xarray.Dataset with coordinates m, x and theta (degrees)."""
+        """The table as an xarray.Dataset with coordinates m, x and theta (degrees, with mu)."""
         import xarray
 
         data = {name: (("m", "x"), getattr(self, name), {"long_name": _DESCRIPTIONS[name]})
-                for name in PER_SPHERE}
+                for name in PER_SPHERE64}
         data.update({name: (("m", "x", "theta"), getattr(self, name),
                             {"long_name": _DESCRIPTIONS[name]}) for name in PER_ANGLE})
         coords = {
             "m": ("m", self.m, {"long_name": "relative refractive index"}),
             "x": ("x", self.x, {"long_name": "size parameter"}),
             "theta": ("theta", self.theta, {"long_name": "scattering angle", "units": "degree"}),
+            "mu": ("theta", self.mu, {"long_name": "cosine of the scattering angle"}),
         }
-        return xarray.Dataset(data, coords=coords, attrs={"nang": self.nang})
+        attrs = {"precision": self.precision}
+        if self.nang is not None:
+            attrs["nang"] = self.nang
+        return xarray.Dataset(data, coords=coords, attrs=attrs)
 
 
 def check_limits(x, m, nang):
@@ -105,6 +117,22 @@ def check_limits(x, m, nang):
         i = int(found.group(1))
         entry = f"table entry m[{i}] = {complex(m[i])}, x = {float(largest):g}"
         raise _core.LimitError(f"{entry}: {found.group(2)}") from None
+
+
+def _costs64(x, m, angles64, gain):
+    """The estimated work of every sphere of a binary64 grid, after the batch's checks of each
+    (ValueError or LimitError naming its table entry), computing none."""
+    xs, ms = grid_spheres(x, m, 0, m.size * x.size)
+    try:
+        cost = _core.sphere_cost64(xs, ms, *angles64, gain)
+    except (_core.LimitError, ValueError) as error:
+        found = _BATCH_SPHERE.match(str(error))
+        if found is None:
+            raise
+        k = int(found.group(1))
+        entry = f"table entry m[{k // x.size}] = {complex(ms[k])}, x = {float(xs[k]):g}"
+        raise type(error)(f"{entry}: {found.group(2)}") from None
+    return np.where(np.isfinite(cost), cost, FIXED_COST)
 
 
 def _timeout_argument(timeout):
@@ -140,17 +168,19 @@ def _local_chunks(cost, threads):
 
 def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
           progress: bool = True, *, threads: int | None = None,
-          timeout: float | None = DEFAULT_TIMEOUT) -> Table:
+          timeout: float | None = DEFAULT_TIMEOUT, theta: ArrayLike | None = None,
+          mu: ArrayLike | None = None, precision: str = "double", gain: bool = False) -> Table:
     """Scattering results for every pair of an index m[i] and a size parameter x[j].
 
     Parameters
     ----------
     x : array_like
-        1-D size parameters (a scalar is taken as length 1), rounded to binary32 as the
-        program does.
+        1-D size parameters (a scalar is taken as length 1); with precision "single" rounded
+        to binary32 as the program does.
     m : array_like
-        1-D relative refractive indices (a scalar is taken as length 1), rounded to complex64.
-        An index with a NaN or infinite part gives NaN results, as in scatter_many.
+        1-D relative refractive indices n + ik, k >= 0 for an absorbing sphere (a scalar is
+        taken as length 1); with "single" rounded to complex64, and an index with a NaN or
+        infinite part gives NaN results, as in scatter_many.
     nang : int, optional
         Angles between 0 and 90 degrees, as for scatter. Default 91.
     client : dask.distributed.Client, optional
@@ -166,6 +196,9 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     timeout : float or None, optional
         On a cluster: seconds without any chunk coming back after which TimeoutError is raised
         and the outstanding chunks are cancelled (default 600; None waits for ever).
+    theta, mu, precision, gain : optional
+        As for scatter: any angles instead of the grid of nang, binary64 ("double", the
+        default) or the program's binary32 ("single"), and a negative imaginary part accepted.
 
     Returns
     -------
@@ -175,8 +208,10 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     Raises
     ------
     LimitError
-        Before any work: nang above 1000, or a sphere whose series is longer than the library
-        allows (naming its entry).
+        Before any work: a sphere whose series is longer than the library allows (naming its
+        entry); with "single" also nang above 1000.
+    ValueError
+        Before any work, for an index or size binary64 refuses (naming its entry).
     TypeError
         For None or anything but numbers in x or m, or a nang or threads that is not an integer.
     TimeoutError
@@ -184,35 +219,52 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
 
     Ctrl-C stops a local table within a step (well under a second) with KeyboardInterrupt.
     """
-    x = np.atleast_1d(np.asarray(_checks.reals(x, "x"), dtype=np.float32))
-    m = np.atleast_1d(np.asarray(_checks.complexes(m, "m"), dtype=np.complex64))
+    precision = precision_argument(precision, theta, mu)
+    single = precision == "single"
+    x = np.atleast_1d(np.asarray(_checks.reals(x, "x"), dtype=np.float32 if single else None))
+    m = np.atleast_1d(np.asarray(_checks.complexes(m, "m"),
+                                 dtype=np.complex64 if single else np.complex128))
+    x = x if single else x.astype(np.float64)
     if x.ndim != 1 or m.ndim != 1:
         raise ValueError("x and m must be 1-D (or scalars)")
-    nang = _checks.nang_argument(nang)  # LimitError for nang > 1000
     threads = _checks.threads_argument(threads)
     timeout = _timeout_argument(timeout)
-    theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
-    check_limits(x, m, nang)
+    if single:
+        nang = _checks.nang_argument(nang)  # LimitError for nang > 1000
+        angles64 = None
+        theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
+        mu = _double.angles(nang)[2]
+        check_limits(x, m, nang)
+        xs, ms = grid_spheres(x, m, 0, m.size * x.size)
+        cost = sphere_cost(xs, ms, nang)
+        del xs, ms
+    else:
+        angles64 = _double.angle_arguments(nang, theta, mu)
+        nang, theta, mu = _core.angles64(*angles64)
+        cost = _costs64(x, m, angles64, bool(gain))
     a = theta.size
-    results = {name: np.empty((m.size, x.size), np.float32) for name in PER_SPHERE}
-    results.update({name: np.empty((m.size, x.size, a), np.float32) for name in PER_ANGLE})
+    dtype = np.float32 if single else np.float64
+    results = {name: np.empty((m.size, x.size), dtype) for name in PER_SPHERE}
+    if not single:
+        results["qpr"] = np.empty((m.size, x.size), dtype)
+    results.update({name: np.empty((m.size, x.size, a), dtype) for name in PER_ANGLE})
     flat = {name: arr.reshape(m.size * x.size, *arr.shape[2:]) for name, arr in results.items()}
-    xs, ms = grid_spheres(x, m, 0, m.size * x.size)
-    cost = sphere_cost(xs, ms, nang)
-    del xs, ms
     bar = _progress_bar(cost.size, progress)
     try:
         if client is None:
             for start, stop in _local_chunks(cost, threads):
                 xc, mc = grid_spheres(x, m, start, stop)
-                fill_chunk(xc, mc, nang, {k: v[start:stop] for k, v in flat.items()}, threads)
+                fill_chunk(xc, mc, nang, {k: v[start:stop] for k, v in flat.items()}, threads,
+                           *(() if single else (angles64, bool(gain))))
                 if bar is not None:
                     bar.update(stop - start)
         else:
             from ._cluster import fill_on_cluster
 
-            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout)
+            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64, bool(gain))
     finally:
         if bar is not None:
             bar.close()
-    return Table(x=x, m=m, theta=theta, nang=nang, **results)
+    if single:
+        results["qpr"] = results["qext"] - results["g"] * results["qsca"]
+    return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **results)
