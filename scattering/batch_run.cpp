@@ -42,17 +42,18 @@ std::int32_t groupSize(std::size_t spheres, unsigned workers, std::int32_t lanes
   return perUnit < static_cast<std::size_t>(lanes) ? static_cast<std::int32_t>(perUnit) : lanes;
 }
 
-BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t groupSize) {
+BatchPlan planUnits(std::span<const std::size_t> order, std::span<const bool> inLanes,
+                    std::int32_t groupSize) {
   BatchPlan plan;
-  plan.spheres.reserve(sizes.size());
+  plan.spheres.reserve(order.size());
   std::vector<std::size_t> alone;
   auto closeGroup = [&plan](std::size_t begin) {
     const std::size_t count = plan.spheres.size() - begin;
     if (count != 0) plan.units.push_back({begin, static_cast<std::int32_t>(count), true});
   };
   std::size_t groupBegin = 0;
-  for (std::size_t i : costliestFirst(sizes)) {
-    if (groupSize == 0 || !runsInLanes(sizes[i])) {
+  for (std::size_t i : order) {
+    if (groupSize == 0 || !inLanes[i]) {
       // A sphere alone waits in `alone` until the group being filled is closed.
       alone.push_back(i);
       continue;
@@ -74,6 +75,13 @@ BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t groupSize) {
     plan.spheres.push_back(a);
   }
   return plan;
+}
+
+BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t groupSize) {
+  const std::unique_ptr<bool[]> inLanes(new bool[sizes.size()]);
+  for (std::size_t i = 0; i < sizes.size(); ++i)
+    inLanes[i] = runsInLanes(sizes[i]);
+  return planUnits(costliestFirst(sizes), {inLanes.get(), sizes.size()}, groupSize);
 }
 
 }  // namespace scattering

@@ -59,6 +59,11 @@ struct BatchPlan {
 // `groupSize` consecutive ones in that order, the others alone; groupSize 0: every sphere alone.
 BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t groupSize);
 
+// The same for any spheres: `order` the spheres costliest first, inLanes[i] whether sphere i may
+// run in a group.
+BatchPlan planUnits(std::span<const std::size_t> order, std::span<const bool> inLanes,
+                    std::int32_t groupSize);
+
 // The size of the groups of `spheres` spheres on `workers` threads for a kernel of `lanes` lanes
 // (0: none): the lanes, fewer where on more than one thread the batch would otherwise give a thread
 // fewer than kUnitsPerThread units to share out, at least 1.

@@ -1,43 +1,90 @@
 // The library's binary64 batch: the checks of the whole batch, then the spheres across threads
-// into the caller's arrays.
+// into the caller's arrays, in groups whose series run side by side where the processor has lanes
+// for them (series_lanes64.hpp).
+#include <algorithm>
+#include <memory>
+#include <numeric>
 #include <vector>
 
 #include "callvorel/scatter64.hpp"
+#include "scattering/angular_path.hpp"
 #include "scattering/batch_run.hpp"
 #include "scattering/ieee_arithmetic.hpp"
 #include "scattering/inputs64.hpp"
+#include "scattering/series_lanes64.hpp"
 #include "scattering/sized_storage.hpp"
 #include "scattering/sphere_computation64.hpp"
 #include "scattering/sphere_cost.hpp"
 #include "scattering/sphere_output64.hpp"
 #include "scattering/worker_pool.hpp"
 
+namespace scattering {
+namespace {
+
+// A thread's working storage in a binary64 batch: that of one sphere, and that of a group.
+struct BatchStorage64 {
+  SizedStorage one;
+  GroupStorage group;
+};
+
+std::unique_ptr<BatchStorage64> makeBatchStorage64() {
+  return std::make_unique<BatchStorage64>();
+}
+
+}  // namespace
+}  // namespace scattering
+
 namespace callvorel {
 
 void scatterMany64Into(std::span<const double> x, std::span<const std::complex<double>> m,
                        const AngleSet& angles, const BatchOutput64& out, unsigned threads,
                        bool gain, const StopRequest& stop) {
-  const scattering::ScopedIeeeArithmetic arithmetic;
-  const std::vector<scattering::SphereSize64> sizes =
-      scattering::checkedBatch64(x, m, angles, gain);
+  using namespace scattering;
+  const ScopedIeeeArithmetic arithmetic;
+  const std::vector<SphereSize64> sizes = checkedBatch64(x, m, angles, gain);
   if (x.empty()) return;
-  const scattering::SeriesAngles chosen = scattering::seriesAnglesOf(angles);
+  const SeriesAngles chosen = seriesAnglesOf(angles);
   const std::size_t count = angles.theta.size();
   std::vector<double> costs;
   costs.reserve(sizes.size());
   double total = 0;
-  for (const scattering::SphereSize64& size : sizes) {
-    costs.push_back(scattering::sphereCost64(size, chosen.layout.forward));
+  for (const SphereSize64& size : sizes) {
+    costs.push_back(sphereCost64(size, chosen.layout.forward));
     total += costs.back();
   }
-  const auto work = [&](std::size_t i, scattering::SizedStorage& storage) {
-    const scattering::SphereResult64 r = scattering::computeSphere64(
-        x[i], scattering::toComplex64(scattering::indexOf(m, i)), sizes[i], chosen, storage);
-    scattering::storeSphere64(r, count, out, i);
+  const unsigned workers = batchThreads(x.size(), threads, total);
+  const SeriesLaneKernel* kernel = seriesLaneKernel(activeAngularPath());
+  const std::unique_ptr<bool[]> inLanes(new bool[sizes.size()]);
+  for (std::size_t i = 0; i < sizes.size(); ++i)
+    inLanes[i] = runsInLanes(sizes[i]);
+  const BatchPlan plan =
+      planUnits(costliestFirst(costs), {inLanes.get(), sizes.size()},
+                groupSize(x.size(), workers, kernel != nullptr ? kernel->lanes : 0));
+
+  const auto work = [&](std::size_t k, BatchStorage64& storage) {
+    const BatchUnit& unit = plan.units[k];
+    GroupMember64 members[kMaxSphereLanes];
+    for (std::int32_t l = 0; l < unit.count; ++l) {
+      const std::size_t i = plan.spheres[unit.begin + static_cast<std::size_t>(l)];
+      members[l] = {x[i], toComplex64(indexOf(m, i)), &sizes[i]};
+    }
+    if (!unit.inLanes) {
+      const std::size_t i = plan.spheres[unit.begin];
+      storeSphere64(computeSphere64(members[0].x, members[0].m, sizes[i], chosen, storage.one),
+                    count, out, i);
+      return;
+    }
+    const std::span<const GroupMember64> group(members, static_cast<std::size_t>(unit.count));
+    runGroup(*kernel, group, storage.group);
+    for (std::int32_t l = 0; l < unit.count; ++l)
+      storeSphere64(finishMember(group, l, storage.group, chosen, storage.one), count, out,
+                    plan.spheres[unit.begin + static_cast<std::size_t>(l)]);
   };
-  scattering::runBatchOf<scattering::SizedStorage, scattering::makeSizedStorage>(
-      scattering::costliestFirst(costs), scattering::batchThreads(x.size(), threads, total), stop,
-      work);
+  std::vector<std::size_t> order(plan.units.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const unsigned unitThreads =
+      static_cast<unsigned>(std::min<std::size_t>(workers, plan.units.size()));
+  runBatchOf<BatchStorage64, makeBatchStorage64>(order, unitThreads, stop, work);
 }
 
 }  // namespace callvorel

@@ -17,7 +17,15 @@ bool isFinite(Complex64 z) {
   return std::isfinite(z.re) && std::isfinite(z.im);
 }
 
-// True when every sum, every amplitude and every coefficient handed out is finite.
+template <NaNOrder O>
+bool runFullSeries(const SeriesInput& in, const SizedTables& t, const SeriesAngles& angles,
+                   AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
+  AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path);
+  return runSeries<O, double>(in, angular, sums, out);
+}
+
+}  // namespace
+
 bool allFinite(const SeriesSums<double>& s, const AngularTables& t, std::int32_t count,
                std::int32_t N, const CoefficientOut* out) {
   if (!std::isfinite(s.Q) || !std::isfinite(s.G) || !std::isfinite(s.ext) ||
@@ -35,8 +43,6 @@ bool allFinite(const SeriesSums<double>& s, const AngularTables& t, std::int32_t
   return true;
 }
 
-// Qsca = (2/x^2) Q, g = 2G/Q, Qext = (2/x^2) ext, Qabs = (2/x^2) abs, Qbk = (|back|/x)^2,
-// Qpr = Qext - g Qsca.
 Efficiencies64 normalise(const SeriesSums<double>& s, double x) {
   const double scale = 2.0 / (x * x);
   Efficiencies64 e;
@@ -49,15 +55,6 @@ Efficiencies64 normalise(const SeriesSums<double>& s, double x) {
   e.Qpr = e.Qext - productNaNFirst(e.g, e.Qsca);
   return e;
 }
-
-template <NaNOrder O>
-bool runFullSeries(const SeriesInput& in, const SizedTables& t, const SeriesAngles& angles,
-                   AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
-  AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path);
-  return runSeries<O, double>(in, angular, sums, out);
-}
-
-}  // namespace
 
 SphereSize64 sphereSize64(double x, Complex64 m) {
   SphereSize64 size;

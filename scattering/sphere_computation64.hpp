@@ -39,6 +39,15 @@ struct Efficiencies64 {
 // The series of a sphere within the limit (not size.length.exceedsLimit) at `angles`, in storage
 // (grown as needed). The amplitude sums A (S_1) and B (S_2) at angle index 0 .. count-1 are left
 // in the returned tables; a_n and b_n go to *out when it is given (N values each).
+// True when every sum, the amplitude sums at angle index 0 .. count-1 and the N coefficients of
+// *out (when given) are finite: the condition for the free order's results to stand.
+bool allFinite(const SeriesSums<double>& s, const AngularTables& t, std::int32_t count,
+               std::int32_t N, const CoefficientOut* out);
+
+// Qsca = (2/x^2) Q, g = 2G/Q, Qext = (2/x^2) ext, Qabs = (2/x^2) abs, Qbk = (|back|/x)^2,
+// Qpr = Qext - g Qsca.
+Efficiencies64 normalise(const SeriesSums<double>& s, double x);
+
 struct SphereResult64 {
   Efficiencies64 efficiencies;
   AngularTables amplitudes;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "callvorel/scatter64.hpp"
 #include "callvorel/vorel.hpp"
 #include "scattering/angular_path.hpp"
 #include "scattering/batch_run.hpp"
@@ -168,6 +169,83 @@ TEST_P(SeriesLanes, SameBitsOnEveryThreadCount) {
             << "threads=" << threads << " nang=" << nang << " sphere " << i;
     }
   }
+}
+
+std::uint64_t bits64(double v) {
+  return std::bit_cast<std::uint64_t>(v);
+}
+
+// The binary64 batch against scatter64, every output word, on `threads` threads: random spheres
+// over x from 0.1 to 1e4 (psi_n from D_n(x) above n = x in every one), a few angles and many, and
+// spheres whose sums overflow.
+void expectBinary64AsScatter64(const std::vector<double>& x,
+                               const std::vector<std::complex<double>>& m,
+                               const callvorel::AngleSet& angles, unsigned threads,
+                               const std::string& what) {
+  const std::size_t n = x.size(), A = angles.theta.size();
+  std::vector<double> q(6 * n), table(5 * n * A);
+  std::vector<std::complex<double>> amplitudes(2 * n * A);
+  callvorel::BatchOutput64 out;
+  double* qs[] = {&q[0], &q[n], &q[2 * n], &q[3 * n], &q[4 * n], &q[5 * n]};
+  out.qext = qs[0];
+  out.qsca = qs[1];
+  out.qabs = qs[2];
+  out.qbk = qs[3];
+  out.g = qs[4];
+  out.qpr = qs[5];
+  out.s1 = &amplitudes[0];
+  out.s2 = &amplitudes[n * A];
+  out.s11 = &table[0];
+  out.s12 = &table[n * A];
+  out.s33 = &table[2 * n * A];
+  out.s34 = &table[3 * n * A];
+  out.pol = &table[4 * n * A];
+  callvorel::scatterMany64Into(x, m, angles, out, threads);
+  for (std::size_t i = 0; i < n; ++i) {
+    const callvorel::Scattering64 one = callvorel::scatter64(x[i], m[i], angles);
+    const double want[] = {one.qext, one.qsca, one.qabs, one.qbk, one.g, one.qpr};
+    for (int k = 0; k < 6; ++k)
+      ASSERT_EQ(bits64(qs[k][i]), bits64(want[k]))
+          << what << ": sphere " << i << " x=" << x[i] << " m=" << m[i] << " efficiency " << k;
+    for (std::size_t j = 0; j < A; ++j) {
+      const std::size_t at = i * A + j;
+      const double got[] = {out.s1[at].real(), out.s1[at].imag(), out.s2[at].real(),
+                            out.s2[at].imag(), out.s11[at],       out.s12[at],
+                            out.s33[at],       out.s34[at],       out.pol[at]};
+      const double wantAt[] = {one.s1[j].real(), one.s1[j].imag(), one.s2[j].real(),
+                               one.s2[j].imag(), one.s11[j],       one.s12[j],
+                               one.s33[j],       one.s34[j],       one.pol[j]};
+      for (int k = 0; k < 9; ++k)
+        ASSERT_EQ(bits64(got[k]), bits64(wantAt[k]))
+            << what << ": sphere " << i << " x=" << x[i] << " angle " << j << " value " << k;
+    }
+  }
+}
+
+TEST_P(SeriesLanes, Binary64SpheresKeepTheirBits) {
+  const ForcedPath forced(GetParam());
+  const Spheres s = randomSpheres(100, 0.1f, 1e4f, 11);
+  std::vector<double> x;
+  std::vector<std::complex<double>> m;
+  for (std::size_t i = 0; i < s.x.size(); ++i) {
+    // Values with more digits than binary32 holds.
+    x.push_back(static_cast<double>(s.x[i]) * (1.0 + 1e-12 * static_cast<double>(i)));
+    m.push_back({s.m[i].real() + 1e-13, s.m[i].imag()});
+  }
+  // Sums that underflow (g NaN) and chi_n that overflows (every result NaN), among ordinary
+  // spheres: each such sphere is computed again on its own.
+  for (double tiny : {1e-60, 1e-300}) {
+    x.push_back(tiny);
+    m.push_back({1.5, 0.01});
+    x.push_back(3.0);
+    m.push_back({1.5, 1e-3});
+  }
+  for (const callvorel::AngleSet& angles :
+       {callvorel::angleGrid(2), callvorel::angleGrid(46), callvorel::angleGrid(0)})
+    for (unsigned threads : {1u, 3u})
+      expectBinary64AsScatter64(
+          x, m, angles, threads,
+          "angles " + std::to_string(angles.theta.size()) + ", threads " + std::to_string(threads));
 }
 
 // Every sphere in exactly one unit; groups only of spheres with a series, at most groupSize of

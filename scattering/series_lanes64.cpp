@@ -1,0 +1,101 @@
+#include "scattering/series_lanes64.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "scattering/angular_path.hpp"
+#include "scattering/angular_sweep.hpp"
+#include "scattering/complex_arith.hpp"
+#include "scattering/nan_order.hpp"
+#include "scattering/series_loop.hpp"
+
+namespace scattering {
+namespace {
+
+void reserveRows(std::vector<LaneValues>& table, std::int32_t rows) {
+  if (table.size() < static_cast<std::size_t>(rows)) table.resize(static_cast<std::size_t>(rows));
+}
+
+// psi_n by its upward recurrence while n <= x (computeSphere64).
+double upwardEnd(double x, std::int32_t N) {
+  const double below = std::floor(x);
+  return below < static_cast<double>(N) ? below : static_cast<double>(N);
+}
+
+// Lane l from sphere x, m of the given size (nullptr: an empty lane with the values of x, m).
+void setLane(SphereGroup& g, std::int32_t l, double x, Complex64 m, const SphereSize64* size) {
+  const Complex64 mx = timesReal<NaNOrder::Ordered>(m, x);
+  g.x.v[l] = x;
+  g.mRe.v[l] = m.re;
+  g.mIm.v[l] = m.im;
+  g.mxRe.v[l] = mx.re;
+  g.mxIm.v[l] = mx.im;
+  g.sinX.v[l] = std::sin(x);
+  g.cosX.v[l] = std::cos(x);
+  g.N.v[l] = size != nullptr ? size->length.N : 0;
+  g.NSTART.v[l] = size != nullptr ? size->length.NSTART : 0;
+  g.upwardEnd.v[l] = size != nullptr ? upwardEnd(x, size->length.N) : 0;
+}
+
+}  // namespace
+
+bool runsInLanes(const SphereSize64& size) {
+  return !size.length.exceedsLimit && size.length.N >= 1;
+}
+
+void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember64> members,
+              GroupStorage& storage) {
+  SphereGroup& g = storage.group;
+  const std::int32_t count = static_cast<std::int32_t>(members.size());
+  g.anglesInLanes = false;
+  g.maxN = 0;
+  g.maxStart = 0;
+  for (std::int32_t l = 0; l < kernel.lanes; ++l) {
+    const GroupMember64& s = members[l < count ? l : count - 1];
+    setLane(g, l, s.x, s.m, l < count ? s.size : nullptr);
+    if (l < count) {
+      g.maxN = std::max(g.maxN, s.size->length.N);
+      g.maxStart = std::max(g.maxStart, s.size->length.NSTART);
+    }
+  }
+  reserveRows(storage.tables.D, 2 * g.maxStart + 2);
+  reserveRows(storage.tables.Dx, g.maxStart + 1);
+  reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
+  kernel.run64(g, storage.tables, storage.sums);
+}
+
+SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t l,
+                            const GroupStorage& storage, const SeriesAngles& angles,
+                            SizedStorage& one) {
+  const GroupMember64& s = members[l];
+  const GroupSums& lanes = storage.sums;
+  const std::int32_t N = s.size->length.N;
+  const SizedTables t = sizeStorage(one, s.size->length.NSTART, angles.layout, angles.mu);
+
+  // The member's coefficients through its own angular sweep, term by term as the one-sphere
+  // series hands them over.
+  AngularSweep<NaNOrder::Free> angular(t.angular, t.lanes, angles.layout, activeAngularPath());
+  const LaneValues* rows = storage.tables.coefficients.data();
+  double sigma = -1.0;
+  for (std::int32_t k = 1; k <= N; ++k) {
+    const double n = static_cast<double>(k);
+    const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
+    sigma = -sigma;
+    const LaneValues* row = rows + 4 * k;
+    angular.addTerm(n, {row[0].v[l], row[1].v[l]}, {row[2].v[l], row[3].v[l]}, w, sigma);
+  }
+  const bool exact = angular.finish();
+
+  SeriesSums<double> sums;
+  sums.Q = lanes.Q.v[l];
+  sums.G = lanes.G.v[l];
+  sums.ext = lanes.ext.v[l];
+  sums.abs = lanes.abs.v[l];
+  sums.back = {lanes.backRe.v[l], lanes.backIm.v[l]};
+  if (!exact || !allFinite(sums, t.angular, angles.layout.count(), N, nullptr))
+    return computeSphere64(s.x, s.m, *s.size, angles, one);
+  return {normalise(sums, s.x), t.angular};
+}
+
+}  // namespace scattering

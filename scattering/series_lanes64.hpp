@@ -1,0 +1,36 @@
+// The binary64 series of several spheres at once in the lanes of series_lanes.hpp: the spheres'
+// values lane by lane, the run of the kernel's binary64 series, and each member's results, its
+// amplitude sums from its own angular sweep.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "scattering/complex.hpp"
+#include "scattering/series_lanes.hpp"
+#include "scattering/sized_storage.hpp"
+#include "scattering/sphere_computation64.hpp"
+
+namespace scattering {
+
+// Whether a binary64 sphere's series can run in a group: it has at least one term.
+bool runsInLanes(const SphereSize64& size);
+
+// A sphere of a binary64 group.
+struct GroupMember64 {
+  double x;
+  Complex64 m;
+  const SphereSize64* size;  // runsInLanes
+};
+
+// Runs the binary64 series of the members (1 .. kernel.lanes of them) in the kernel's lanes.
+void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember64> members,
+              GroupStorage& storage);
+
+// Member l after runGroup at `angles`, in one (as computeSphere64 leaves it); a member with a
+// result that is not finite is computed again by computeSphere64.
+SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t l,
+                            const GroupStorage& storage, const SeriesAngles& angles,
+                            SizedStorage& one);
+
+}  // namespace scattering
