@@ -9,30 +9,24 @@
 #include "scattering/nan_order.hpp"
 
 namespace scattering {
-namespace {
 
-// Grows a table to at least `rows` rows; what it held is not kept.
 void reserveRows(std::vector<LaneValues>& table, std::int32_t rows) {
   if (table.size() < static_cast<std::size_t>(rows)) table.resize(static_cast<std::size_t>(rows));
 }
 
-// Lane l of the group from sphere x, m of the given size (nullptr: an empty lane, with the values
-// of x, m but no terms).
-void setLane(SphereGroup& g, std::int32_t l, float x, Complex32 m, const SphereSize* size) {
-  const double xd = x;
-  const Complex64 mx = timesReal<NaNOrder::Ordered>(Complex64{m.re, m.im}, xd);
-  g.x.v[l] = xd;
+void setLane(SphereGroup& g, std::int32_t l, double x, Complex64 m, std::int32_t N,
+             std::int32_t NSTART) {
+  const Complex64 mx = timesReal<NaNOrder::Ordered>(m, x);
+  g.x.v[l] = x;
   g.mRe.v[l] = m.re;
   g.mIm.v[l] = m.im;
   g.mxRe.v[l] = mx.re;
   g.mxIm.v[l] = mx.im;
-  g.sinX.v[l] = std::sin(xd);
-  g.cosX.v[l] = std::cos(xd);
-  g.N.v[l] = size != nullptr ? size->length.N : 0;
-  g.NSTART.v[l] = size != nullptr ? size->length.NSTART : 0;
+  g.sinX.v[l] = std::sin(x);
+  g.cosX.v[l] = std::cos(x);
+  g.N.v[l] = N;
+  g.NSTART.v[l] = NSTART;
 }
-
-}  // namespace
 
 const SeriesLaneKernel* seriesLaneKernel(AngularPath path) {
 #ifdef CALLVOREL_LANE_KERNELS
@@ -58,7 +52,9 @@ void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember> membe
   g.maxStart = 0;
   for (std::int32_t l = 0; l < kernel.lanes; ++l) {
     const GroupMember& s = members[l < count ? l : count - 1];
-    setLane(g, l, s.x, s.m, l < count ? s.size : nullptr);
+    const bool member = l < count;  // else an empty lane, with the values of a member
+    setLane(g, l, s.x, {s.m.re, s.m.im}, member ? s.size->length.N : 0,
+            member ? s.size->length.NSTART : 0);
     if (l < count) {
       g.maxN = std::max(g.maxN, s.size->length.N);
       g.maxStart = std::max(g.maxStart, s.size->length.NSTART);

@@ -103,6 +103,14 @@ extern const SeriesLaneKernel kAvx2SeriesKernel;    // series_lanes_avx2.cpp
 extern const SeriesLaneKernel kAvx512SeriesKernel;  // series_lanes_avx512.cpp
 #endif
 
+// Grows a table to at least `rows` rows; what it held is not kept.
+void reserveRows(std::vector<LaneValues>& table, std::int32_t rows);
+
+// Lane l of the group from sphere x, m with N terms and the recurrence from NSTART (0 and 0 for a
+// lane with no sphere): m x as the one-sphere series forms it, sin x and cos x.
+void setLane(SphereGroup& g, std::int32_t l, double x, Complex64 m, std::int32_t N,
+             std::int32_t NSTART);
+
 // The kernel that goes with an angular path: AVX2 and AVX-512F where the path is available;
 // nullptr (one sphere at a time) for the others.
 const SeriesLaneKernel* seriesLaneKernel(AngularPath path);

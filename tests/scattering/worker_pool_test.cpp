@@ -163,7 +163,7 @@ TEST_F(BatchRuntime, ForkedChildRunsItsOwnPool) {
   EXPECT_EQ(inChild(child), 0) << "the pool idle";
   // The busy batch writes into arrays, so that its threads do not allocate while the process forks
   // (the sanitizer's allocator has no handlers for fork).
-  const Spheres large(8000);
+  const Spheres large(64000);  // a batch still at work after 20 ms on four threads
   std::vector<float> qext(large.x.size());
   callvorel::BatchOutput out;
   out.qext = qext.data();
@@ -176,7 +176,8 @@ TEST_F(BatchRuntime, ForkedChildRunsItsOwnPool) {
 // The stop request: asked on the calling thread while the batch runs; the spheres already
 // started finish, those computed are written, nothing else starts.
 TEST_F(BatchRuntime, StopRequestEndsTheBatch) {
-  const Spheres large(20000);
+  // Many spheres, so that on every thread count the batch outlasts two polls of the request.
+  const Spheres large(100000);
   const std::thread::id caller = std::this_thread::get_id();
   for (unsigned threads : {1u, 4u, 0u}) {
     std::vector<float> qext(large.x.size(), -1.0f);
@@ -231,7 +232,7 @@ TEST_F(BatchRuntime, StopRequestEndsTheBatch) {
 // A calling thread ended from within its stop request (as an interpreter ends its threads at its
 // exit): the pool's threads finish their spheres before its stack goes, and serve the next batch.
 TEST_F(BatchRuntime, CallerEndedInItsStopRequest) {
-  const Spheres large(20000);
+  const Spheres large(100000);  // a batch that outlasts the first poll of the request
   std::vector<float> qext(large.x.size());
   callvorel::BatchOutput out;
   out.qext = qext.data();
