@@ -13,29 +13,10 @@
 namespace scattering {
 namespace {
 
-void reserveRows(std::vector<LaneValues>& table, std::int32_t rows) {
-  if (table.size() < static_cast<std::size_t>(rows)) table.resize(static_cast<std::size_t>(rows));
-}
-
 // psi_n by its upward recurrence while n <= x (computeSphere64).
 double upwardEnd(double x, std::int32_t N) {
   const double below = std::floor(x);
   return below < static_cast<double>(N) ? below : static_cast<double>(N);
-}
-
-// Lane l from sphere x, m of the given size (nullptr: an empty lane with the values of x, m).
-void setLane(SphereGroup& g, std::int32_t l, double x, Complex64 m, const SphereSize64* size) {
-  const Complex64 mx = timesReal<NaNOrder::Ordered>(m, x);
-  g.x.v[l] = x;
-  g.mRe.v[l] = m.re;
-  g.mIm.v[l] = m.im;
-  g.mxRe.v[l] = mx.re;
-  g.mxIm.v[l] = mx.im;
-  g.sinX.v[l] = std::sin(x);
-  g.cosX.v[l] = std::cos(x);
-  g.N.v[l] = size != nullptr ? size->length.N : 0;
-  g.NSTART.v[l] = size != nullptr ? size->length.NSTART : 0;
-  g.upwardEnd.v[l] = size != nullptr ? upwardEnd(x, size->length.N) : 0;
 }
 
 }  // namespace
@@ -53,7 +34,9 @@ void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember64> mem
   g.maxStart = 0;
   for (std::int32_t l = 0; l < kernel.lanes; ++l) {
     const GroupMember64& s = members[l < count ? l : count - 1];
-    setLane(g, l, s.x, s.m, l < count ? s.size : nullptr);
+    const bool member = l < count;  // else an empty lane, with the values of a member
+    setLane(g, l, s.x, s.m, member ? s.size->length.N : 0, member ? s.size->length.NSTART : 0);
+    g.upwardEnd.v[l] = member ? upwardEnd(s.x, s.size->length.N) : 0;
     if (l < count) {
       g.maxN = std::max(g.maxN, s.size->length.N);
       g.maxStart = std::max(g.maxStart, s.size->length.NSTART);
