@@ -75,7 +75,7 @@ void scatterMany64Into(std::span<const double> x, std::span<const std::complex<d
       return;
     }
     const std::span<const GroupMember64> group(members, static_cast<std::size_t>(unit.count));
-    runGroup(*kernel, group, storage.group);
+    runGroup(*kernel, group, chosen, storage.group);
     for (std::int32_t l = 0; l < unit.count; ++l)
       storeSphere64(finishMember(group, l, storage.group, chosen, storage.one), count, out,
                     plan.spheres[unit.begin + static_cast<std::size_t>(l)]);

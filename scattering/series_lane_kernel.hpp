@@ -188,8 +188,8 @@ CALLVOREL_LANE_TARGET inline void addAmplitudes(LaneValues (&sums)[kLaneSums][kM
 }
 
 // The series loop of the group (runSeries in sphere_computation.cpp), n = 1 .. maxN. Full: the
-// binary64 series, with every efficiency sum in binary64 and psi_n above the lane's upwardEnd from
-// D_n(x); its coefficients are always stored.
+// binary64 series (series_loop.hpp), with every efficiency sum in binary64 and psi_n above the
+// lane's upwardEnd from D_n(x).
 template <class R, bool Full>
 CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const double* Dx,
                                   double* coefficients, GroupSums& out) {
@@ -209,8 +209,7 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
   double sigma = -1.0;
 
   AngleState angles[kMaxLaneAngles];
-  const bool anglesInLanes = !Full && g.anglesInLanes;
-  const std::int32_t angleCount = anglesInLanes ? g.nang : 0;
+  const std::int32_t angleCount = g.anglesInLanes ? g.nang : 0;
   for (std::int32_t j = 0; j < angleCount; ++j) {
     angles[j] = {g.mu[j], 0.0, 1.0};
     for (LaneValues(&sum)[kMaxLaneAngles] : out.amplitudes)
@@ -270,7 +269,7 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
       backRe = R::add(backRe, R::mul(R::sub(a.re, b.re), signedWeight));
       backIm = R::add(backIm, R::mul(R::sub(a.im, b.im), signedWeight));
     }
-    if (anglesInLanes) {
+    if (g.anglesInLanes) {
       const Reg wr = R::broadcast(w), kr = R::broadcast(w * sigma);
       for (std::int32_t j = 0; j < angleCount; ++j) {
         AngleState& st = angles[j];
@@ -317,8 +316,8 @@ CALLVOREL_LANE_TARGET void runGroup64(const SphereGroup& group, GroupTables& tab
                                       GroupSums& sums) {
   logDerivatives<R>(group, tables.D.data()->v);
   realLogDerivatives<R>(group, tables.Dx.data()->v);
-  series<R, true>(group, tables.D.data()->v, tables.Dx.data()->v, tables.coefficients.data()->v,
-                  sums);
+  series<R, true>(group, tables.D.data()->v, tables.Dx.data()->v,
+                  group.anglesInLanes ? nullptr : tables.coefficients.data()->v, sums);
 }
 
 template <class R>

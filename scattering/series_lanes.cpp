@@ -67,6 +67,24 @@ void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember> membe
   kernel.run(g, storage.tables, storage.sums);
 }
 
+void copyLaneAmplitudes(const GroupSums& sums, std::int32_t l, AngleLayout layout,
+                        const AngularTables& to) {
+  const std::int32_t forward = layout.forward;
+  const std::int32_t last = 2 * forward - 2;  // with the mirror: the index of 180 degrees
+  for (std::int32_t j = 0; j < forward; ++j) {
+    to.Are[j] = sums.amplitudes[kSumFwdARe][j].v[l];
+    to.Aim[j] = sums.amplitudes[kSumFwdAIm][j].v[l];
+    to.Bre[j] = sums.amplitudes[kSumFwdBRe][j].v[l];
+    to.Bim[j] = sums.amplitudes[kSumFwdBIm][j].v[l];
+    if (layout.mirror && j < forward - 1) {  // 90 degrees has no mirror
+      to.Are[last - j] = sums.amplitudes[kSumMirARe][j].v[l];
+      to.Aim[last - j] = sums.amplitudes[kSumMirAIm][j].v[l];
+      to.Bre[last - j] = sums.amplitudes[kSumMirBRe][j].v[l];
+      to.Bim[last - j] = sums.amplitudes[kSumMirBIm][j].v[l];
+    }
+  }
+}
+
 Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
                           const GroupStorage& storage, CallStorage& one) {
   const GroupMember& s = members[l];
@@ -80,20 +98,8 @@ Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
   bool exact = true;  // false: the lane path of the sweep met a value that is not finite
 
   if (g.anglesInLanes) {
-    AmplitudeSums& to = one.angular.sums;
-    const std::int32_t last = 2 * nang - 2;  // 0-based index of 180 degrees
-    for (std::int32_t j = 0; j < nang; ++j) {
-      to.Are[j] = lanes.amplitudes[kSumFwdARe][j].v[l];
-      to.Aim[j] = lanes.amplitudes[kSumFwdAIm][j].v[l];
-      to.Bre[j] = lanes.amplitudes[kSumFwdBRe][j].v[l];
-      to.Bim[j] = lanes.amplitudes[kSumFwdBIm][j].v[l];
-      if (j < nang - 1) {  // 90 degrees has no mirror
-        to.Are[last - j] = lanes.amplitudes[kSumMirARe][j].v[l];
-        to.Aim[last - j] = lanes.amplitudes[kSumMirAIm][j].v[l];
-        to.Bre[last - j] = lanes.amplitudes[kSumMirBRe][j].v[l];
-        to.Bim[last - j] = lanes.amplitudes[kSumMirBIm][j].v[l];
-      }
-    }
+    copyLaneAmplitudes(lanes, l, AngleLayout{nang, true},
+                       tablesOf(one.angular.scalar, one.angular.sums));
   } else {
     // The member's coefficients through the angular sweep of its own, term by term as the
     // one-sphere series hands them over.

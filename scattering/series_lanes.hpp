@@ -63,14 +63,14 @@ enum LaneSum : std::int32_t {
 struct SphereGroup {
   std::int32_t maxN = 0;       // the largest N of the group
   std::int32_t maxStart = 0;   // the largest NSTART
-  std::int32_t nang = 2;       // angles from 0 to 90 degrees
+  std::int32_t nang = 2;       // angles from 0 to 90 degrees (binary64: the forward angles)
   bool anglesInLanes = false;  // nang <= kMaxLaneAngles: the amplitude sums run in the lanes
   LaneValues x, mRe, mIm;      // x and m in binary64
   LaneValues mxRe, mxIm;       // m x as the one-sphere series forms it
   LaneValues sinX, cosX;       // sin x and cos x
   LaneValues N, NSTART;        // series length and start of the recurrence, as doubles
   LaneValues upwardEnd;        // binary64: psi_n by its upward recurrence up to here
-  double mu[kMaxLaneAngles];   // the angle grid, when anglesInLanes
+  double mu[kMaxLaneAngles];   // the cosines of those angles, when anglesInLanes
 };
 
 // The tables a group's kernel works in, grown to the largest group met and kept for the next.
@@ -90,8 +90,8 @@ struct GroupSums {
 
 // A kernel: its lane count, and the run over one group. The run fills tables.D up to row
 // 2 maxStart + 1 and, unless anglesInLanes, tables.coefficients up to row 4 maxN + 3 (the tables
-// must have that size), and sums. run64 is the binary64 series: every efficiency sum, and the
-// coefficients always; it also fills tables.Dx up to row maxStart.
+// must have that size), and sums. run64 is the binary64 series, with every efficiency sum; it
+// also fills tables.Dx up to row maxStart.
 struct SeriesLaneKernel {
   std::int32_t lanes;
   void (*run)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
@@ -110,6 +110,11 @@ void reserveRows(std::vector<LaneValues>& table, std::int32_t rows);
 // lane with no sphere): m x as the one-sphere series forms it, sin x and cos x.
 void setLane(SphereGroup& g, std::int32_t l, double x, Complex64 m, std::int32_t N,
              std::int32_t NSTART);
+
+// The amplitude sums of lane l at the angles of layout (forward angles in the lanes, and their
+// mirrors when layout.mirror) into the sums of `to`.
+void copyLaneAmplitudes(const GroupSums& sums, std::int32_t l, AngleLayout layout,
+                        const AngularTables& to);
 
 // The kernel that goes with an angular path: AVX2 and AVX-512F where the path is available;
 // nullptr (one sphere at a time) for the others.

@@ -26,10 +26,12 @@ bool runsInLanes(const SphereSize64& size) {
 }
 
 void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember64> members,
-              GroupStorage& storage) {
+              const SeriesAngles& angles, GroupStorage& storage) {
   SphereGroup& g = storage.group;
   const std::int32_t count = static_cast<std::int32_t>(members.size());
-  g.anglesInLanes = false;
+  g.nang = angles.layout.forward;
+  g.anglesInLanes = g.nang <= kMaxLaneAngles;
+  if (g.anglesInLanes) std::copy(angles.mu, angles.mu + g.nang, g.mu);
   g.maxN = 0;
   g.maxStart = 0;
   for (std::int32_t l = 0; l < kernel.lanes; ++l) {
@@ -44,7 +46,7 @@ void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember64> mem
   }
   reserveRows(storage.tables.D, 2 * g.maxStart + 2);
   reserveRows(storage.tables.Dx, g.maxStart + 1);
-  reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
+  if (!g.anglesInLanes) reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
   kernel.run64(g, storage.tables, storage.sums);
 }
 
@@ -56,19 +58,24 @@ SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t
   const std::int32_t N = s.size->length.N;
   const SizedTables t = sizeStorage(one, s.size->length.NSTART, angles.layout, angles.mu);
 
-  // The member's coefficients through its own angular sweep, term by term as the one-sphere
-  // series hands them over.
-  AngularSweep<NaNOrder::Free> angular(t.angular, t.lanes, angles.layout, activeAngularPath());
-  const LaneValues* rows = storage.tables.coefficients.data();
-  double sigma = -1.0;
-  for (std::int32_t k = 1; k <= N; ++k) {
-    const double n = static_cast<double>(k);
-    const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
-    sigma = -sigma;
-    const LaneValues* row = rows + 4 * k;
-    angular.addTerm(n, {row[0].v[l], row[1].v[l]}, {row[2].v[l], row[3].v[l]}, w, sigma);
+  bool exact = true;  // false: the lane path of the sweep met a value that is not finite
+  if (storage.group.anglesInLanes) {
+    copyLaneAmplitudes(lanes, l, angles.layout, t.angular);
+  } else {
+    // The member's coefficients through its own angular sweep, term by term as the one-sphere
+    // series hands them over.
+    AngularSweep<NaNOrder::Free> angular(t.angular, t.lanes, angles.layout, activeAngularPath());
+    const LaneValues* rows = storage.tables.coefficients.data();
+    double sigma = -1.0;
+    for (std::int32_t k = 1; k <= N; ++k) {
+      const double n = static_cast<double>(k);
+      const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
+      sigma = -sigma;
+      const LaneValues* row = rows + 4 * k;
+      angular.addTerm(n, {row[0].v[l], row[1].v[l]}, {row[2].v[l], row[3].v[l]}, w, sigma);
+    }
+    exact = angular.finish();
   }
-  const bool exact = angular.finish();
 
   SeriesSums<double> sums;
   sums.Q = lanes.Q.v[l];

@@ -1,6 +1,6 @@
 // The binary64 series of several spheres at once in the lanes of series_lanes.hpp: the spheres'
 // values lane by lane, the run of the kernel's binary64 series, and each member's results, its
-// amplitude sums from its own angular sweep.
+// amplitude sums from the lanes (few angles) or from its own angular sweep.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +23,11 @@ struct GroupMember64 {
   const SphereSize64* size;  // runsInLanes
 };
 
-// Runs the binary64 series of the members (1 .. kernel.lanes of them) in the kernel's lanes.
+// Runs the binary64 series of the members (1 .. kernel.lanes of them) in the kernel's lanes, with
+// the amplitude sums at `angles` in the lanes too when there are at most kMaxLaneAngles forward
+// angles.
 void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember64> members,
-              GroupStorage& storage);
+              const SeriesAngles& angles, GroupStorage& storage);
 
 // Member l after runGroup at `angles`, in one (as computeSphere64 leaves it); a member with a
 // result that is not finite is computed again by computeSphere64.

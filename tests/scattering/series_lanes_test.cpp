@@ -240,8 +240,13 @@ TEST_P(SeriesLanes, Binary64SpheresKeepTheirBits) {
     x.push_back(3.0);
     m.push_back({1.5, 1e-3});
   }
+  // Grids (forward angles and their mirrors) with the sums in the lanes and not, and angles of
+  // any cosines (no mirrors).
+  const std::vector<double> cosines = {1.0, 0.3, -0.7, -1.0, 0.05};
   for (const callvorel::AngleSet& angles :
-       {callvorel::angleGrid(2), callvorel::angleGrid(46), callvorel::angleGrid(0)})
+       {callvorel::angleGrid(2), callvorel::angleGrid(scattering::kMaxLaneAngles),
+        callvorel::angleGrid(46), callvorel::anglesFromCosines(cosines),
+        callvorel::anglesInDegrees({})})
     for (unsigned threads : {1u, 3u})
       expectBinary64AsScatter64(
           x, m, angles, threads,
