@@ -85,6 +85,20 @@ void copyLaneAmplitudes(const GroupSums& sums, std::int32_t l, AngleLayout layou
   }
 }
 
+bool sweepCoefficients(const GroupTables& tables, std::int32_t l, std::int32_t N,
+                       AngularSweep<NaNOrder::Free>& angular) {
+  const LaneValues* rows = tables.coefficients.data();
+  double sigma = -1.0;
+  for (std::int32_t k = 1; k <= N; ++k) {
+    const double n = static_cast<double>(k);
+    const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
+    sigma = -sigma;
+    const LaneValues* row = rows + 4 * k;
+    angular.addTerm(n, {row[0].v[l], row[1].v[l]}, {row[2].v[l], row[3].v[l]}, w, sigma);
+  }
+  return angular.finish();
+}
+
 Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
                           const GroupStorage& storage, CallStorage& one) {
   const GroupMember& s = members[l];
@@ -101,19 +115,8 @@ Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
     copyLaneAmplitudes(lanes, l, AngleLayout{nang, true},
                        tablesOf(one.angular.scalar, one.angular.sums));
   } else {
-    // The member's coefficients through the angular sweep of its own, term by term as the
-    // one-sphere series hands them over.
     AngularSweep<NaNOrder::Free> angular(one.angular, nang, activeAngularPath());
-    const LaneValues* rows = storage.tables.coefficients.data();
-    double sigma = -1.0;
-    for (std::int32_t k = 1; k <= s.size->length.N; ++k) {
-      const double n = static_cast<double>(k);
-      const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
-      sigma = -sigma;
-      const LaneValues* row = rows + 4 * k;
-      angular.addTerm(n, {row[0].v[l], row[1].v[l]}, {row[2].v[l], row[3].v[l]}, w, sigma);
-    }
-    exact = angular.finish();
+    exact = sweepCoefficients(storage.tables, l, s.size->length.N, angular);
   }
 
   if (!exact || !allFinite(amplitudes, nang, sums)) return computeSphere(s.x, s.m, *s.size, one);

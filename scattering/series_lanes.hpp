@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "scattering/angular_path.hpp"
+#include "scattering/angular_sweep.hpp"
 #include "scattering/call_storage.hpp"
 #include "scattering/complex.hpp"
 #include "scattering/efficiencies.hpp"
@@ -115,6 +116,11 @@ void setLane(SphereGroup& g, std::int32_t l, double x, Complex64 m, std::int32_t
 // mirrors when layout.mirror) into the sums of `to`.
 void copyLaneAmplitudes(const GroupSums& sums, std::int32_t l, AngleLayout layout,
                         const AngularTables& to);
+
+// The coefficients a_k, b_k of lane l, k = 1 .. N, through `angular` term by term as the
+// one-sphere series hands them over; angular.finish().
+bool sweepCoefficients(const GroupTables& tables, std::int32_t l, std::int32_t N,
+                       AngularSweep<NaNOrder::Free>& angular);
 
 // The kernel that goes with an angular path: AVX2 and AVX-512F where the path is available;
 // nullptr (one sphere at a time) for the others.

@@ -62,19 +62,8 @@ SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t
   if (storage.group.anglesInLanes) {
     copyLaneAmplitudes(lanes, l, angles.layout, t.angular);
   } else {
-    // The member's coefficients through its own angular sweep, term by term as the one-sphere
-    // series hands them over.
     AngularSweep<NaNOrder::Free> angular(t.angular, t.lanes, angles.layout, activeAngularPath());
-    const LaneValues* rows = storage.tables.coefficients.data();
-    double sigma = -1.0;
-    for (std::int32_t k = 1; k <= N; ++k) {
-      const double n = static_cast<double>(k);
-      const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
-      sigma = -sigma;
-      const LaneValues* row = rows + 4 * k;
-      angular.addTerm(n, {row[0].v[l], row[1].v[l]}, {row[2].v[l], row[3].v[l]}, w, sigma);
-    }
-    exact = angular.finish();
+    exact = sweepCoefficients(storage.tables, l, N, angular);
   }
 
   SeriesSums<double> sums;
