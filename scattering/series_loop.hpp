@@ -105,7 +105,8 @@ bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>
     const double n = static_cast<double>(k);
     const double f = 2.0 * n + -1.0;  // 2n - 1
 
-    // psi_n = (2n-1) psi_{n-1}/x - psi_{n-2}, the same for chi_n; xi_n = psi_n - i chi_n.
+    // psi_n = (2n-1) psi_{n-1}/x - psi_{n-2} (binary64 past in.upwardEnd: psi_{n-1} / (D_n(x) +
+    // n/x)), the same recurrence for chi_n; xi_n = psi_n - i chi_n.
     double psi;
     if constexpr (kFull) {
       psi = k <= in.upwardEnd ? (psiPrev * f) / xd - psiPrev2 : psiPrev / (in.Dx[k] + n / xd);
