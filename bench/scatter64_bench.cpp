@@ -1,8 +1,10 @@
 // Timing of the binary64 library beside the binary32 one (scatter_bench.cpp): scatter64 for the
-// same spheres as BM_Scatter, and the batch of the same 3000 spheres as BM_ScatterMany and
-// BM_ScatterManyInto into caller arrays.
+// same spheres as BM_Scatter, the batch of the same 3000 spheres as BM_ScatterMany and
+// BM_ScatterManyInto into caller arrays, and the 20000 spheres at two angles of
+// BM_ScatterManyFewAngles.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -72,6 +74,41 @@ BENCHMARK(BM_ScatterMany64Into)
     ->Arg(1)
     ->Arg(8)
     ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The spheres of BM_ScatterManyFewAngles: x log-spaced from 0.1 to 1000, m from (1.33, 1e-4) to
+// (1.6, 1e-3), at 0, 90 and 180 degrees; the efficiencies only.
+constexpr int kFewAngleSpheres = 20000;
+
+void BM_ScatterMany64FewAngles(benchmark::State& state) {
+  std::vector<double> x;
+  std::vector<std::complex<double>> m;
+  for (int i = 0; i < kFewAngleSpheres; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(kFewAngleSpheres - 1);
+    x.push_back(0.1 * std::pow(1e4, t));
+    m.emplace_back(1.33 + 0.27 * t, 1e-4 + 9e-4 * t);
+  }
+  const callvorel::AngleSet angles = callvorel::angleGrid(2);
+  const unsigned threads = static_cast<unsigned>(state.range(0));
+  std::vector<double> q(6 * kFewAngleSpheres);
+  callvorel::BatchOutput64 out;
+  out.qext = q.data();
+  out.qsca = q.data() + kFewAngleSpheres;
+  out.qabs = q.data() + 2 * kFewAngleSpheres;
+  out.qbk = q.data() + 3 * kFewAngleSpheres;
+  out.g = q.data() + 4 * kFewAngleSpheres;
+  out.qpr = q.data() + 5 * kFewAngleSpheres;
+  for (auto _ : state) {
+    callvorel::scatterMany64Into(x, m, angles, out, threads);
+    benchmark::DoNotOptimize(q.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFewAngleSpheres);
+  state.counters["threads"] = threads;
+}
+BENCHMARK(BM_ScatterMany64FewAngles)
+    ->ArgName("threads")
+    ->Arg(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
