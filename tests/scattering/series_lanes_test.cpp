@@ -193,13 +193,13 @@ void expectBinary64AsScatter64(const std::vector<double>& x,
   out.qbk = qs[3];
   out.g = qs[4];
   out.qpr = qs[5];
-  out.s1 = &amplitudes[0];
-  out.s2 = &amplitudes[n * A];
-  out.s11 = &table[0];
-  out.s12 = &table[n * A];
-  out.s33 = &table[2 * n * A];
-  out.s34 = &table[3 * n * A];
-  out.pol = &table[4 * n * A];
+  out.s1 = amplitudes.data();
+  out.s2 = amplitudes.data() + n * A;
+  out.s11 = table.data();
+  out.s12 = table.data() + n * A;
+  out.s33 = table.data() + 2 * n * A;
+  out.s34 = table.data() + 3 * n * A;
+  out.pol = table.data() + 4 * n * A;
   callvorel::scatterMany64Into(x, m, angles, out, threads);
   for (std::size_t i = 0; i < n; ++i) {
     const callvorel::Scattering64 one = callvorel::scatter64(x[i], m[i], angles);
