@@ -24,15 +24,15 @@ PROGRAM = ROOT / "bench" / "few_angles" / "few_angle_batch.cpp"
 FLAGS = ["-std=c++20", "-O2", "-ffp-contract=off", "-fno-fast-math"]
 
 
-def build_program(tree, build, output):
-    """The program linked with the library of `tree` built in `build`."""
+def build_program(tree: pathlib.Path, build: pathlib.Path, output: pathlib.Path) -> None:
+    """Builds the program at `output`, linked with the library of `tree` built in `build`."""
     library = build / "scattering" / "libcallvorel_scattering.a"
     subprocess.run(["g++", *FLAGS, f"-I{tree / 'include'}", f"-I{build / 'include'}", str(PROGRAM),
                     str(library), "-lpthread", "-o", str(output)], check=True)
 
 
-def build_commit(commit, folder):
-    """COMMIT's source in folder/src and its library in folder/build."""
+def build_commit(commit: str, folder: pathlib.Path) -> tuple[pathlib.Path, pathlib.Path]:
+    """COMMIT's source in folder/src and its library built in folder/build; both folders."""
     source = folder / "src"
     source.mkdir()
     archive = subprocess.run(["git", "-C", str(ROOT), "archive", commit], check=True,
@@ -47,8 +47,8 @@ def build_commit(commit, folder):
     return source, build
 
 
-def run(program, nang, path):
-    """The median time of 3 calls in ms, and the set of output hashes."""
+def run(program: pathlib.Path, nang: int, path: str) -> tuple[float, set[str]]:
+    """The median time of 3 calls in ms, and the set of output hashes (path: CALLVOREL_ANGULAR)."""
     env = dict(os.environ)
     if path:
         env["CALLVOREL_ANGULAR"] = path
@@ -58,7 +58,7 @@ def run(program, nang, path):
     return statistics.median(float(t) for t, _ in rows), {h for _, h in rows}
 
 
-def main():
+def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("commit")
     parser.add_argument("--build", default="build", help="this tree's build folder")
