@@ -39,7 +39,7 @@ const SeriesLaneKernel* seriesLaneKernel(AngularPath path) {
 }
 
 bool runsInLanes(const SphereSize& size) {
-  return size.length.hasSeries && size.length.N >= 1;
+  return size.length.hasSeries && size.length.N >= 1 && size.length.NSTART <= kMaxLaneStart;
 }
 
 void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember> members,

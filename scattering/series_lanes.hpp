@@ -126,7 +126,13 @@ bool sweepCoefficients(const GroupTables& tables, std::int32_t l, std::int32_t N
 // nullptr (one sphere at a time) for the others.
 const SeriesLaneKernel* seriesLaneKernel(AngularPath path);
 
-// Whether a sphere's series can run in a group: it has at least one term.
+// The longest recurrence of D_n that runs in a group: the group's tables take about 450 bytes a
+// term of its longest sphere (D_n, D_n(x) and the coefficients, a double per lane each), about
+// 7 MB per thread here; a longer series runs alone, in the storage of one sphere.
+inline constexpr std::int32_t kMaxLaneStart = 16384;
+
+// Whether a sphere's series can run in a group: it has at least one term, and its recurrence
+// starts at most at kMaxLaneStart.
 bool runsInLanes(const SphereSize& size);
 
 // A sphere of a group.

@@ -22,7 +22,7 @@ double upwardEnd(double x, std::int32_t N) {
 }  // namespace
 
 bool runsInLanes(const SphereSize64& size) {
-  return !size.length.exceedsLimit && size.length.N >= 1;
+  return !size.length.exceedsLimit && size.length.N >= 1 && size.length.NSTART <= kMaxLaneStart;
 }
 
 void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember64> members,

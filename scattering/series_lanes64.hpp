@@ -13,7 +13,8 @@
 
 namespace scattering {
 
-// Whether a binary64 sphere's series can run in a group: it has at least one term.
+// Whether a binary64 sphere's series can run in a group: it has at least one term, and its
+// recurrence starts at most at kMaxLaneStart.
 bool runsInLanes(const SphereSize64& size);
 
 // A sphere of a binary64 group.

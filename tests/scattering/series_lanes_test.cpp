@@ -257,7 +257,7 @@ TEST_P(SeriesLanes, Binary64SpheresKeepTheirBits) {
 // them, the costliest first; the others alone.
 TEST(BatchUnits, GroupsOfSpheresWithASeriesTheOthersAlone) {
   std::vector<scattering::SphereSize> sizes;
-  const float x[] = {5.0f, -1.0f, 300.0f, 1.0f, kNaN, 40.0f, 2.0f, 7.0f, 0.5f, 90.0f, -3.0f};
+  const float x[] = {5.0f, -1.0f, 300.0f, 1.0f, kNaN, 40.0f, 2.0f, 7.0f, 0.5f, 90.0f, -3.0f, 2e4f};
   for (float xi : x)
     sizes.push_back(scattering::sphereSize(xi, {1.5f, 0.01f}, 3));
   for (std::int32_t groupSize : {0, 1, 3, 8}) {
@@ -280,6 +280,12 @@ TEST(BatchUnits, GroupsOfSpheresWithASeriesTheOthersAlone) {
     }
     EXPECT_EQ(seen, std::vector<int>(sizes.size(), 1)) << groupSize;
   }
+  // No series, or one too long for the group's tables: alone.
+  EXPECT_TRUE(scattering::runsInLanes(sizes[2]));
+  EXPECT_FALSE(scattering::runsInLanes(sizes[1]));
+  EXPECT_FALSE(scattering::runsInLanes(sizes[4]));
+  EXPECT_GT(sizes.back().length.NSTART, scattering::kMaxLaneStart);
+  EXPECT_FALSE(scattering::runsInLanes(sizes.back()));
   // Full groups on one thread; smaller ones where the threads would otherwise wait.
   EXPECT_EQ(scattering::groupSize(20, 1, 8), 8);
   EXPECT_EQ(scattering::groupSize(20000, 8, 8), 8);
