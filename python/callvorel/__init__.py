@@ -25,6 +25,13 @@ Size distributions and lookup tables:
                                             cluster -> Table (to_xarray() for an xarray.Dataset)
     size_parameter(radius, wavelength, medium=1.0), relative_index(m, medium=1.0)
                                             x and m/medium in binary32, as the program forms them
+    legendre_moments(x, m, nmom=None, *, medium=1.0)
+                                            chi_0 .. chi_2N of the phase function, exact
+
+polydisperse and lognormal take arrays of wavelengths and indices (a spectrum) and moments=L;
+SizeAverage gives reff, veff, qpr, optical_coefficients(number_density= or volume_fraction=)
+(-> OpticalCoefficients) and to_xarray(); table(..., store=PATH) fills a Zarr store chunk by
+chunk and resumes it; Table.to_netcdf(path) writes a whole file or none.
 
 From the shell: python3 -m callvorel plot callvorel.out -o phase.png
 
@@ -50,10 +57,12 @@ from typing import Any
 from ._core import MAX_ANGLE_COUNT, MAX_SERIES_LENGTH, LimitError, __version__
 from ._binary32 import relative_index, size_parameter
 from ._lognormal import ConvergenceWarning, lognormal
+from ._moments import legendre_moments
 from ._report import AmplitudeCase, ReportCase, read_amplitudes, read_report
 from ._results import Scattering, ScatteringBatch
 from ._scatter import scatter, scatter_many, scattering_angles
 from ._size_average import SizeAverage, polydisperse
+from ._suspension import OpticalCoefficients
 from ._tables import Table, table
 
 
@@ -103,6 +112,8 @@ __all__ = [
     "polydisperse",
     "lognormal",
     "SizeAverage",
+    "OpticalCoefficients",
+    "legendre_moments",
     "ConvergenceWarning",
     "table",
     "Table",

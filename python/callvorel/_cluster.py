@@ -52,10 +52,12 @@ def _stalled(timeout, what):
                         "scheduler or worker? (table(..., timeout=) sets the wait)")
 
 
-def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout):
+def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, runs=None):
     """Compute the grid's spheres on the client's cluster into the flat result views.
 
     timeout: seconds (or None) that may pass without a chunk coming back before TimeoutError.
+    runs: the [start, stop) chunks to compute instead of cutting the grid by cost; flat may then
+    also be a function place(start, stop, results) that takes each chunk as it arrives.
     """
     from distributed import wait
 
@@ -66,7 +68,7 @@ def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout):
     if threads == 0:
         raise RuntimeError("the Dask cluster has no workers")
     angles = _checks.angle_count(nang)
-    chunks = iter(cluster_chunks(cost, nang, threads))
+    chunks = iter(cluster_chunks(cost, nang, threads) if runs is None else runs)
     place = {}
 
     def submit(start, stop):
@@ -87,8 +89,11 @@ def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout):
             for future in done:
                 start, stop = place.pop(future)
                 result = future.result()
-                for name, view in flat.items():
-                    view[start:stop] = result[name]
+                if callable(flat):
+                    flat(start, stop, result)
+                else:
+                    for name, view in flat.items():
+                        view[start:stop] = result[name]
                 del result
                 future.release()
                 following = next(chunks, None)

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import os
 import re
 import sys
 from dataclasses import dataclass
@@ -12,6 +13,7 @@ from numpy.typing import ArrayLike
 
 from . import _checks, _core
 from ._chunks import equal_work_chunks, sphere_cost
+from ._binary32 import relative_index
 from ._grid import PER_ANGLE, PER_SPHERE, fill_chunk, grid_spheres
 
 # A local table is filled in steps, each a call of the C++ batch on all cores into its part of
@@ -30,14 +32,6 @@ _BATCH_SPHERE = re.compile(r"^sphere (\d+): (.*)$", re.S)
 DEFAULT_TIMEOUT = 600.0
 # The progress bar appears once a table has run this long (seconds).
 PROGRESS_DELAY = 1.0
-
-_DESCRIPTIONS = {
-    "qext": "extinction efficiency", "qsca": "scattering efficiency",
-    "qabs": "absorption efficiency (qext - qsca)", "qbk": "backscattering efficiency",
-    "g": "asymmetry parameter", "s11": "scattering-matrix element S11",
-    "s12": "scattering-matrix element S12", "s33": "scattering-matrix element S33",
-    "s34": "scattering-matrix element S34", "pol": "degree of polarisation -S12/S11",
-}
 
 
 @dataclass(frozen=True, repr=False, eq=False)
@@ -70,19 +64,28 @@ class Table:
         return f"Table(len(m)={self.m.size}, len(x)={self.x.size}, nang={self.nang})"
 
     def to_xarray(self) -> Any:
-        """The table as an xarray.Dataset with coordinates m, x and theta (degrees)."""
-        import xarray
+        """The table as an xarray.Dataset that netCDF holds as it stands.
 
-        data = {name: (("m", "x"), getattr(self, name), {"long_name": _DESCRIPTIONS[name]})
-                for name in PER_SPHERE}
-        data.update({name: (("m", "x", "theta"), getattr(self, name),
-                            {"long_name": _DESCRIPTIONS[name]}) for name in PER_ANGLE})
-        coords = {
-            "m": ("m", self.m, {"long_name": "relative refractive index"}),
-            "x": ("x", self.x, {"long_name": "size parameter"}),
-            "theta": ("theta", self.theta, {"long_name": "scattering angle", "units": "degree"}),
-        }
-        return xarray.Dataset(data, coords=coords, attrs={"nang": self.nang})
+        Dimensions m, x and theta; the index is the pair of coordinates m_real and m_imag
+        along m (select with ds.isel(m=i), or ds.where(ds.m_real == ...)), x and theta
+        (degrees) are coordinates of their own. A complex result is split into NAME_real and
+        NAME_imag. Every variable has a long_name and CF units; ds.to_netcdf(path) writes it
+        with the default engine, and reads back equal.
+        """
+        from ._table_files import table_dataset
+
+        return table_dataset(self, PER_SPHERE, PER_ANGLE)
+
+    def to_netcdf(self, path: str | os.PathLike) -> None:
+        """Write to_xarray() to the netCDF file path, whole or not at all.
+
+        The file is written under a temporary name in the same folder and renamed to path once
+        complete; a write that fails (a full disc, an interrupt) removes it and leaves an
+        existing file at path as it was.
+        """
+        from ._table_files import write_whole
+
+        write_whole(self.to_xarray(), path)
 
 
 def check_limits(x, m, nang):
@@ -140,8 +143,12 @@ def _local_chunks(cost, threads):
 
 def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
           progress: bool = True, *, threads: int | None = None,
-          timeout: float | None = DEFAULT_TIMEOUT) -> Table:
+          timeout: float | None = DEFAULT_TIMEOUT, medium: float = 1.0,
+          store: str | os.PathLike | None = None, store_chunk: int | None = None) -> Table:
     """Scattering results for every pair of an index m[i] and a size parameter x[j].
+
+    m is the sphere's own refractive index and medium (default 1) the real index of the
+    surrounding medium; the table holds the relative indices m/medium.
 
     Parameters
     ----------
@@ -149,8 +156,9 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
         1-D size parameters (a scalar is taken as length 1), rounded to binary32 as the
         program does.
     m : array_like
-        1-D relative refractive indices (a scalar is taken as length 1), rounded to complex64.
-        An index with a NaN or infinite part gives NaN results, as in scatter_many.
+        1-D refractive indices of the spheres (a scalar is taken as length 1), rounded to
+        complex64 and divided by medium as the program divides them (see relative_index). An
+        index with a NaN or infinite part gives NaN results, as in scatter_many.
     nang : int, optional
         Angles between 0 and 90 degrees, as for scatter. Default 91.
     client : dask.distributed.Client, optional
@@ -166,11 +174,23 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     timeout : float or None, optional
         On a cluster: seconds without any chunk coming back after which TimeoutError is raised
         and the outstanding chunks are cancelled (default 600; None waits for ever).
+    medium : float, optional
+        The real index of the surrounding medium. Default 1.
+    store : path, optional
+        A Zarr store (a folder) to write the table into chunk by chunk as the chunks finish,
+        here or on the cluster, holding only a few chunks in memory. Run again with the same
+        store after a run was stopped (even killed), only the chunks missing from it are
+        computed. The store also opens as a Dataset with xarray.open_zarr(store).
+    store_chunk : int, optional
+        Spheres per chunk of the store (along x, one index per chunk). Default: 4 MiB of one
+        per-angle result (5792 spheres at nang = 91). Fixed when the store is made.
 
     Returns
     -------
     Table
-        Entry [i, j] for m[i], x[j]; Table.to_xarray() gives an xarray.Dataset.
+        Entry [i, j] for m[i], x[j]; Table.to_xarray() gives an xarray.Dataset. With a store,
+        the results are the store's zarr arrays, read when indexed (t.s11[i, j0:j1]), the same
+        values as the table in memory.
 
     Raises
     ------
@@ -188,11 +208,18 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     m = np.atleast_1d(np.asarray(_checks.complexes(m, "m"), dtype=np.complex64))
     if x.ndim != 1 or m.ndim != 1:
         raise ValueError("x and m must be 1-D (or scalars)")
+    medium = _checks.real(medium, "medium")
+    if not (np.isfinite(medium) and medium > 0):
+        raise ValueError(f"medium must be a positive finite index, got {medium}")
+    m = relative_index(m, medium)
     nang = _checks.nang_argument(nang)  # LimitError for nang > 1000
     threads = _checks.threads_argument(threads)
     timeout = _timeout_argument(timeout)
     theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
     check_limits(x, m, nang)
+    if store is not None:
+        return _table_into_store(x, m, theta, nang, client, progress, threads, timeout, store,
+                                 store_chunk)
     a = theta.size
     results = {name: np.empty((m.size, x.size), np.float32) for name in PER_SPHERE}
     results.update({name: np.empty((m.size, x.size, a), np.float32) for name in PER_ANGLE})
@@ -216,3 +243,22 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
         if bar is not None:
             bar.close()
     return Table(x=x, m=m, theta=theta, nang=nang, **results)
+
+
+def _table_into_store(x, m, theta, nang, client, progress, threads, timeout, path, chunk):
+    """table(..., store=path): the missing chunks computed into the store, its Table returned."""
+    from ._store import TableStore, default_chunk_length, fill_store
+
+    if chunk is None:
+        chunk = default_chunk_length(theta.size)
+    elif _checks.integer(chunk, "store_chunk") < 1:
+        raise ValueError(f"store_chunk must be a positive integer, got {chunk}")
+    store = TableStore(path, x, m, theta, nang, int(chunk))
+    runs = store.pending()
+    bar = _progress_bar(sum(stop - start for start, stop in runs), progress)
+    try:
+        fill_store(store, x, m, nang, threads, client, runs, bar, timeout)
+    finally:
+        if bar is not None:
+            bar.close()
+    return Table(x=x, m=m, theta=theta, nang=nang, **store.arrays())

@@ -1,0 +1,81 @@
+"""A table as an xarray.Dataset that netCDF holds, and a netCDF file written whole or not at all.
+
+netCDF has no complex type: the index is the pair of coordinates m_real and m_imag along the
+dimension m, and a complex result (such as an amplitude) is the pair of variables NAME_real and
+NAME_imag. Every variable carries a long name and CF units ("1" for the dimensionless ones).
+"""
+
+from __future__ import annotations
+
+import os
+import tempfile
+
+import numpy as np
+
+DESCRIPTIONS = {
+    "qext": "extinction efficiency", "qsca": "scattering efficiency",
+    "qabs": "absorption efficiency", "qbk": "backscattering efficiency",
+    "qpr": "radiation-pressure efficiency (qext - g qsca)",
+    "g": "asymmetry parameter", "s1": "scattering amplitude S1", "s2": "scattering amplitude S2",
+    "s11": "scattering-matrix element S11", "s12": "scattering-matrix element S12",
+    "s33": "scattering-matrix element S33", "s34": "scattering-matrix element S34",
+    "pol": "degree of polarisation -S12/S11",
+}
+
+
+def _variables(name, dims, values):
+    """The Dataset entries of one result: itself, or its real and imaginary parts."""
+    long_name = DESCRIPTIONS.get(name, name)
+    values = np.asarray(values)
+    if values.dtype.kind != "c":
+        return {name: (dims, values, {"long_name": long_name, "units": "1"})}
+    return {f"{name}_{part}": (dims, getattr(values, part),
+                               {"long_name": f"{part} part of the {long_name}", "units": "1"})
+            for part in ("real", "imag")}
+
+
+def table_dataset(table, per_sphere, per_angle):
+    """See Table.to_xarray; per_sphere and per_angle name the table's results of each shape."""
+    import xarray
+
+    data = {}
+    for name in per_sphere:
+        data.update(_variables(name, ("m", "x"), getattr(table, name)))
+    for name in per_angle:
+        data.update(_variables(name, ("m", "x", "theta"), getattr(table, name)))
+    m = np.asarray(table.m)
+    coords = {
+        "m_real": ("m", m.real, {"long_name": "real part of the relative refractive index",
+                                 "units": "1"}),
+        "m_imag": ("m", m.imag, {"long_name": "imaginary part of the relative refractive index "
+                                 "(positive: absorbing)", "units": "1"}),
+        "x": ("x", np.asarray(table.x), {"long_name": "size parameter 2 pi a medium/lambda",
+                                         "units": "1"}),
+        "theta": ("theta", np.asarray(table.theta),
+                  {"long_name": "scattering angle", "units": "degree"}),
+    }
+    attrs = {"Conventions": "CF-1.8", "title": "callvorel table"}
+    if table.nang is not None:
+        attrs["nang"] = int(table.nang)
+    return xarray.Dataset(data, coords=coords, attrs=attrs)
+
+
+def write_whole(dataset, path, **options):
+    """dataset.to_netcdf into a temporary file beside path, renamed to path once complete.
+
+    A write that fails removes the temporary file and leaves whatever was at path as it was.
+    """
+    path = os.fspath(path)
+    folder = os.path.dirname(os.path.abspath(path))
+    handle, partial = tempfile.mkstemp(dir=folder, prefix=f".{os.path.basename(path)}.",
+                                       suffix=".part")
+    os.close(handle)
+    try:
+        dataset.to_netcdf(partial, **options)
+        os.replace(partial, path)
+    except BaseException:
+        try:
+            os.unlink(partial)
+        except FileNotFoundError:
+            pass
+        raise
