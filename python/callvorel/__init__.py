@@ -12,7 +12,9 @@ The program's report files read back, and a picture of S11 and P against the ang
 
     read_report(path)                       callvorel.out -> list of ReportCase
     read_amplitudes(path)                   callvorel.outS_j -> list of AmplitudeCase
-    plot(result_or_cases, ax=None)          S11 (log axis) and P against theta, with matplotlib
+    plot(result_or_cases, ax=None, *, quantity="s11")
+                                            S11 or the phase function (log axis) and P against
+                                            theta, with matplotlib
 
 Size distributions and lookup tables:
 
@@ -33,7 +35,7 @@ SizeAverage gives reff, veff, qpr, optical_coefficients(number_density= or volum
 (-> OpticalCoefficients) and to_xarray(); table(..., store=PATH) fills a Zarr store chunk by
 chunk and resumes it; Table.to_netcdf(path) writes a whole file or none.
 
-From the shell: python3 -m callvorel plot callvorel.out -o phase.png
+From the shell: python3 -m callvorel plot callvorel.out -o phase.png [--phase] [--dpi N]
 
 x is the size parameter 2*pi*a*n_medium/lambda, m the sphere's index relative to the medium
 (imaginary part positive for an absorbing sphere), nang the number of angles from 0 to 90
@@ -66,18 +68,22 @@ from ._suspension import OpticalCoefficients
 from ._tables import Table, table
 
 
-def plot(result_or_cases: Any, ax: Any = None) -> Any:
-    """Plot S11(theta) on a logarithmic axis and P(theta) below it, one labelled curve per case.
+def plot(result_or_cases: Any, ax: Any = None, *, quantity: str = "s11") -> Any:
+    """Plot S11(theta), or the phase function, on a logarithmic axis and P(theta) below it.
 
     Parameters
     ----------
     result_or_cases
-        A Scattering (from scatter), a ScatteringBatch (one curve per sphere), a ReportCase or
-        AmplitudeCase, a list of these, or the path of a report or amplitude file. Cases without
-        an angle table are left out.
+        A Scattering (from scatter), a ScatteringBatch (one curve per sphere), a SizeAverage
+        (one curve per wavelength), a ReportCase or AmplitudeCase, a list of these, or the path
+        of a report or amplitude file. Cases without an angle table are left out.
     ax : matplotlib Axes, a pair of Axes, or None
         None: a new figure with two panels. A pair: S11 goes into the first, P into the second.
         One Axes: only S11, into it.
+    quantity : {"s11", "phase"}, optional
+        "s11" (default): S11 as computed. "phase": the phase function p normalised so that
+        (1/2) * the integral of p over cos(theta) from -1 to 1 is 1: 4 S11/(x^2 Qsca) for a
+        sphere, SizeAverage.phase for an average (an amplitude file, without Qsca, has none).
 
     Returns
     -------
@@ -86,13 +92,14 @@ def plot(result_or_cases: Any, ax: Any = None) -> Any:
     Raises
     ------
     TypeError
-        For anything else, such as a Table or a SizeAverage.
+        For anything else, such as a Table.
 
-    matplotlib is imported only when this is called.
+    Each curve is labelled with its m and x where known (an amplitude file has no m); labels
+    that would repeat are numbered by case. matplotlib is imported only when this is called.
     """
     from ._plotting import plot as draw
 
-    return draw(result_or_cases, ax)
+    return draw(result_or_cases, ax, quantity)
 
 
 __all__ = [

@@ -23,6 +23,9 @@ DESCRIPTIONS = {
 }
 
 
+_PART = {"real": "real", "imag": "imaginary"}
+
+
 def _variables(name, dims, values):
     """The Dataset entries of one result: itself, or its real and imaginary parts."""
     long_name = DESCRIPTIONS.get(name, name)
@@ -30,7 +33,7 @@ def _variables(name, dims, values):
     if values.dtype.kind != "c":
         return {name: (dims, values, {"long_name": long_name, "units": "1"})}
     return {f"{name}_{part}": (dims, getattr(values, part),
-                               {"long_name": f"{part} part of the {long_name}", "units": "1"})
+                               {"long_name": f"{_PART[part]} part of the {long_name}", "units": "1"})
             for part in ("real", "imag")}
 
 
