@@ -7,12 +7,14 @@ computed, written (Zarr writes each chunk's file under a temporary name and rena
 marked in the array chunk_done, so a run that is killed loses only the chunks under way: run
 again with the same store, only the chunks not marked are computed.
 
-Memory: this process holds the chunks under way (one locally, two per worker thread on a
-cluster) besides the grid's coordinates and cost estimates (16 bytes per sphere).
+Memory: this process holds the chunks under way (locally the one being computed and up to
+WRITERS being written; on a cluster two per worker thread) besides the grid's coordinates.
 """
 
 from __future__ import annotations
 
+import collections
+import concurrent.futures
 import os
 
 import numpy as np
@@ -23,6 +25,9 @@ from ._grid import PER_ANGLE, PER_SPHERE, fill_chunk, grid_spheres
 # The per-angle results of one chunk take about this much memory (float32), so that a few chunks
 # under way stay small against the table.
 STORE_CHUNK_BYTES = 4 * 2**20
+# Threads that write finished chunks while the next ones are computed: at most this many chunks
+# wait to be written, besides the one being computed.
+WRITERS = 2
 DONE = "chunk_done"
 _COORDINATES = "m_real m_imag"
 
@@ -108,12 +113,21 @@ class TableStore:
         return runs
 
     def write(self, start, stop, results):
-        """The results of the spheres start..stop-1 (one chunk) written, then marked done."""
+        """The results of the spheres start..stop-1 (one chunk) written into their arrays."""
         i, j0 = divmod(start, self.x.size)
         j1 = j0 + (stop - start)
         for name in PER_SPHERE + PER_ANGLE:
             self.group[name][i, j0:j1] = results[name]
+
+    def mark_done(self, start):
+        """The chunk that begins with sphere start marked as written (after write)."""
+        i, j0 = divmod(start, self.x.size)
         self.done[i, j0 // self.chunk_length] = True
+
+    def place(self, start, stop, results):
+        """write and mark_done: a chunk that has come back from a cluster."""
+        self.write(start, stop, results)
+        self.mark_done(start)
 
     def arrays(self):
         """The result arrays of the store (zarr arrays, read as numpy arrays are)."""
@@ -122,18 +136,41 @@ class TableStore:
 
 def fill_store(store, x, m, nang, threads, client, runs, bar, timeout):
     """Compute the chunks runs (store.pending()) into the store here on all cores, or on the
-    client's cluster."""
+    client's cluster.
+
+    Locally a chunk is written by one of WRITERS threads while the following chunks are
+    computed (Zarr's compression and the C++ batch both run without the interpreter lock); it
+    is marked done here once written, so chunk_done is only ever changed by this thread.
+    """
     if client is not None:
         from ._cluster import fill_on_cluster
 
-        fill_on_cluster(client, x, m, nang, None, store.write, bar, timeout, runs=runs)
+        fill_on_cluster(client, x, m, nang, None, store.place, bar, timeout, runs=runs)
         return
     angles = store.theta.size
-    for start, stop in runs:
-        xc, mc = grid_spheres(x, m, start, stop)
-        chunk = {name: np.empty(stop - start, np.float32) for name in PER_SPHERE}
-        chunk.update({name: np.empty((stop - start, angles), np.float32) for name in PER_ANGLE})
-        fill_chunk(xc, mc, nang, chunk, threads)
-        store.write(start, stop, chunk)
+    writing = collections.deque()
+
+    def finish_oldest():
+        start, stop, future = writing.popleft()
+        future.result()
+        store.mark_done(start)
         if bar is not None:
             bar.update(stop - start)
+
+    with concurrent.futures.ThreadPoolExecutor(WRITERS) as writers:
+        try:
+            for start, stop in runs:
+                xc, mc = grid_spheres(x, m, start, stop)
+                chunk = {name: np.empty(stop - start, np.float32) for name in PER_SPHERE}
+                chunk.update({name: np.empty((stop - start, angles), np.float32)
+                              for name in PER_ANGLE})
+                fill_chunk(xc, mc, nang, chunk, threads)
+                writing.append((start, stop, writers.submit(store.write, start, stop, chunk)))
+                del chunk
+                while writing and (len(writing) > WRITERS or writing[0][2].done()):
+                    finish_oldest()
+            while writing:
+                finish_oldest()
+        finally:
+            for _, _, future in writing:
+                future.cancel()
