@@ -116,7 +116,7 @@ def test_help_describes_the_package():
                   "scatter_many(x: 'ArrayLike', m: 'ArrayLike', nang: 'int' = 91, "
                   "threads: 'int | None' = None) -> 'ScatteringBatch'",
                   "class LimitError", "read_report(path)", "read_amplitudes(path)",
-                  "plot(result_or_cases: 'Any', ax: 'Any' = None) -> 'Any'", "Extinction efficiency",
+                  "plot(result_or_cases: 'Any', ax: 'Any' = None, *, quantity: 'str' = 's11') -> 'Any'", "Extinction efficiency",
                   "python3 -m callvorel plot callvorel.out -o phase.png"):
         assert words in shown
 
