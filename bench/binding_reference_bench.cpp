@@ -53,7 +53,7 @@ void BM_ScatterManyIntoEveryArray(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSpheres);
 }
 BENCHMARK(BM_ScatterManyIntoEveryArray)
-    ->ArgName("threads")  // 0: every hardware thread
+    ->ArgName("threads")  // 0: the default, one per processor the process may run on
     ->Arg(1)
     ->Arg(0)
     ->UseRealTime()

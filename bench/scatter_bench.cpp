@@ -55,7 +55,7 @@ void BM_ScatterMany(benchmark::State& state) {
   state.counters["threads"] = threads;
 }
 BENCHMARK(BM_ScatterMany)
-    ->ArgName("threads")  // 0: every hardware thread
+    ->ArgName("threads")  // 0: the default, one per processor the process may run on
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)

@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <numeric>
 
-#include "scattering/sphere_cost.hpp"
+#include "scattering/processor_set.hpp"
 
 namespace scattering {
 
-unsigned batchThreads(std::size_t spheres, unsigned threads) {
-  unsigned t = threads != 0 ? threads : std::thread::hardware_concurrency();
-  if (t == 0) t = 1;
-  if (spheres < t) t = static_cast<unsigned>(spheres);
-  return t == 0 ? 1 : t;
+unsigned batchThreads(std::size_t spheres, unsigned threads, double totalCost) {
+  std::size_t t = threads;
+  if (t == 0) {
+    t = availableProcessors();
+    // The cost is finite and positive, so the quotient converts to size_t after the comparison.
+    const double worth = totalCost / kMinCostPerThread;
+    if (worth < static_cast<double>(t)) t = worth < 1.0 ? 1 : static_cast<std::size_t>(worth);
+  }
+  t = std::min(t, spheres);
+  return t == 0 ? 1 : static_cast<unsigned>(t);
 }
 
 std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes) {

@@ -8,16 +8,17 @@
 #include "scattering/batch_run.hpp"
 #include "scattering/ieee_arithmetic.hpp"
 #include "scattering/library_limits.hpp"
+#include "scattering/processor_set.hpp"
 #include "scattering/sphere_output.hpp"
 
 namespace callvorel {
 
 void scatterManyInto(std::span<const float> x, std::span<const std::complex<float>> m, int nang,
-                     const BatchOutput& out, unsigned threads) {
+                     const BatchOutput& out, unsigned threads, const StopRequest& stop) {
   const scattering::ScopedIeeeArithmetic arithmetic;
   const std::vector<scattering::SphereSize> sizes = scattering::checkedBatch(x, m, nang);
   const std::int32_t angles = scattering::resultAngleCount(nang);
-  scattering::runBatch(x, m, sizes, threads,
+  scattering::runBatch(x, m, sizes, threads, stop,
                        [&](std::size_t i, const scattering::CallStorage& storage,
                            const scattering::Efficiencies& e) {
                          scattering::storeSphere(storage, e, angles, out, i);
@@ -26,7 +27,7 @@ void scatterManyInto(std::span<const float> x, std::span<const std::complex<floa
 
 std::vector<Scattering> scatterMany(std::span<const float> x,
                                     std::span<const std::complex<float>> m, int nang,
-                                    unsigned threads) {
+                                    unsigned threads, const StopRequest& stop) {
   const scattering::ScopedIeeeArithmetic arithmetic;
   const std::vector<scattering::SphereSize> sizes = scattering::checkedBatch(x, m, nang);
   const std::int32_t angles = scattering::resultAngleCount(nang);
@@ -34,7 +35,7 @@ std::vector<Scattering> scatterMany(std::span<const float> x,
   // Each result is allocated by the thread that computes it, so that the allocations and the
   // first writes of their memory run in parallel as well.
   std::vector<Scattering> results(x.size());
-  scattering::runBatch(x, m, sizes, threads,
+  scattering::runBatch(x, m, sizes, threads, stop,
                        [&](std::size_t i, const scattering::CallStorage& storage,
                            const scattering::Efficiencies& e) {
                          results[i] = scattering::sizedResult(theta);
@@ -42,6 +43,14 @@ std::vector<Scattering> scatterMany(std::span<const float> x,
                                                  scattering::outputInto(results[i]), 0);
                        });
   return results;
+}
+
+unsigned defaultThreadCount() {
+  return scattering::availableProcessors();
+}
+
+void releaseBatchResources() {
+  scattering::releasePool();
 }
 
 }  // namespace callvorel

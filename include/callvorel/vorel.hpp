@@ -1,13 +1,14 @@
 // callvorel: light scattering by a homogeneous sphere from Mie theory, as a C++ library.
 //
 // Every function here returns its results or throws; none ends the calling process, and none
-// keeps state between calls. The results are the bits the program callvorel prints from, for
-// every input, on every thread count and machine: each function, before anything else, sets
-// round-to-nearest with subnormal numbers kept and every exception masked, whatever rounding,
-// flush-to-zero or exception mode the calling thread has set (on x86 in the SSE control register
-// and the x87 control word alike), and puts the caller's registers back exactly as they were, their
-// exception flags included, before it returns. All functions may be called from any number of
-// threads at once.
+// keeps state between calls that changes a result: the batch functions keep their threads and
+// their working storage from one call to the next (see releaseBatchResources). The results are the
+// bits the program callvorel prints from, for every input, on every thread count and machine:
+// each function, before anything else, sets round-to-nearest with subnormal numbers kept and every
+// exception masked, whatever rounding, flush-to-zero or exception mode the calling thread has set
+// (on x86 in the SSE control register and the x87 control word alike), and puts the caller's
+// registers back exactly as they were, their exception flags included, before it returns. All
+// functions may be called from any number of threads at once.
 //
 // Inputs
 //   x     size parameter 2*pi*a*n_medium/lambda: a the sphere's radius and lambda the vacuum
@@ -32,6 +33,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -44,6 +46,12 @@ namespace callvorel {
 // ("nang = 1001 exceeds the largest angle count 1000"), or a series longer than kMaxSeriesLength
 // terms (the message names the limit, |m|x and, in a batch, the index of the sphere).
 class LimitError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Thrown by a batch that its stop request stopped (see StopRequest).
+class BatchStopped : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -88,13 +96,41 @@ struct Scattering {
 // std::bad_alloc when its working storage (about 2.5 MB) cannot be allocated.
 Scattering scatter(float x, std::complex<float> m, int nang);
 
+// A way to stop a batch: called on the thread that called the batch function, between the
+// spheres it computes itself and while it waits for the others, about every 20 ms (and not at all
+// for a batch that ends sooner). When it returns true, the spheres under way finish, no further
+// sphere starts, and the batch function throws BatchStopped. It must not call the library; when it
+// throws, the batch ends the same way with its exception (and when it ends the calling thread, as
+// pthread_exit does, the batch's other threads finish their spheres before the thread's stack
+// goes). For a std::stop_token t: [t] { return t.stop_requested(); }. Empty: the batch runs to its
+// end.
+using StopRequest = std::function<bool()>;
+
+// The batch functions run on the calling thread and on a pool of threads that persists between
+// calls, each thread with its working storage (about 2.5 MB of address space, of which only what
+// the largest sphere so far has used is resident memory). threads = 0 uses as many threads as the
+// process may run on processors (its affinity mask: taskset, cpusets), and fewer for a batch too
+// small to be worth sharing, down to the calling thread alone; a count > 0 is used as given (at
+// most one thread per sphere), the pool growing to it. One batch at a time uses the pool: a batch
+// called while another holds it runs on its calling thread alone. A child process of fork starts
+// a pool of its own. The results never depend on the thread count.
+
+// The number of threads of threads = 0 for a large batch: the processors in the process's
+// affinity mask.
+unsigned defaultThreadCount();
+
+// Ends the pool's threads and frees the working storage of every thread, waiting for a batch
+// that uses the pool to end first. The next batch starts new threads. The pool is released at
+// the process's exit as well.
+void releaseBatchResources();
+
 // Many spheres, each as scatter() gives it, bit for bit, whatever the thread count. m holds one
-// index for all spheres or one per sphere (m.size() == x.size()); threads = 0 uses every hardware
-// thread. Throws std::invalid_argument for m of another size, LimitError (naming the first
-// offending sphere) before any work starts, and std::bad_alloc.
+// index for all spheres or one per sphere (m.size() == x.size()); threads as above. Throws
+// std::invalid_argument for m of another size, LimitError (naming the first offending sphere)
+// before any work starts, std::bad_alloc, and BatchStopped when `stop` stops it.
 std::vector<Scattering> scatterMany(std::span<const float> x,
                                     std::span<const std::complex<float>> m, int nang,
-                                    unsigned threads = 0);
+                                    unsigned threads = 0, const StopRequest& stop = {});
 
 // Caller-owned result arrays for scatterManyInto: n = x.size() spheres, A = angleCount(nang).
 // Per-sphere pointers hold n values; per-angle pointers hold n*A values, sphere-major (sphere i's
@@ -116,12 +152,13 @@ struct BatchOutput {
 };
 
 // The batch of scatterMany into the caller's arrays, with no allocation per sphere: one working
-// storage per thread, reused for every sphere it takes. m of size 1 or x.size(). Limits are
-// checked for every sphere before any work starts, and the LimitError names the first offending
-// sphere; std::invalid_argument for m of another size; std::bad_alloc. On an exception nothing
-// has been written. Each sphere's values are bit-identical to scatter() of it, whatever the thread
-// count.
+// storage per thread, reused for every sphere it takes. m of size 1 or x.size(); threads as
+// above. Limits are checked for every sphere before any work starts, and the LimitError names the
+// first offending sphere; std::invalid_argument for m of another size; std::bad_alloc. On those
+// exceptions nothing has been written. BatchStopped when `stop` stops it: the spheres computed
+// by then are written, the others left as they were. Each sphere's values are bit-identical to
+// scatter() of it, whatever the thread count.
 void scatterManyInto(std::span<const float> x, std::span<const std::complex<float>> m, int nang,
-                     const BatchOutput& out, unsigned threads = 0);
+                     const BatchOutput& out, unsigned threads = 0, const StopRequest& stop = {});
 
 }  // namespace callvorel

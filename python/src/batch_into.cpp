@@ -14,6 +14,7 @@
 #include <string>
 
 #include "batch_into.hpp"
+#include "signal_stop.hpp"
 
 namespace py = pybind11;
 
@@ -50,8 +51,9 @@ void scatterManyInto(const py::array_t<float, py::array::c_style | py::array::fo
                                    .pol = resultPointer(pol, perAngle, "pol")};
   const std::span<const float> xs(x.data(), static_cast<std::size_t>(n));
   const std::span<const Complex> ms(m.data(), static_cast<std::size_t>(m.size()));
-  py::gil_scoped_release unlocked;
-  callvorel::scatterManyInto(xs, ms, nang, out, threads);
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    callvorel::scatterManyInto(xs, ms, nang, out, threads, stop);
+  });
 }
 
 }  // namespace
@@ -67,6 +69,9 @@ void defineBatchInto(py::module_& module) {
 
 The batch of scatter_many written into the given arrays: x (n size parameters), m (one index or
 n), nang (checked by the caller), per-sphere arrays of n float32 values and per-angle arrays of
-n*(2*nang-1), sphere-major, each C-contiguous and writeable; threads 0 for every hardware
-thread. LimitError before anything is written.)");
+n*(2*nang-1), sphere-major, each C-contiguous and writeable; threads 0 for every processor the
+process may run on. LimitError before anything is written. Called from the main thread, a
+signal's handler runs within about 20 ms of the signal (0.1 s while other Python threads run),
+and what it raises (KeyboardInterrupt for Ctrl-C) is raised once the spheres under way are done,
+the spheres computed by then written.)");
 }

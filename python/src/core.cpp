@@ -18,6 +18,7 @@
 #include "docstrings.hpp"
 #include "scattering/batch_plan.hpp"
 #include "scattering/library_limits.hpp"
+#include "signal_stop.hpp"
 
 namespace py = pybind11;
 
@@ -151,10 +152,9 @@ Batch scatterMany(const Reals& x, const Indices& m, long long nang,
   const py::array_t<Complex> indices(m.size(), m.data());
   const std::span<const float> xs(b.x.data(), static_cast<std::size_t>(n));
   const std::span<const Complex> ms(indices.data(), static_cast<std::size_t>(indices.size()));
-  {
-    py::gil_scoped_release unlocked;
-    callvorel::scatterManyInto(xs, ms, count, out, workers);
-  }
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    callvorel::scatterManyInto(xs, ms, count, out, workers, stop);
+  });
   // Checked by the library above: m holds one index or one per sphere.
   b.m = indicesPerSphere(indices, n);
   return b;
@@ -269,6 +269,9 @@ PYBIND11_MODULE(_core, m) {
   m.def("check_limits", &checkLimits, py::arg("x"), py::arg("m"), py::arg("nang"),
         docs::kCheckLimits);
   m.def("sphere_cost", &sphereCost, py::arg("x"), py::arg("m"), py::arg("nang"), docs::kSphereCost);
+  m.def("release_batch_resources", &callvorel::releaseBatchResources,
+        py::call_guard<py::gil_scoped_release>(), docs::kReleaseBatchResources);
+  m.def("default_threads", &callvorel::defaultThreadCount, docs::kDefaultThreads);
   m.def(
       "scattering_angles",
       [](long long nang) {

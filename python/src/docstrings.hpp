@@ -25,6 +25,19 @@ inline constexpr const char* kScatterMany =
 A batch of spheres, as callvorel.scatter_many, which checks the arguments first and documents
 them.)";
 
+inline constexpr const char* kReleaseBatchResources = R"(release_batch_resources() -> None
+
+Ends the idle threads that scatter_many keeps between calls and frees their working storage
+(about 2.5 MB of address space per thread), after a batch running on them has ended. The next
+batch starts them again.
+)";
+
+inline constexpr const char* kDefaultThreads = R"(default_threads() -> int
+
+The thread count of threads=None for a large batch: the processors in the process's affinity
+mask (os.sched_getaffinity), never more.
+)";
+
 inline constexpr const char* kScatteringAngles = R"(scattering_angles(nang=91) -> numpy.ndarray
 
 The scattering angles of the results for nang, in degrees (float64): (j-1)*90/(nang-1) for

@@ -33,6 +33,8 @@ def test_sigint_stops_a_long_call_within_a_second(name):
             {_LONG_CALLS[name]}
             print("finished", flush=True)
         except KeyboardInterrupt:
+            # The batch's threads stay, idle, for the next call until they are released.
+            callvorel._core.release_batch_resources()
             tasks = len(os.listdir("/proc/self/task"))
             print("interrupted", tasks, threading.active_count(), flush=True)
     """)
