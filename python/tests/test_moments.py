@@ -1,12 +1,15 @@
 """Legendre moments of the phase function: exact against the phase function itself."""
 
+import importlib.util
+
 import numpy as np
 import pytest
 
 import callvorel
 from callvorel._moments import phase_function
 
-pytest.importorskip("callvorel._double", reason="the moments need the binary64 computation")
+pytestmark = pytest.mark.skipif(importlib.util.find_spec("callvorel._double") is None,
+                                reason="the moments need the binary64 computation")
 
 SPHERES = [(0.1, 1.5 + 0.1j), (5.0, 1.5 + 0.01j), (20.0, 1.33 + 0.0j), (50.0, 1.59 + 0.001j),
            (3.0, 0.2 + 3.0j)]
