@@ -1,5 +1,7 @@
 """A table as an xarray.Dataset that netCDF holds, and a netCDF file written whole or not at all.
 
+The Dataset of a table in a store reads the store's chunks as it is written (dask arrays).
+
 netCDF has no complex type: the index is the pair of coordinates m_real and m_imag along the
 dimension m, and a complex result (such as an amplitude) is the pair of variables NAME_real and
 NAME_imag. Every variable carries a long name and CF units ("1" for the dimensionless ones).
@@ -26,10 +28,20 @@ DESCRIPTIONS = {
 _PART = {"real": "real", "imag": "imaginary"}
 
 
+def _lazy(values):
+    """A numpy array as it is; the zarr array of a store as a dask array read chunk by chunk,
+    so that a Dataset of a store larger than memory writes to netCDF a chunk at a time."""
+    if isinstance(values, np.ndarray) or not hasattr(values, "chunks"):
+        return np.asarray(values)
+    import dask.array
+
+    return dask.array.from_zarr(values)
+
+
 def _variables(name, dims, values):
     """The Dataset entries of one result: itself, or its real and imaginary parts."""
     long_name = DESCRIPTIONS.get(name, name)
-    values = np.asarray(values)
+    values = _lazy(values)
     if values.dtype.kind != "c":
         return {name: (dims, values, {"long_name": long_name, "units": "1"})}
     return {f"{name}_{part}": (dims, getattr(values, part),

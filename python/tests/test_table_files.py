@@ -95,6 +95,7 @@ def test_store_holds_the_table_and_reopens_as_a_dataset(tmp_path, small_table):
     np.testing.assert_array_equal(ds.s33.values, small_table.s33)
     np.testing.assert_array_equal(ds.m_real.values, small_table.m.real)
     assert ds.chunk_done.values.all()
+    assert stored.to_xarray().s11.chunks is not None  # read from the store chunk by chunk
     with pytest.raises(ValueError, match="another table"):
         callvorel.table(x[:-1], m, nang=7, store=tmp_path / "t.zarr")
     with pytest.raises(ValueError, match="another table"):
