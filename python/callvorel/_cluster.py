@@ -52,12 +52,13 @@ def _stalled(timeout, what):
                         "scheduler or worker? (table(..., timeout=) sets the wait)")
 
 
-def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, runs=None):
+def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, sink=None):
     """Compute the grid's spheres on the client's cluster into the flat result views.
 
     timeout: seconds (or None) that may pass without a chunk coming back before TimeoutError.
-    runs: the [start, stop) chunks to compute instead of cutting the grid by cost; flat may then
-    also be a function place(start, stop, results) that takes each chunk as it arrives.
+    sink: instead of cost and flat, the chunks to compute (sink.runs, [start, stop) ranges),
+    their result angles (sink.angles) and the function that takes each chunk's results as it
+    arrives (sink.place(start, stop, results)).
     """
     from distributed import wait
 
@@ -67,8 +68,15 @@ def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, runs=None):
         raise _stalled(timeout, "the scheduler has not said how many workers it has") from None
     if threads == 0:
         raise RuntimeError("the Dask cluster has no workers")
-    angles = _checks.angle_count(nang)
-    chunks = iter(cluster_chunks(cost, nang, threads) if runs is None else runs)
+    if sink is None:
+        angles = _checks.angle_count(nang)
+        chunks = iter(cluster_chunks(cost, nang, threads))
+
+        def put(start, stop, result):
+            for name, view in flat.items():
+                view[start:stop] = result[name]
+    else:
+        angles, chunks, put = sink.angles, iter(sink.runs), sink.place
     place = {}
 
     def submit(start, stop):
@@ -88,13 +96,7 @@ def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, runs=None):
                                         f"({len(place)} under way)") from None
             for future in done:
                 start, stop = place.pop(future)
-                result = future.result()
-                if callable(flat):
-                    flat(start, stop, result)
-                else:
-                    for name, view in flat.items():
-                        view[start:stop] = result[name]
-                del result
+                put(start, stop, future.result())
                 future.release()
                 following = next(chunks, None)
                 if following is not None:

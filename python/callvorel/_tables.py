@@ -254,10 +254,18 @@ def _table_into_store(x, m, theta, nang, client, progress, threads, timeout, pat
     elif _checks.integer(chunk, "store_chunk") < 1:
         raise ValueError(f"store_chunk must be a positive integer, got {chunk}")
     store = TableStore(path, x, m, theta, nang, int(chunk))
-    runs = store.pending()
-    bar = _progress_bar(sum(stop - start for start, stop in runs), progress)
+
+    def compute(xc, mc, views):
+        fill_chunk(xc, mc, nang, views, threads)
+
+    def on_cluster(sink):
+        from ._cluster import fill_on_cluster
+
+        fill_on_cluster(client, x, m, nang, None, None, bar, timeout, sink=sink)
+
+    bar = _progress_bar(sum(stop - start for start, stop in store.runs), progress)
     try:
-        fill_store(store, x, m, nang, threads, client, runs, bar, timeout)
+        fill_store(store, x, m, bar, compute, None if client is None else on_cluster)
     finally:
         if bar is not None:
             bar.close()

@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import callvorel
-from callvorel import _grid, _store
+from callvorel import _grid, _store, _tables
 
 xarray = pytest.importorskip("xarray")
 RESULTS = _grid.PER_SPHERE + _grid.PER_ANGLE
@@ -104,8 +104,8 @@ def test_store_holds_the_table_and_reopens_as_a_dataset(tmp_path, small_table):
 
 def count_spheres(monkeypatch):
     computed = []
-    fill = _store.fill_chunk
-    monkeypatch.setattr(_store, "fill_chunk",
+    fill = _tables.fill_chunk
+    monkeypatch.setattr(_tables, "fill_chunk",
                         lambda xc, *rest: (computed.append(xc.size), fill(xc, *rest))[1])
     return computed
 
