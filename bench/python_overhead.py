@@ -28,17 +28,20 @@ CPP_MIN_SECONDS = 0.2  # the C++ side of one run: as many calls as fill this tim
 def cases(x, m):
     return {
         "scatter(5.0, 1.5, nang=3)": (
-            lambda: callvorel.scatter(5.0, 1.5, nang=3), 2000, "BM_ScatterSmallSphere"),
+            lambda: callvorel.scatter(5.0, 1.5, nang=3, precision="single"), 2000,
+            "BM_ScatterSmallSphere"),
         f"scatter_many, {SPHERES} spheres, threads=1": (
-            lambda: callvorel.scatter_many(x, m, nang=91, threads=1), 1,
+            lambda: callvorel.scatter_many(x, m, nang=91, threads=1, precision="single"), 1,
             "BM_ScatterManyIntoEveryArray/threads:1/real_time"),
         f"scatter_many, {SPHERES} spheres, threads=all": (
-            lambda: callvorel.scatter_many(x, m, nang=91), 3,
+            lambda: callvorel.scatter_many(x, m, nang=91, precision="single"), 3,
             "BM_ScatterManyIntoEveryArray/threads:0/real_time"),
         "scatter_many, 1 sphere, nang=3": (
-            lambda: callvorel.scatter_many(x[:1], m[:1], nang=3, threads=1), 2000, None),
+            lambda: callvorel.scatter_many(x[:1], m[:1], nang=3, threads=1, precision="single"),
+            2000, None),
         "scatter_many, no sphere (the arrays)": (
-            lambda: callvorel.scatter_many(x[:0], m[:0], nang=3, threads=1), 2000, None),
+            lambda: callvorel.scatter_many(x[:0], m[:0], nang=3, threads=1, precision="single"),
+            2000, None),
     }
 
 

@@ -49,12 +49,13 @@ def run_case(case, repeat):
         with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
                           dashboard_address=None) as cluster, Client(cluster) as client:
             seconds = best_time(lambda: callvorel.table(X, M, NANG, client=client,
-                                                        progress=False), repeat)
+                                                        progress=False, precision="single"),
+                                repeat)
             workers_rss = max(client.run(peak_rss_bytes).values())
     else:
         threads = 1 if case == "one-thread" else None
         seconds = best_time(lambda: callvorel.table(X, M, NANG, progress=False,
-                                                    threads=threads), repeat)
+                                                    threads=threads, precision="single"), repeat)
     spheres = X.size * M.size
     results = spheres * 4 * 5 * (1 + 2 * NANG - 1)
     print(f"{case:10s}  {spheres / seconds:10.0f} spheres/s  {seconds:7.3f} s  "

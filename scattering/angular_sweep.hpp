@@ -1,7 +1,7 @@
 // The angular work of the whole series, fed one term at a time by the series loop: either term by
 // term on the scalar path, or gathered into chunks of terms and swept across registers of angles
-// by a lane path (lane_sweep.hpp). The sweep sets up its own state, from the angle grid on, and
-// hands back the amplitude sums.
+// by a lane path (lane_sweep.hpp). The sweep sets up its own state from the cosines of its angles
+// and leaves the amplitude sums in the caller's tables.
 #pragma once
 
 #include <cstdint>
@@ -14,41 +14,58 @@
 
 namespace scattering {
 
-// The storage of the sweep on every path; nothing in it is kept from one sweep to the next.
+// The program's storage of the sweep on every path, of fixed capacity; nothing in it is kept from
+// one sweep to the next.
 struct AngularStorage {
   ScalarAngularState scalar;  // the angle grid, and the angular functions of the scalar path
   LaneStorage lanes;          // the state of the lane paths
   AmplitudeSums sums;         // the results (on the scalar path also the running sums)
 };
 
+// The lane path's storage as a sweep uses it: the registers of angles (32-byte aligned, at least
+// laneVectorDoubles(layout.forward) doubles) and the terms.
+struct LaneTables {
+  double* vectors;
+  LaneTerms* terms;
+};
+
+// mu_j = cos(j (pi/2)/(NANG-1)), j = 0 .. NANG-1: the forward angles of the grid, 0 to 90 degrees.
+void fillAngleGrid(double* mu, std::int32_t NANG);
+
 // O: the NaN order of the scalar path's sums (nan_order.hpp); the lane paths hand every case with
 // a value that is not finite back.
 template <NaNOrder O>
 class AngularSweep {
  public:
-  // A sweep over 2*NANG-1 angles from 0 to 180 degrees on the given path (the scalar path when
-  // the path is not available): sets up the angle grid mu_j = cos(j (pi/2)/(NANG-1)), j = 0 ..
-  // NANG-1, and the start values pi_0 = 0, pi_1 = 1 and zero sums.
+  // A sweep over the angles of `layout` whose cosines tables.mu holds, on the given path (the
+  // scalar path when the path is not available): sets up the start values pi_0 = 0, pi_1 = 1 and
+  // zero sums.
+  AngularSweep(const AngularTables& tables, const LaneTables& lanes, AngleLayout layout,
+               AngularPath path);
+
+  // The sweep of the program: 2*NANG-1 angles from 0 to 180 degrees in `storage`, with the grid of
+  // fillAngleGrid.
   AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path);
 
   // Term n with a_n, b_n, w_n and the mirror sign sigma of this step; terms come in order n =
   // 1, 2...
   void addTerm(double n, Complex64 a, Complex64 b, double w, double sigma);
 
-  // Completes the sweep and hands back the sums A, B at angle index 0 .. 2*NANG-2; nullptr when a
-  // lane path met a value that is not finite: its sums are then not those of the scalar path, and
-  // the case must be redone with AngularPath::Scalar.
-  const AmplitudeSums* finish();
+  // Completes the sweep, leaving the sums A, B at angle index 0 .. layout.count()-1 in the tables.
+  // False when a lane path met a value that is not finite: its sums are then not those of the
+  // scalar path, and the case must be redone with AngularPath::Scalar.
+  bool finish();
 
  private:
   void setUpLanes();
   void sweep();
 
-  AngularStorage& storage_;
-  std::int32_t nang_;
+  AngularTables tables_;
+  LaneTables lanes_;
+  AngleLayout layout_;
   const LaneKernel* kernel_;   // nullptr: the scalar path
-  std::int32_t vectors_ = 0;   // registers of angles, ceil(NANG / lanes)
-  std::int32_t gathered_ = 0;  // terms waiting in storage_.lanes.terms
+  std::int32_t vectors_ = 0;   // registers of angles, ceil(forward / lanes)
+  std::int32_t gathered_ = 0;  // terms waiting in lanes_.terms
   bool allFinite_ = true;      // every a_n, b_n so far finite
 };
 

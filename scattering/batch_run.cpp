@@ -19,13 +19,19 @@ unsigned batchThreads(std::size_t spheres, unsigned threads, double totalCost) {
   return t == 0 ? 1 : static_cast<unsigned>(t);
 }
 
-std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes) {
-  std::vector<std::size_t> order(sizes.size());
+std::vector<std::size_t> costliestFirst(std::span<const double> costs) {
+  std::vector<std::size_t> order(costs.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return sphereCost(sizes[a]) > sphereCost(sizes[b]);
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
   return order;
+}
+
+std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes) {
+  std::vector<double> costs(sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i)
+    costs[i] = sphereCost(sizes[i]);
+  return costliestFirst(costs);
 }
 
 }  // namespace scattering

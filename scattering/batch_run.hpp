@@ -30,7 +30,9 @@ inline constexpr double kMinCostPerThread = 2.0e5;
 // calling thread alone); at least 1 and at most one per sphere.
 unsigned batchThreads(std::size_t spheres, unsigned threads, double totalCost);
 
-// The sphere indices, costliest first (ties in index order).
+// The sphere indices, costliest first (ties in index order): by the given costs, or by the work
+// of the program's series and angles (sphere_cost.hpp).
+std::vector<std::size_t> costliestFirst(std::span<const double> costs);
 std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes);
 
 // Computes every sphere (sizes within the limits) and hands each to store(i, storage, e) on the

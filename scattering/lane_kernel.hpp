@@ -97,11 +97,11 @@ CALLVOREL_LANE_TARGET void advanceAngularFunctions(double* block, const TermLane
   }
 }
 
-// The forward and mirror sums of one register of angles over every gathered term:
+// The forward and (with Mirror) mirror sums of one register of angles over every gathered term:
 //   A += w (a pi + b tau),  B += w (a tau + b pi),
 //   A' += k (a pi - b tau), B' += k (b pi - a tau),  k = sigma w,
 // each product of a part of a_n or b_n with pi_n or tau_n formed once and used by both halves.
-template <LaneRegister R>
+template <LaneRegister R, bool Mirror>
 CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
                                          std::int32_t termCount, const double* piTau) {
   using Reg = typename R::Reg;
@@ -120,29 +120,31 @@ CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
     Reg ap = R::mul(termField<R>(q, kTermARe), pi);   // Re(a pi)
     Reg bt = R::mul(termField<R>(q, kTermBRe), tau);  // Re(b tau)
     fwdARe = R::add(fwdARe, R::mul(R::add(ap, bt), w));
-    mirARe = R::add(mirARe, R::mul(R::sub(ap, bt), k));
+    if constexpr (Mirror) mirARe = R::add(mirARe, R::mul(R::sub(ap, bt), k));
     ap = R::mul(termField<R>(q, kTermAIm), pi);
     bt = R::mul(termField<R>(q, kTermBIm), tau);
     fwdAIm = R::add(fwdAIm, R::mul(R::add(ap, bt), w));
-    mirAIm = R::add(mirAIm, R::mul(R::sub(ap, bt), k));
+    if constexpr (Mirror) mirAIm = R::add(mirAIm, R::mul(R::sub(ap, bt), k));
 
     Reg at = R::mul(termField<R>(q, kTermARe), tau);  // Re(a tau)
     Reg bp = R::mul(termField<R>(q, kTermBRe), pi);   // Re(b pi)
     fwdBRe = R::add(fwdBRe, R::mul(R::add(at, bp), w));
-    mirBRe = R::add(mirBRe, R::mul(R::sub(bp, at), k));
+    if constexpr (Mirror) mirBRe = R::add(mirBRe, R::mul(R::sub(bp, at), k));
     at = R::mul(termField<R>(q, kTermAIm), tau);
     bp = R::mul(termField<R>(q, kTermBIm), pi);
     fwdBIm = R::add(fwdBIm, R::mul(R::add(at, bp), w));
-    mirBIm = R::add(mirBIm, R::mul(R::sub(bp, at), k));
+    if constexpr (Mirror) mirBIm = R::add(mirBIm, R::mul(R::sub(bp, at), k));
   }
   setField<R>(vector, kFwdARe, fwdARe);
   setField<R>(vector, kFwdAIm, fwdAIm);
   setField<R>(vector, kFwdBRe, fwdBRe);
   setField<R>(vector, kFwdBIm, fwdBIm);
-  setField<R>(vector, kMirARe, mirARe);
-  setField<R>(vector, kMirAIm, mirAIm);
-  setField<R>(vector, kMirBRe, mirBRe);
-  setField<R>(vector, kMirBIm, mirBIm);
+  if constexpr (Mirror) {
+    setField<R>(vector, kMirARe, mirARe);
+    setField<R>(vector, kMirAIm, mirAIm);
+    setField<R>(vector, kMirBRe, mirBRe);
+    setField<R>(vector, kMirBIm, mirBIm);
+  }
 }
 
 using AdvanceFn = void (*)(double*, const TermLanes*, std::int32_t, double*);
@@ -160,8 +162,8 @@ inline constexpr std::array<AdvanceFn, kBlockVectors + 1> kAdvance =
 
 // The whole sweep of vectorCount registers across the gathered terms (lane_sweep.hpp): blocks of
 // up to kBlockVectors registers step their angular functions together, then each register of the
-// block adds its amplitude terms.
-template <LaneRegister R>
+// block adds its amplitude terms, with Mirror those of the mirror angles too.
+template <LaneRegister R, bool Mirror>
 CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
                                       const TermLanes* terms, std::int32_t termCount,
                                       double* piTau) {
@@ -174,8 +176,8 @@ CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
     double* block = vectors + v0 * kStride;
     kAdvance<R>[inBlock](block, terms, termCount, piTau);
     for (std::int32_t u = 0; u < inBlock; ++u)
-      addAmplitudes<R>(block + u * kStride, terms, termCount,
-                       piTau + piTauOffset<R>(u * kTermChunk));
+      addAmplitudes<R, Mirror>(block + u * kStride, terms, termCount,
+                               piTau + piTauOffset<R>(u * kTermChunk));
     v0 += inBlock;
   }
 }
@@ -195,7 +197,7 @@ constexpr LaneKernel kernelOf() {
   static_assert(alignof(LaneStorage) >= R::kLanes * sizeof(double) &&
                     alignof(TermLanes) >= R::kLanes * sizeof(double),
                 "every register is loaded from and stored to an aligned address");
-  return {R::kLanes, R::kTermCopies, &sweepLanes<R>};
+  return {R::kLanes, R::kTermCopies, &sweepLanes<R, true>, &sweepLanes<R, false>};
 }
 
 }  // namespace scattering::lane_kernel

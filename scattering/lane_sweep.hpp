@@ -24,6 +24,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "scattering/limits.hpp"
@@ -86,24 +87,37 @@ struct alignas(64) TermLanes {
 // lanes, so that a narrow kernel's entries lie as close together as a wide one's.
 inline constexpr std::int32_t kPiTauDoubles = 2 * kMaxLanes;  // room for one entry
 
-struct LaneStorage {
-  // Registers of angles: the lanes of ceil(NANG / L) registers fit because kMaxNang is a multiple
-  // of every lane count L (lane_kernel.hpp checks it for each kernel).
-  alignas(64) std::array<double, kLaneFields * kMaxNang> vectors;
+// The gathered terms and the scratch of a sweep (the registers of angles are kept apart, sized
+// for the angles).
+struct LaneTerms {
   std::array<TermLanes, kTermChunk> terms;
   // Entry (u * kTermChunk + t) at (u * kTermChunk + t) * 2L, for register u of a block at term t.
   alignas(64) std::array<double, kPiTauDoubles * kBlockVectors * kTermChunk> piTau;
 };
 
-// A lane path's kernel: its register width and its sweep, which carries vectorCount registers of
+struct LaneStorage : LaneTerms {
+  // Registers of angles: the lanes of ceil(NANG / L) registers fit because kMaxNang is a multiple
+  // of every lane count L (lane_kernel.hpp checks it for each kernel).
+  alignas(64) std::array<double, kLaneFields * kMaxNang> vectors;
+};
+
+// Doubles of registers of angles that hold `angles` angles on every lane path: whole registers of
+// the widest one.
+constexpr std::size_t laneVectorDoubles(std::size_t angles) {
+  return kLaneFields * ((angles + kMaxLanes - 1) / kMaxLanes) * kMaxLanes;
+}
+
+// A lane path's kernel: its register width and its sweeps, which carry vectorCount registers of
 // angles (laid out as LaneField says) across terms[0 .. termCount-1], termCount <= kTermChunk:
-// pi_n, tau_n, the forward and mirror sums, and the step of pi_n. piTau is scratch for
-// kBlockVectors * kTermChunk entries.
+// pi_n, tau_n, the forward sums, with `sweep` the mirror sums too, and the step of pi_n. piTau is
+// scratch for kBlockVectors * kTermChunk entries.
 struct LaneKernel {
+  using Sweep = void (*)(double* vectors, std::int32_t vectorCount, const TermLanes* terms,
+                         std::int32_t termCount, double* piTau);
   std::int32_t lanes;       // angles per register
   std::int32_t termCopies;  // copies of each value in TermLanes: 1 or lanes
-  void (*sweep)(double* vectors, std::int32_t vectorCount, const TermLanes* terms,
-                std::int32_t termCount, double* piTau);
+  Sweep sweep;              // forward and mirror sums (the grid)
+  Sweep sweepForward;       // forward sums only (any angles)
 };
 
 #ifdef CALLVOREL_LANE_KERNELS

@@ -1,7 +1,5 @@
 #include "scattering/library_limits.hpp"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -9,24 +7,13 @@
 #include "callvorel/vorel.hpp"
 #include "scattering/angle_count.hpp"
 #include "scattering/limits.hpp"
+#include "scattering/number_text.hpp"
 
 namespace scattering {
 
 static_assert(kMaxNang == callvorel::kMaxAngleCount &&
                   kMaxSeriesLength == callvorel::kMaxSeriesLength,
               "the public limits are the computation's own");
-
-namespace {
-
-// The shortest text that reads back as v; "NaN" for any NaN.
-std::string shortest(double v) {
-  if (std::isnan(v)) return "NaN";
-  std::array<char, 32> text;
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), v).ptr;
-  return std::string(text.data(), end);
-}
-
-}  // namespace
 
 std::int32_t checkedNang(long long nang) {
   if (nangBeyondLimit(nang))
@@ -44,7 +31,7 @@ SphereSize checkedSphereSize(float x, std::complex<float> m, int nang,
   const SphereSize size = sphereSize(x, toComplex32(m), nang);
   if (size.length.exceedsLimit) {
     const std::string where = sphere ? "sphere " + std::to_string(*sphere) + ": " : "";
-    throw callvorel::LimitError(where + "the series for |m|x = " + shortest(size.modulusMx) +
+    throw callvorel::LimitError(where + "the series for |m|x = " + shortestText(size.modulusMx) +
                                 " is longer than the largest series length " +
                                 std::to_string(kMaxSeriesLength));
   }

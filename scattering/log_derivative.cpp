@@ -36,4 +36,12 @@ void logDerivativeDownward(Complex64 mx, std::int32_t nstart, Complex64* D) {
 template void logDerivativeDownward<NaNOrder::Free>(Complex64, std::int32_t, Complex64*);
 template void logDerivativeDownward<NaNOrder::Ordered>(Complex64, std::int32_t, Complex64*);
 
+void realLogDerivativeDownward(double x, std::int32_t nstart, std::int32_t nlow, double* d) {
+  d[nstart] = 0.0;
+  for (std::int32_t k = nstart; k > nlow; --k) {
+    const double nOverX = static_cast<double>(k) / x;
+    d[k - 1] = nOverX - 1.0 / (d[k] + nOverX);
+  }
+}
+
 }  // namespace scattering

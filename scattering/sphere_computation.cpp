@@ -10,6 +10,7 @@
 #include "scattering/complex_arith.hpp"
 #include "scattering/log_derivative.hpp"
 #include "scattering/nan_order.hpp"
+#include "scattering/series_loop.hpp"
 
 namespace scattering {
 namespace {
@@ -19,91 +20,8 @@ Complex64 sizeTimesIndex(float x, Complex32 m) {
   return timesReal<NaNOrder::Ordered>(Complex64{m.re, m.im}, static_cast<double>(x));
 }
 
-// a_n (or b_n) from t = D_n/m (or m D_n):
-//   q = t + n/x,  a_n = (q psi_n - psi_{n-1}) / (q xi_n - xi_{n-1}),  xi_n = psi_n - i chi_n.
-template <NaNOrder O>
-Complex64 coefficient(Complex64 t, double nOverX, double psi, Complex64 xi, double psiPrev,
-                      double chiPrev) {
-  const Complex64 q = {sumIn<O>(t.re, nOverX), t.im + 0.0};
-  const Complex64 qpsi = timesReal<O>(q, psi);
-  const Complex64 numerator = {qpsi.re - psiPrev, qpsi.im - 0.0};
-  const Complex64 qxi = times<O>(q, xi);
-  const Complex64 denominator = {qxi.re - psiPrev, qxi.im + chiPrev};
-  return smithQuotient<O>(numerator, denominator);
-}
-
-// The unnormalised sums of Qsca and g, binary32.
-struct SeriesSums {
-  float Q, G;
-};
-
-// The series loop with its efficiency sums and the angular work on the given path, each sum of
-// two values that may both be NaN in the NaN order O. The sums of the angular work, or nullptr
-// when the lane path met a value that is not finite and the series must be redone on the scalar
-// path.
-template <NaNOrder O>
-const AmplitudeSums* runSeries(CallStorage& storage, double xd, Complex64 md, std::int32_t N,
-                               std::int32_t nang, AngularPath path, SeriesSums& sums) {
-  const LogDerivativeTable& D = storage.D;
-  AngularSweep<O> angular(storage.angular, nang, path);
-
-  // psi_n and chi_n by upward recurrence from psi_0 = sin x, psi_{-1} = cos x, chi_0 = cos x,
-  // chi_{-1} = -sin x.
-  const double sinx = std::sin(xd), cosx = std::cos(xd);
-  double psiPrev = sinx, psiPrev2 = cosx;   // psi_{n-1}, psi_{n-2}
-  double chiPrev = cosx, chiPrev2 = -sinx;  // chi_{n-1}, chi_{n-2}
-  Complex64 a = {0.0, 0.0}, b = {0.0, 0.0};
-  Complex64 aPrev = a, bPrev = b;
-  double sigma = -1.0;
-  float qscaSum = 0.0f, gSum = 0.0f;
-
-  for (std::int32_t k = 1; k <= N; ++k) {
-    const double n = static_cast<double>(k);
-    const double f = 2.0 * n + -1.0;  // 2n - 1
-
-    // psi_n = (2n-1) psi_{n-1}/x - psi_{n-2}, the same for chi_n; xi_n = psi_n - i chi_n.
-    const double psi = (psiPrev * f) / xd - psiPrev2;
-    const double chi = (chiPrev * f) / xd - chiPrev2;
-    const Complex64 xi = {psi, chiPrev2 - (chiPrev * f) / xd};
-
-    if (k > 1) {
-      aPrev = a;
-      bPrev = b;
-    }
-    const double nOverX = n / xd;
-    a = coefficient<O>(smithQuotient<O>(D[k], md), nOverX, psi, xi, psiPrev, chiPrev);
-    b = coefficient<O>(times<O>(md, D[k]), nOverX, psi, xi, psiPrev, chiPrev);
-
-    // Qsca sum: (2n+1)(|a_n|^2 + |b_n|^2).
-    const double modA = scaledModulus<O>(a), modB = scaledModulus<O>(b);
-    const double squares = sumIn<O>(modA * modA, modB * modB);
-    qscaSum = sumIn<O>(qscaSum, static_cast<float>(squares * (2.0 * n + 1.0)));
-
-    // g sum: w_n Re(a_n conj b_n) + ((n-1)(n+1)/n) Re(a_{n-1} conj a_n + b_{n-1} conj b_n).
-    const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
-    const double ab = sumIn<O>(productIn<O>(b.re, a.re), productIn<O>(b.im, a.im));
-    gSum = sumIn<O>(gSum, static_cast<float>(ab * w));
-    if (k > 1) {
-      const double aa = sumIn<O>(productIn<O>(a.im, aPrev.im), productIn<O>(a.re, aPrev.re));
-      const double bba = sumIn<O>(productIn<O>(b.re, bPrev.re), aa);
-      const double s = sumIn<O>(productIn<O>(b.im, bPrev.im), bba);
-      gSum = sumIn<O>(gSum, static_cast<float>((((n - 1.0) * (n + 1.0)) / n) * s));
-    }
-
-    sigma = -sigma;
-    angular.addTerm(n, a, b, w, sigma);
-
-    psiPrev2 = psiPrev;
-    psiPrev = psi;
-    chiPrev2 = chiPrev;
-    chiPrev = chi;
-  }
-  sums = {qscaSum, gSum};
-  return angular.finish();
-}
-
 // True when Q, G and the amplitude sums at every angle are finite.
-bool allFinite(const AmplitudeSums& amplitudes, std::int32_t nang, SeriesSums sums) {
+bool allFinite(const AmplitudeSums& amplitudes, std::int32_t nang, const SeriesSums<float>& sums) {
   if (!std::isfinite(sums.Q) || !std::isfinite(sums.G)) return false;
   for (std::int32_t j = 0; j < 2 * nang - 1; ++j) {
     if (!std::isfinite(amplitudes.Are[j]) || !std::isfinite(amplitudes.Aim[j]) ||
@@ -115,7 +33,7 @@ bool allFinite(const AmplitudeSums& amplitudes, std::int32_t nang, SeriesSums su
 
 // Qsca = (2/x^2) Q, g = 2G/Q, Qext = (4/x^2) Re A(0 deg), Qbk = 4 (|A(180 deg)|/x)^2.
 Efficiencies normalise(const AmplitudeSums& amplitudes, double xd, std::int32_t nang,
-                       SeriesSums sums) {
+                       const SeriesSums<float>& sums) {
   const std::int32_t last = 2 * nang - 2;  // 0-based index of 180 degrees
   const double xx = xd * xd;
   Efficiencies e;
@@ -126,6 +44,14 @@ Efficiencies normalise(const AmplitudeSums& amplitudes, double xd, std::int32_t 
       scaledModulus<NaNOrder::Ordered>(Complex64{amplitudes.Are[last], amplitudes.Aim[last]}) / xd;
   e.Qbk = static_cast<float>(4.0 * (back * back));
   return e;
+}
+
+// The series in the NaN order O on the given path.
+template <NaNOrder O>
+bool runProgramSeries(CallStorage& storage, const SeriesInput& in, std::int32_t nang,
+                      AngularPath path, SeriesSums<float>& sums) {
+  AngularSweep<O> angular(storage.angular, nang, path);
+  return runSeries<O, float>(in, angular, sums);
 }
 
 }  // namespace
@@ -152,15 +78,16 @@ Efficiencies computeSphere(float x, Complex32 m, const SphereSize& size, CallSto
   // that are all finite were computed without a NaN operand and have the bits of the careful
   // form. Otherwise, and when the lane path cannot vouch for its bits (see lane_sweep.hpp), the
   // case is redone in the careful form on the scalar path, which fixes the sign of every NaN.
-  SeriesSums sums;
-  const AmplitudeSums* amplitudes =
-      runSeries<NaNOrder::Free>(storage, xd, md, N, nang, activeAngularPath(), sums);
-  if (amplitudes == nullptr || !allFinite(*amplitudes, nang, sums)) {
+  const SeriesInput in = {xd, md, N, storage.D.data(), N};
+  SeriesSums<float> sums;
+  const AmplitudeSums& amplitudes = storage.angular.sums;
+  const bool exact = runProgramSeries<NaNOrder::Free>(storage, in, nang, activeAngularPath(), sums);
+  if (!exact || !allFinite(amplitudes, nang, sums)) {
     if (size.length.hasSeries)
       logDerivativeDownward<NaNOrder::Ordered>(mx, size.length.NSTART, storage.D.data());
-    amplitudes = runSeries<NaNOrder::Ordered>(storage, xd, md, N, nang, AngularPath::Scalar, sums);
+    runProgramSeries<NaNOrder::Ordered>(storage, in, nang, AngularPath::Scalar, sums);
   }
-  return normalise(*amplitudes, xd, nang, sums);
+  return normalise(amplitudes, xd, nang, sums);
 }
 
 }  // namespace scattering

@@ -10,14 +10,19 @@ constexpr double kRecurrenceCost = 40.0;  // a step of the recurrence of D_n
 constexpr double kAngleCost = 80.0;       // a forward angle: its grid and its results
 constexpr double kTermAngleCost = 2.2;    // a term at a forward angle: the angular sums
 
+double costOf(double terms, double recurrence, double angles) {
+  return kFixedCost + kTermCost * terms + kRecurrenceCost * recurrence +
+         (kAngleCost + kTermAngleCost * terms) * angles;
+}
+
 }  // namespace
 
 double sphereCost(const SphereSize& size) {
-  const double terms = size.length.N;
-  const double recurrence = size.length.NSTART;
-  const double angles = size.nang;
-  return kFixedCost + kTermCost * terms + kRecurrenceCost * recurrence +
-         (kAngleCost + kTermAngleCost * terms) * angles;
+  return costOf(size.length.N, size.length.NSTART, size.nang);
+}
+
+double sphereCost64(const SphereSize64& size, std::int32_t forward) {
+  return costOf(size.length.N, size.length.NSTART, forward);
 }
 
 }  // namespace scattering

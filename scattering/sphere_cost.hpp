@@ -2,7 +2,10 @@
 // cuts a batch into pieces measures them with.
 #pragma once
 
+#include <cstdint>
+
 #include "scattering/sphere_computation.hpp"
+#include "scattering/sphere_computation64.hpp"
 
 namespace scattering {
 
@@ -13,5 +16,8 @@ namespace scattering {
 // made the angular work faster: the estimate is now about twice the time (1.2 to 3 times, from
 // x = 0.1 to 10^4, NANG = 2 to 1000, |m| up to 100), the same factor nearly everywhere.
 double sphereCost(const SphereSize& size);
+
+// The same estimate for a binary64 sphere whose series evaluates `forward` angles.
+double sphereCost64(const SphereSize64& size, std::int32_t forward);
 
 }  // namespace scattering

@@ -4,13 +4,14 @@
 
 namespace scattering {
 
-TableValues tableValues(Complex32 S_1, Complex32 S_2) {
-  TableValues t;
+template <class T>
+TableValuesOf<T> tableValues(Complex<T> S_1, Complex<T> S_2) {
+  TableValuesOf<T> t;
   // Every NaN from the first operand of its product or sum, as written (nan_order.hpp).
-  const float q1 = sumNaNFirst(S_1.re * S_1.re, S_1.im * S_1.im);  // |S_1|^2
-  const float q2 = sumNaNFirst(S_2.re * S_2.re, S_2.im * S_2.im);  // |S_2|^2
-  t.S11 = 0.5f * sumNaNFirst(q1, q2);
-  t.S12 = 0.5f * (q2 - q1);
+  const T q1 = sumNaNFirst(S_1.re * S_1.re, S_1.im * S_1.im);  // |S_1|^2
+  const T q2 = sumNaNFirst(S_2.re * S_2.re, S_2.im * S_2.im);  // |S_2|^2
+  t.S11 = T(0.5) * sumNaNFirst(q1, q2);
+  t.S12 = T(0.5) * (q2 - q1);
   t.S33 = sumNaNFirst(productNaNFirst(S_2.re, S_1.re), productNaNFirst(S_2.im, S_1.im));
   t.S34 = productNaNFirst(S_2.im, S_1.re) - productNaNFirst(S_2.re, S_1.im);
   // The quotient is negated as computed: a compiler may otherwise fold -(a/b) into (-a)/b, which
@@ -18,5 +19,8 @@ TableValues tableValues(Complex32 S_1, Complex32 S_2) {
   t.P = -opaque(t.S12 / t.S11);
   return t;
 }
+
+template TableValuesOf<float> tableValues(Complex32, Complex32);
+template TableValuesOf<double> tableValues(Complex64, Complex64);
 
 }  // namespace scattering

@@ -39,4 +39,32 @@ struct AmplitudeSums {
   std::array<double, kAmplitudeCapacity> Are, Aim, Bre, Bim;
 };
 
+// Which angles a sweep sums: `forward` angles whose angular functions it evaluates, at result
+// index j = 0 .. forward-1, and with `mirror` also the angle 180 degrees - theta_j of each but the
+// last, at index 2*forward-2-j (the grid from 0 to 180 degrees, whose last forward angle is 90).
+struct AngleLayout {
+  std::int32_t forward = 0;
+  bool mirror = false;
+  std::int32_t count() const { return mirror ? 2 * forward - 1 : forward; }
+};
+
+// The per-angle tables of one sweep, wherever they are kept: in the fixed tables above or in
+// tables sized at run time. mu, piPrev, piCur and tau hold layout.forward values; the sums
+// layout.count().
+struct AngularTables {
+  const double* mu;  // mu_j = cos(theta_j), set before the sweep
+  double* piPrev;
+  double* piCur;
+  double* tau;
+  double* Are;  // sums for S_1
+  double* Aim;
+  double* Bre;  // sums for S_2
+  double* Bim;
+};
+
+inline AngularTables tablesOf(ScalarAngularState& state, AmplitudeSums& sums) {
+  return {state.mu.data(), state.piPrev.data(), state.piCur.data(), state.tau.data(),
+          sums.Are.data(), sums.Aim.data(),     sums.Bre.data(),    sums.Bim.data()};
+}
+
 }  // namespace scattering

@@ -1,12 +1,20 @@
 """callvorel: light scattering by a homogeneous sphere from Mie theory.
 
-The same computation as the program callvorel, bit for bit, with numpy arrays in and out:
+x is the size parameter 2*pi*a*n_medium/lambda; m = n + ik the sphere's refractive index with
+k >= 0 for an absorbing sphere (an index written n - ik is passed as its conjugate; a negative
+imaginary part raises ValueError unless gain=True), divided by medium (default 1); angles are
+the grid of nang angles from 0 to 90 degrees (2*nang-1 results from 0 to 180), or any theta in
+degrees or mu = cos(theta). Every result is binary64 (precision="double", the default), or the
+program's binary32 computation bit for bit (precision="single").
 
-    scatter(x, m, nang=91)                  one sphere -> Scattering
-    scatter_many(x, m, nang=91, threads=None)
+    scatter(x, m, nang=91, *, theta=None, mu=None, precision="double", gain=False, medium=1.0)
+                                            one sphere -> Scattering
+    scatter_many(x, m, nang=91, threads=None, *, theta=None, mu=None, precision="double", ...)
                                             many spheres across threads -> ScatteringBatch
-    scattering_angles(nang=91)              the angles of the results, in degrees
-    LimitError                              nang above 1000, or a series over 150000 terms
+    coefficients(x, m, *, gain=False, medium=1.0)
+                                            a_n and b_n of the binary64 series -> Coefficients
+    scattering_angles(nang=91)              the angles of the grid, in degrees
+    LimitError                              a series too long; in binary32 also nang above 1000
 
 The program's report files read back, and a picture of S11 and P against the angle:
 
@@ -16,7 +24,7 @@ The program's report files read back, and a picture of S11 and P against the ang
                                             S11 or the phase function (log axis) and P against
                                             theta, with matplotlib
 
-Size distributions and lookup tables:
+Size distributions and lookup tables (each also with theta=, mu= and precision=):
 
     polydisperse(radius, weight, wavelength, m, nang=91, medium=1.0)
                                             number-weighted means over given radii -> SizeAverage
@@ -37,19 +45,15 @@ chunk and resumes it; Table.to_netcdf(path) writes a whole file or none.
 
 From the shell: python3 -m callvorel plot callvorel.out -o phase.png [--phase] [--dpi N]
 
-x is the size parameter 2*pi*a*n_medium/lambda, m the sphere's index relative to the medium
-(imaginary part positive for an absorbing sphere), nang the number of angles from 0 to 90
-degrees; the results hold 2*nang-1 angles from 0 to 180 degrees.
-
 Example
 -------
 >>> import numpy as np, callvorel
 >>> r = callvorel.scatter(5.0, 1.5, nang=3)
->>> r.qext, r.qsca, r.g
-(3.9278266429901123, 3.9278271198272705, 0.7072947025299072)
->>> b = callvorel.scatter_many(np.linspace(1, 50, 500), 1.33 + 0.01j)
+>>> r.qext, r.qsca, r.qabs, r.g
+(3.9278267315833557, 3.9278267315833553, 0.0, 0.7072947840169673)
+>>> b = callvorel.scatter_many(np.linspace(1, 50, 500), 1.33 + 0.01j, theta=[0.5, 1, 2, 179])
 >>> b.qext.shape, b.s11.shape
-((500,), (500, 181))
+((500,), (500, 4))
 """
 
 from __future__ import annotations
@@ -61,8 +65,8 @@ from ._binary32 import relative_index, size_parameter
 from ._lognormal import ConvergenceWarning, lognormal
 from ._moments import legendre_moments
 from ._report import AmplitudeCase, ReportCase, read_amplitudes, read_report
-from ._results import Scattering, ScatteringBatch
-from ._scatter import scatter, scatter_many, scattering_angles
+from ._results import Coefficients, Scattering, ScatteringBatch
+from ._scatter import coefficients, scatter, scatter_many, scattering_angles
 from ._size_average import SizeAverage, polydisperse
 from ._suspension import OpticalCoefficients
 from ._tables import Table, table
@@ -106,6 +110,8 @@ __all__ = [
     "scatter",
     "scatter_many",
     "scattering_angles",
+    "coefficients",
+    "Coefficients",
     "Scattering",
     "ScatteringBatch",
     "LimitError",

@@ -3,7 +3,7 @@
 callvorel.table(x, m, client=client) with a dask.distributed.Client cuts the grid (m-major, the
 order of the result arrays) into contiguous chunks of spheres. Each chunk is one task that calls
 the C++ batch on one thread of a worker (a worker runs as many tasks at once as it has threads)
-and returns the chunk's float32 results; each result is copied into the table at the chunk's
+and returns the chunk's results (float32, or float64 for a binary64 table); each result is copied into the table at the chunk's
 position as it arrives, whatever the order of arrival, so the table is bit for bit the local one.
 
 Chunk size. A task costs the scheduler and the transfer about a millisecond, so a chunk should
@@ -37,9 +37,14 @@ TASK_RESULT_BYTES = 64 * 2**20
 IN_FLIGHT_PER_THREAD = 2
 
 
-def cluster_chunks(cost, nang, threads):
-    """[start, stop) ranges of the grid's spheres for a cluster of `threads` worker threads."""
-    bytes_per_sphere = 4 * (len(PER_SPHERE) + len(PER_ANGLE) * _checks.angle_count(nang))
+def cluster_chunks(cost, nang, threads, angle_count=None, value_bytes=4,
+                   per_sphere=len(PER_SPHERE)):
+    """[start, stop) ranges of the grid's spheres for a cluster of `threads` worker threads
+    (angle_count: the result angles, by default those of the grid of nang; value_bytes and
+    per_sphere: the size of a result value and the number of per-sphere results)."""
+    if angle_count is None:
+        angle_count = _checks.angle_count(nang)
+    bytes_per_sphere = value_bytes * (per_sphere + len(PER_ANGLE) * angle_count)
     most = max(1, TASK_RESULT_BYTES // bytes_per_sphere)
     count = TASKS_PER_THREAD * threads
     if MIN_TASK_SECONDS > 0:
@@ -52,13 +57,14 @@ def _stalled(timeout, what):
                         "scheduler or worker? (table(..., timeout=) sets the wait)")
 
 
-def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, sink=None):
+def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64=None, gain=False,
+                    sink=None):
     """Compute the grid's spheres on the client's cluster into the flat result views.
 
     timeout: seconds (or None) that may pass without a chunk coming back before TimeoutError.
-    sink: instead of cost and flat, the chunks to compute (sink.runs, [start, stop) ranges),
-    their result angles (sink.angles) and the function that takes each chunk's results as it
-    arrives (sink.place(start, stop, results)).
+    angles64, gain: as for compute_chunk. sink: instead of cost and flat, the chunks to compute
+    (sink.runs, [start, stop) ranges), their result angles (sink.angles) and the function that
+    takes each chunk's results as it arrives (sink.place(start, stop, results)).
     """
     from distributed import wait
 
@@ -69,8 +75,10 @@ def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, sink=None):
     if threads == 0:
         raise RuntimeError("the Dask cluster has no workers")
     if sink is None:
-        angles = _checks.angle_count(nang)
-        chunks = iter(cluster_chunks(cost, nang, threads))
+        angles = flat["s11"].shape[1]
+        value_bytes = flat["s11"].itemsize
+        per_sphere = sum(1 for view in flat.values() if view.ndim == 1)
+        chunks = iter(cluster_chunks(cost, nang, threads, angles, value_bytes, per_sphere))
 
         def put(start, stop, result):
             for name, view in flat.items():
@@ -81,7 +89,7 @@ def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, sink=None):
 
     def submit(start, stop):
         xc, mc = grid_spheres(x, m, start, stop)
-        future = client.submit(compute_chunk, xc, mc, nang, angles, pure=False)
+        future = client.submit(compute_chunk, xc, mc, nang, angles, angles64, gain, pure=False)
         place[future] = (start, stop)
         return future
 

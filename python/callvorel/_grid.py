@@ -11,6 +11,8 @@ from . import _core
 
 PER_SPHERE = ("qext", "qsca", "qabs", "qbk", "g")
 PER_ANGLE = ("s11", "s12", "s33", "s34", "pol")
+# The binary64 table also holds the radiation-pressure efficiency from the batch.
+PER_SPHERE64 = PER_SPHERE + ("qpr",)
 
 
 def grid_spheres(x, m, start, stop):
@@ -19,21 +21,30 @@ def grid_spheres(x, m, start, stop):
     return x[index % x.size], m[index // x.size]
 
 
-def fill_chunk(x, m, nang, views, threads):
+def fill_chunk(x, m, nang, views, threads, angles64=None, gain=False):
     """The batch for spheres (x[i], m[i]) written into `views` (a name -> array of each result).
 
-    nang and threads as the checks of callvorel._checks leave them.
+    nang and threads as the checks of callvorel._checks leave them. angles64: None for the
+    program's binary32 batch, else the binary64 batch's angles (nang, theta, mu) and views of
+    float64 arrays with qpr among them.
     """
-    _core.scatter_many_into(x, m, max(nang, 1), threads=threads, **views)
+    if angles64 is None:
+        _core.scatter_many_into(x, m, max(nang, 1), threads=threads, **views)
+        return
+    _core.scatter_many64_into(x, m, *angles64, **views, s1=None, s2=None, threads=threads,
+                              gain=gain)
 
 
-def compute_chunk(x, m, nang, angles):
-    """The table's quantities for spheres (x[i], m[i]) as a dict of float32 arrays.
+def compute_chunk(x, m, nang, angles, angles64=None, gain=False):
+    """The table's quantities for spheres (x[i], m[i]) as a dict of arrays (float32, or float64
+    with angles64).
 
     The unit of work of a cluster, on one thread: the same C++ batch as a local table, so every
-    value is the local one bit for bit. angles: the number of result angles for nang.
+    value is the local one bit for bit. angles: the number of result angles.
     """
-    chunk = {name: np.empty(x.size, np.float32) for name in PER_SPHERE}
-    chunk.update({name: np.empty((x.size, angles), np.float32) for name in PER_ANGLE})
-    fill_chunk(x, m, nang, chunk, 1)
+    dtype = np.float32 if angles64 is None else np.float64
+    per_sphere = PER_SPHERE if angles64 is None else PER_SPHERE64
+    chunk = {name: np.empty(x.size, dtype) for name in per_sphere}
+    chunk.update({name: np.empty((x.size, angles), dtype) for name in PER_ANGLE})
+    fill_chunk(x, m, nang, chunk, 1, angles64, gain)
     return chunk

@@ -8,6 +8,7 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _checks, _core
+from ._scatter import precision_argument
 from ._size_average import (SizeAverage, WeightedSums, _check_optics, check_sizes,
                             moments_argument, with_moments)
 from ._spectra import is_spectrum, over_spectrum
@@ -140,7 +141,8 @@ def _uniform(grid):
 def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayLike,
               nang: int = 91, medium: float = 1.0, rtol: float = 1e-5,
               points: int | None = None, *, threads: int | None = None,
-              moments: int | None = None) -> SizeAverage:
+              theta: ArrayLike | None = None, mu: ArrayLike | None = None,
+              precision: str = "double", moments: int | None = None) -> SizeAverage:
     """Number-weighted means over a log-normal size distribution.
 
     m is the sphere's own refractive index and medium (default 1) the real index of the
@@ -160,7 +162,7 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
         wavelength with its own quadrature.
     m : complex or array_like
         The sphere's refractive index, or one per wavelength.
-    nang, medium, threads, moments
+    nang, medium, threads, theta, mu, precision, moments
         As for polydisperse; the spheres are computed as it says.
     rtol : float, optional
         The relative tolerance of the mean cross sections cext, csca (cabs relative to cext)
@@ -197,18 +199,19 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     Then h is halved, which keeps every node already computed, until no mean named under rtol
     changes by more than rtol from one step to the next. An index with a NaN part, or of no
     contrast (m equal to medium), returns at once. Averages of binary32 results do not settle
-    much below rtol = 1e-6. Ctrl-C stops it within a call of the batch (well under a second).
+    much below rtol = 1e-6 (precision "single"). Ctrl-C stops it within a call of the batch (well under a second).
     """
     if is_spectrum(wavelength, m):
         return over_spectrum(lambda lam, index: lognormal(
             median_radius, gsd, lam, index, nang, medium, rtol, points, threads=threads,
-            moments=moments), wavelength, m)
+            theta=theta, mu=mu, precision=precision, moments=moments), wavelength, m)
     moments = moments_argument(moments)
     return with_moments(_lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol,
-                                   points, threads), moments)
+                                   points, threads, theta, mu, precision), moments)
 
 
-def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, threads):
+def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, threads, theta,
+               mu, precision):
     """lognormal at one wavelength, without the moments."""
     wavelength, m, medium = _check_optics(wavelength, m, medium)
     median_radius = _checks.real(median_radius, "median_radius")
@@ -221,16 +224,17 @@ def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, th
         raise ValueError(f"rtol must be positive, got {rtol}")
     if points is not None and (_checks.integer(points, "points") < 2):
         raise ValueError(f"points must be an integer of at least 2, got {points}")
-    nang = _checks.nang_argument(nang)
+    precision = precision_argument(precision, theta, mu)
+    nang = _checks.nang_argument(nang) if precision == "single" else nang
     threads = _checks.threads_argument(threads)
-    sums = WeightedSums(wavelength, m, nang, medium, threads)
+    sums = WeightedSums(wavelength, m, nang, medium, threads, precision, theta, mu)
     if gsd == 1.0:
         radius, weight = np.array([median_radius]), np.array([1.0])
         return sums.average(sums.add(radius, weight), radius, weight)
 
     grid = _Grid(sums, median_radius, np.log(gsd))
     check_sizes(np.array([median_radius]), wavelength, medium,
-                lambda i: f"median_radius = {median_radius!r}")
+                lambda i: f"median_radius = {median_radius!r}", precision)
     lo, hi, total = _choose_range(grid, rtol)
     if _uniform(grid) and points is None:
         z = np.arange(lo, hi + 1) * COARSEST_STEP

@@ -9,6 +9,8 @@ taken relative to the rule's own integral of S11, so that chi_0 is 1 and chi_1 i
 
 from __future__ import annotations
 
+import functools
+
 import numpy as np
 from numpy.typing import ArrayLike
 
@@ -17,6 +19,11 @@ from . import _checks
 # Newton steps of the Gauss-Legendre nodes from their asymptotic first guesses: the error is
 # below 1e-3 at the start and squares at every step.
 NEWTON_STEPS = 6
+# Rules of different node counts kept for the next sphere (a size average asks few counts).
+NODE_SETS_KEPT = 64
+# Spheres of a size average computed in one call of the binary64 batch (sorted by size, so that
+# the nodes exact for the largest serve the others at little extra cost): bounds its storage.
+SPHERES_PER_CALL = 256
 
 
 def gauss_legendre(n):
@@ -39,38 +46,63 @@ def _legendre_and_derivative(n, mu):
 
 
 def legendre_sums(values, mu, highest):
-    """sum_k values_k P_l(mu_k) for l = 0 .. highest (values already times the weights)."""
-    out = np.empty(highest + 1)
+    """sum_k values[..., k] P_l(mu_k) for l = 0 .. highest, along a last axis of length highest+1
+    (values already times the weights)."""
+    out = np.empty(values.shape[:-1] + (highest + 1,))
     previous, current = np.ones_like(mu), mu
-    out[0] = values.sum()
+    out[..., 0] = values.sum(axis=-1)
     if highest >= 1:
-        out[1] = values @ current
+        out[..., 1] = values @ current
     for l in range(1, highest):
         previous, current = current, ((2 * l + 1) * mu * current - l * previous) / (l + 1)
-        out[l + 1] = values @ current
+        out[..., l + 1] = values @ current
     return out
 
 
-def _binary64_sphere(x, m_rel, mu):
-    """(N, S11 at mu) of the binary64 computation of the sphere x, m_rel (relative index)."""
+@functools.lru_cache(maxsize=NODE_SETS_KEPT)
+def _rule(n):
+    mu, weight = gauss_legendre(n)
+    mu.flags.writeable = weight.flags.writeable = False
+    return mu, weight
+
+
+def _series_length(x, m_rel):
+    """N, the length of the binary64 series of the sphere x, m_rel (relative index)."""
     from . import _double
 
-    a, _ = _double.coefficients(x, m_rel)
-    values = _double.scatter(x, m_rel, 2, None, mu, False, 1.0)
-    return a.size, np.asarray(values["s11"], dtype=np.float64)
+    return _double.coefficients(x, m_rel)[0].size
+
+
+def _s11(x, m_rel, mu, threads=0):
+    """S11 of the binary64 computation of the spheres x (1-D) at the cosines mu: (len(x), len(mu))."""
+    from . import _double
+
+    values = _double.scatter_many(x, m_rel, 2, None, mu, False, 1.0, threads)
+    return np.asarray(values["s11"], dtype=np.float64)
+
+
+def moments_at(x, m_rel, highest, terms, threads=0):
+    """(chi_0 .. chi_highest of each sphere x, the integral of its S11 over mu).
+
+    terms: a series length at least that of every sphere (the largest x's), so that the rule of
+    terms + highest/2 + 1 nodes is exact for each; moments past a sphere's own 2N come out as
+    its quadrature's rounding, and are set to 0.
+    """
+    used = min(highest, 2 * terms)
+    mu, weight = _rule(terms + used // 2 + 1)
+    sums = legendre_sums(_s11(x, m_rel, mu, threads) * weight, mu, used)
+    chi = np.zeros((x.size, highest + 1))
+    chi[:, :used + 1] = sums / sums[:, :1]
+    return chi, sums[:, 0]
 
 
 def sphere_moments(x, m_rel, nmom=None):
     """(chi_0 .. chi_L, integral of S11 over mu) of one sphere; L = nmom, or 2N by default."""
-    n_terms, _ = _binary64_sphere(x, m_rel, np.array([1.0]))
-    highest = 2 * n_terms if nmom is None else nmom
-    used = min(highest, 2 * n_terms)  # the moments past 2N are 0
-    mu, weight = gauss_legendre(n_terms + used // 2 + 1)
-    _, s11 = _binary64_sphere(x, m_rel, mu)
-    sums = legendre_sums(weight * s11, mu, used)
-    chi = np.zeros(highest + 1)
-    chi[:used + 1] = sums / sums[0]
-    return chi, sums[0]
+    terms = _series_length(x, m_rel)
+    highest = 2 * terms if nmom is None else nmom
+    chi, integral = moments_at(np.array([x]), m_rel, highest, terms)
+    chi[0, 2 * terms + 1:] = 0.0
+    return chi[0], integral[0]
 
 
 def legendre_moments(x: float, m: complex, nmom: int | None = None, *,
@@ -116,26 +148,34 @@ def legendre_moments(x: float, m: complex, nmom: int | None = None, *,
     return sphere_moments(x, m_rel, nmom)[0]
 
 
-def average_moments(average, highest):
+def average_moments(average, highest, threads=0):
     """chi_0 .. chi_highest of a size average's mean phase function.
 
     Each sphere of the average is computed in binary64 at x = ((2 pi r) medium)/wavelength and
-    m/medium; its moments count with its number weight times its scattering cross section,
+    m/medium, SPHERES_PER_CALL at a time at the nodes that are exact for the largest of them;
+    its moments count with its number weight times its scattering cross section,
     pi r^2 Qsca = 2 pi r^2 (int S11 dmu) / x^2.
     """
     from . import _double
 
     m_rel = complex(_double.relative_index(average.m, average.medium))
+    radius, weight = np.asarray(average.radius), np.asarray(average.weight)
+    keep = weight > 0
+    radius, weight = radius[keep], weight[keep]
+    x = ((2.0 * np.pi * radius) * average.medium) / average.wavelength
+    order = np.argsort(x)
     total = np.zeros(highest + 1)
     norm = 0.0
-    for r, w in zip(np.asarray(average.radius), np.asarray(average.weight)):
-        if not w > 0:
-            continue
-        x = ((2.0 * np.pi * r) * average.medium) / average.wavelength
-        chi, integral = sphere_moments(x, m_rel, highest)
-        csca = 2.0 * np.pi * r * r * integral / (x * x)
-        total += (w * csca) * chi
-        norm += w * csca
+    for block in range(0, x.size, SPHERES_PER_CALL):
+        part = order[block:block + SPHERES_PER_CALL]
+        xs = x[part]
+        terms = _series_length(float(xs[-1]), m_rel)
+        chi, integral = moments_at(xs, m_rel, highest, terms, threads)
+        for k, xk in enumerate(xs):  # past a sphere's own 2N its moments are 0
+            chi[k, 2 * _series_length(float(xk), m_rel) + 1:] = 0.0
+        csca = 2.0 * np.pi * radius[part] ** 2 * integral / (xs * xs)
+        total += (weight[part] * csca) @ chi
+        norm += (weight[part] * csca).sum()
     return total / norm
 
 

@@ -1,101 +1,194 @@
-"""scatter, scatter_many and scattering_angles: the compiled library's calls with their checks."""
+"""scatter, scatter_many, coefficients and scattering_angles: the compiled library's calls with
+their checks, in binary64 or in the program's binary32."""
 
 from __future__ import annotations
 
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core
-from ._results import Scattering, ScatteringBatch, from_core
+from . import _checks, _core, _double
+from ._binary32 import relative_index
+from ._results import Coefficients, Scattering, ScatteringBatch, from_core, from_double
+
+PRECISIONS = ("double", "single")
 
 
-def scatter(x: float, m: complex, nang: int = 91) -> Scattering:
+def precision_argument(precision, theta=None, mu=None):
+    """precision as given, or ValueError; "single" takes no theta or mu (the program's grid)."""
+    if precision not in PRECISIONS:
+        raise ValueError(f"precision must be 'double' or 'single', not {precision!r}")
+    if precision == "single" and (theta is not None or mu is not None):
+        raise ValueError("precision='single' computes at the program's grid of nang angles "
+                         "only; give theta or mu with precision='double'")
+    return precision
+
+
+def _single_index(m, medium):
+    """m/medium as the program forms it (binary32), m itself for the medium 1."""
+    if medium == 1.0:
+        return m
+    return complex(relative_index(m, medium)) if np.ndim(m) == 0 else relative_index(m, medium)
+
+
+def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = None,
+            mu: ArrayLike | None = None, precision: str = "double", gain: bool = False,
+            medium: float = 1.0) -> Scattering:
     """Scattering by one homogeneous sphere.
 
     Parameters
     ----------
     x : float
-        The size parameter 2*pi*a*n_medium/lambda (a the radius, lambda the vacuum wavelength),
-        rounded to binary32.
+        The size parameter 2*pi*a*n_medium/lambda (a the radius, lambda the vacuum wavelength).
     m : complex
-        The sphere's refractive index relative to the medium, imaginary part positive for an
-        absorbing sphere, rounded to binary32 in each part.
+        The sphere's refractive index n + ik, k >= 0 for an absorbing sphere (an index written
+        n - ik is passed as its conjugate); divided by `medium`.
     nang : int, optional
         The number of angles from 0 to 90 degrees inclusive (values below 2 count as 2); the
         results hold 2*nang-1 angles from 0 to 180 degrees. The default 91 gives 1-degree steps.
+        No upper limit in binary64.
+    theta : array_like, optional
+        Scattering angles in degrees, any order and number, instead of the grid of nang.
+    mu : array_like, optional
+        Or their cosines, in [-1, 1].
+    precision : {"double", "single"}, optional
+        "double" (default): x, m, every sum and every result in binary64, each efficiency from
+        its own series. "single": the program's computation, bit for bit: x and m rounded to
+        binary32, binary32 results, the grid of nang <= 1000 angles only.
+    gain : bool, optional
+        Accept a negative imaginary part of m: a sphere with gain ("double" only; "single"
+        takes any m as the program does).
+    medium : float, optional
+        The real index of the surrounding medium, which m is divided by (in binary64 for
+        "double", by the program's binary32 quotient for "single"). Default 1.
 
     Returns
     -------
     Scattering
-        qext, qsca, qabs, qbk, g as Python floats; theta (float64, degrees), s1, s2 (complex64)
-        and s11, s12, s33, s34, pol (float32) as arrays of 2*nang-1 values.
+        qext, qsca, qabs, qbk, g, qpr as Python floats; theta and mu (float64) and s1, s2,
+        s11, s12, s33, s34, pol as arrays, one value per angle.
 
     Raises
     ------
+    ValueError
+        For an index with a negative imaginary part without gain ("callvorel takes m = n + ik
+        with k >= 0 ..."), for x not finite and > 0, an index that is not finite, an angle out
+        of range, both theta and mu, or an unknown precision ("double").
     LimitError
-        For nang above 1000 or a series longer than 150000 terms.
+        For a series longer than the library allows; with "single" also for nang above 1000.
     TypeError
         For an x or m that is not a number, or a nang that is not an integer.
 
     Examples
     --------
     >>> r = callvorel.scatter(5.0, 1.5, nang=3)
-    >>> r.qext, r.theta
-    (3.9278266429901123, array([  0.,  45.,  90., 135., 180.]))
+    >>> r.qext, r.qabs, r.theta
+    (3.9278267315833557, 0.0, array([  0.,  45.,  90., 135., 180.]))
     >>> r.s11
+    array([610.09038001,  28.35248026,   3.84730206,   5.5175934 ,  13.77425683])
+    >>> callvorel.scatter(5.0, 1.5, nang=3, precision="single").s11
     array([610.0904   ,  28.35248  ,   3.847302 ,   5.5175934,  13.774258 ],
           dtype=float32)
     """
+    precision = precision_argument(precision, theta, mu)
     x = _checks.real(x, "x")
     m = _checks.complex_number(m, "m")
+    if precision == "double":
+        return from_double(Scattering, _double.scatter(x, m, nang, theta, mu, gain, medium))
+    m = _single_index(m, _double.medium_index(medium))
     return from_core(Scattering, _core.scatter(x, m, _checks.nang_argument(nang)))
 
 
-def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91,
-                 threads: int | None = None) -> ScatteringBatch:
+def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None = None, *,
+                 theta: ArrayLike | None = None, mu: ArrayLike | None = None,
+                 precision: str = "double", gain: bool = False,
+                 medium: float = 1.0) -> ScatteringBatch:
     """Scattering by many spheres, across threads, each sphere bit for bit as scatter() gives it.
 
     Parameters
     ----------
     x : array_like, 1-D
-        The size parameters of the spheres (converted to float32).
+        The size parameters of the spheres.
     m : complex or array_like
-        One relative index for every sphere, or a 1-D array of one per sphere (complex64).
+        One index for every sphere, or a 1-D array of one per sphere, as for scatter().
     nang : int, optional
         The number of angles from 0 to 90 degrees, as for scatter(). Default 91.
     threads : int or None, optional
         The number of threads; None or 0 uses every hardware thread. The results do not depend
         on it. The interpreter lock is released while the spheres are computed.
+    theta, mu, precision, gain, medium : optional
+        As for scatter().
 
     Returns
     -------
     ScatteringBatch
-        qext, qsca, qabs, qbk, g as float32 arrays of shape (n,); theta (float64, shape (A,))
-        with A = 2*nang-1; s1, s2 (complex64) and s11, s12, s33, s34, pol (float32) of shape
-        (n, A).
+        qext, qsca, qabs, qbk, g, qpr as arrays of shape (n,); theta, mu (float64, shape (A,));
+        s1, s2 and s11, s12, s33, s34, pol of shape (n, A).
 
     Raises
     ------
     LimitError
-        Before any work, for nang above 1000 or for the first sphere whose series would be
-        longer than 150000 terms (the message gives its index).
+        Before any work, for the first sphere whose series would be too long (the message gives
+        its index); with "single" also for nang above 1000.
     ValueError
-        For x that is not 1-D, m of neither one index nor one per sphere, or a thread count
-        out of range.
+        For x that is not 1-D, m of neither one index nor one per sphere, a thread count out of
+        range, or the inputs scatter() refuses (naming the sphere).
     TypeError
         For None or anything but numbers in x or m, or a nang or threads that is not an integer.
 
     Examples
     --------
     >>> b = callvorel.scatter_many(numpy.linspace(0.1, 50, 3000), 1.33 + 1e-3j, nang=181)
-    >>> b.qext.shape, b.s11.shape
-    ((3000,), (3000, 361))
+    >>> b.qext.shape, b.s11.shape, b.s11.dtype
+    ((3000,), (3000, 361), dtype('float64'))
     """
+    precision = precision_argument(precision, theta, mu)
     x = _checks.reals(x, "x")
     m = _checks.complexes(m, "m")
-    nang = _checks.nang_argument(nang)
     threads = _checks.threads_argument(threads)
+    if precision == "double":
+        values = _double.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
+        return from_double(ScatteringBatch, values)
+    nang = _checks.nang_argument(nang)
+    m = _single_index(m, _double.medium_index(medium))
     return from_core(ScatteringBatch, _core.scatter_many(x, m, nang, threads))
+
+
+def coefficients(x: float, m: complex, *, gain: bool = False,
+                 medium: float = 1.0) -> Coefficients:
+    """The expansion coefficients a_n and b_n, n = 1 .. N, of the binary64 series of a sphere.
+
+    Parameters
+    ----------
+    x : float
+        The size parameter.
+    m : complex
+        The sphere's index n + ik, k >= 0 for an absorbing sphere, divided by `medium`.
+    gain : bool, optional
+        Accept a negative imaginary part of m.
+    medium : float, optional
+        The real index of the surrounding medium. Default 1.
+
+    Returns
+    -------
+    Coefficients
+        n (1 .. N), a and b (complex128) in the convention of the C++ header scatter64.hpp.
+
+    Raises
+    ------
+    ValueError
+        As scatter() in binary64.
+
+    Examples
+    --------
+    >>> c = callvorel.coefficients(1.0, 1.5)
+    >>> c.n[:3], c.a[0]
+    (array([1, 2, 3]), (0.0348726970780272-0.1834573303973743j))
+    """
+    x = _checks.real(x, "x")
+    m = _checks.complex_number(m, "m")
+    a, b = _double.coefficients(x, m, gain, medium)
+    relative = complex(_double.relative_index(m, medium))
+    return Coefficients(x=x, m=relative, n=np.arange(1, a.size + 1, dtype=np.int64), a=a, b=b)
 
 
 def scattering_angles(nang: int = 91) -> np.ndarray:

@@ -3,15 +3,17 @@
 from __future__ import annotations
 
 import re
+import types
 from dataclasses import dataclass, replace
 from typing import Any
 
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core
+from . import _checks, _core, _double
 from ._binary32 import relative_index, size_parameter
-from ._chunks import equal_work_chunks, sphere_cost
+from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
+from ._scatter import precision_argument
 from ._spectra import is_spectrum, over_spectrum
 from ._suspension import (OpticalCoefficients, effective_radius, effective_variance,
                           optical_coefficients)
@@ -52,13 +54,15 @@ class SizeAverage:
     section is s11/k^2). pol = -s12/s11. phase = 4 pi s11/(k^2 csca), k = 2 pi medium/wavelength,
     so that (1/2) * integral of phase over cos(theta) from -1 to 1 is 1. radius, weight: the
     spheres averaged over and their normalised number weights. wavelength, medium, m, nang: the
-    arguments. points: the number of radii; converged: False only when a quadrature stopped at
-    its node limit before reaching its tolerance. moments: the Legendre moments chi_0 .. chi_L of
-    the phase function when asked for (moments=L), else None.
+    arguments (nang None for angles given as theta or mu). points: the number of radii;
+    converged: False only when a quadrature stopped at its node limit before reaching its
+    tolerance. mu: the cosines of theta. precision: "double" (binary64 spheres) or "single" (the
+    program's binary32 spheres). moments: the Legendre moments chi_0 .. chi_L of the phase
+    function when asked for (moments=L), else None.
 
-    Over a spectrum (arrays of wavelength or m) every field but theta, medium and nang has a
-    leading wavelength axis; radius and weight are then padded to one length per wavelength
-    with radius NaN and weight 0.
+    Over a spectrum (arrays of wavelength or m) every field but theta, mu, medium, nang and
+    precision has a leading wavelength axis; radius and weight are then padded to one length per
+    wavelength with radius NaN and weight 0.
     """
 
     cext: float
@@ -83,9 +87,11 @@ class SizeAverage:
     wavelength: float
     medium: float
     m: complex
-    nang: int
+    nang: int | None
     points: int
     converged: bool = True
+    mu: np.ndarray | None = None
+    precision: str = "double"
     moments: np.ndarray | None = None
 
     @property
@@ -147,7 +153,8 @@ class SizeAverage:
                     f"nang={self.nang})")
         return (f"SizeAverage(points={self.points}, m={self.m}, wavelength={self.wavelength}, "
                 f"cext={self.cext:.6g}, csca={self.csca:.6g}, albedo={self.albedo:.6g}, "
-                f"g={self.g:.6g}, qext={self.qext:.6g}, nang={self.nang})")
+                f"g={self.g:.6g}, qext={self.qext:.6g}, nang={self.nang}, "
+                f"precision={self.precision!r})")
 
 
 def _check_optics(wavelength, m, medium):
@@ -169,11 +176,31 @@ class WeightedSums:
     that it underflows, and g is 0/0) adds nothing to the g sum, which its Qsca weights.
     """
 
-    def __init__(self, wavelength, m, nang, medium, threads=0):
+    def __init__(self, wavelength, m, nang, medium, threads=0, precision="single", theta=None,
+                 mu=None):
         self.wavelength, self.m, self.medium, self.nang = wavelength, m, medium, nang
-        self.threads = threads
-        self.m_rel = relative_index(m, medium)
-        self.theta = None
+        self.threads, self.precision = threads, precision
+        if precision == "double":
+            self.angles = _double.angle_arguments(nang, theta, mu)
+            self.nang, self.theta, self.mu = _double.angles(*self.angles)
+            self.m_rel = complex(_double.relative_index(m, medium))
+        else:
+            self.m_rel = relative_index(m, medium)
+            self.theta = None
+            self.mu = None
+
+    def size_parameters(self, radius):
+        """The spheres' x: in binary32 as the program forms it, or ((2 pi r) medium)/wavelength
+        in binary64."""
+        if self.precision == "double":
+            return ((2.0 * np.pi * radius) * self.medium) / self.wavelength
+        return size_parameter(radius, self.wavelength, self.medium)
+
+    def _cost(self, x):
+        if self.precision == "single":
+            return sphere_cost(x, self.m_rel, self.nang)
+        cost = _core.sphere_cost64(x, np.array([self.m_rel]), *self.angles, False)
+        return np.where(np.isfinite(cost), cost, FIXED_COST)
 
     def add(self, radius, weight, describe=None):
         """Sum of each quantity over these spheres (float64 arrays of radii and weights).
@@ -183,10 +210,10 @@ class WeightedSums:
         MAX_STEP_SECONDS of estimated work on its threads. A LimitError names the sphere by
         describe(i) for the i-th radius given (default: radius[i] and its value).
         """
-        x = size_parameter(radius, self.wavelength, self.medium)
+        x = self.size_parameters(radius)
         try:
-            cost = sphere_cost(x, self.m_rel, self.nang)  # the batch's checks, asked first
-        except _core.LimitError as error:
+            cost = self._cost(x)  # the batch's checks, asked first
+        except (_core.LimitError, ValueError) as error:
             raise _named(error, 0, radius, describe) from None
         step_work = MAX_STEP_SECONDS * 1e9 * _checks.hardware_threads(self.threads)
         totals = None
@@ -197,7 +224,7 @@ class WeightedSums:
             for start, stop in equal_work_chunks(cost[block:end], steps, end - block):
                 try:
                     parts.append(self._compute(x[block + start:block + stop]))
-                except _core.LimitError as error:
+                except (_core.LimitError, ValueError) as error:
                     raise _named(error, block + start, radius, describe) from None
             part = self._sums(_joined(parts), radius[block:end], weight[block:end])
             totals = part if totals is None else totals + part
@@ -205,9 +232,13 @@ class WeightedSums:
 
     def _compute(self, x):
         """The batch's per-sphere and angular results for size parameters x."""
+        if self.precision == "double":
+            values = _double.scatter_many(x, self.m_rel, *self.angles, False, 1.0, self.threads)
+            return {name: values[name] for name in _RESULTS}
         res = _core.scatter_many(x, self.m_rel, max(self.nang, 1), self.threads)
         if self.theta is None:
             self.theta = np.asarray(res.theta, dtype=np.float64)
+            self.mu = _double.angles(max(self.nang, 1))[2]
         return {name: getattr(res, name) for name in _RESULTS}
 
     def _sums(self, res, radius, weight):
@@ -252,32 +283,37 @@ class WeightedSums:
             qbk=s["cbk"] / area, theta=self.theta, s11=s["s11"], s12=s["s12"], s33=s["s33"],
             s34=s["s34"], pol=pol, phase=phase, radius=radius, weight=weight / weight.sum(),
             wavelength=self.wavelength, medium=self.medium, m=self.m, nang=self.nang,
-            points=int(radius.size), converged=converged)
+            points=int(radius.size), converged=converged, mu=self.mu, precision=self.precision)
 
 
 def _named(error, start, radius, describe):
-    """The batch's LimitError with the sphere named as the caller knows it."""
+    """The batch's LimitError (or ValueError) with the sphere named as the caller knows it."""
     found = _BATCH_SPHERE.match(str(error))
     if found is None:
         return error
     i = start + int(found.group(1))
     name = describe(i) if describe is not None else f"radius[{i}] = {radius[i]!r}"
-    return _core.LimitError(f"{name}: {found.group(2)}")
+    return type(error)(f"{name}: {found.group(2)}")
 
 
-def check_sizes(radius, wavelength, medium, describe):
-    """ValueError naming the first radius whose size parameter is 0 in binary32."""
-    x = size_parameter(radius, wavelength, medium)
+def check_sizes(radius, wavelength, medium, describe, precision="single"):
+    """ValueError naming the first radius whose size parameter is 0 in the precision."""
+    if precision == "double":
+        x = ((2.0 * np.pi * radius) * medium) / wavelength
+    else:
+        x = size_parameter(radius, wavelength, medium)
     zero = np.flatnonzero(x == 0)
     if zero.size:
         i = int(zero[0])
-        raise ValueError(f"{describe(i)} is too small: its size parameter is 0 in binary32 "
+        kind = "binary64" if precision == "double" else "binary32"
+        raise ValueError(f"{describe(i)} is too small: its size parameter is 0 in {kind} "
                          f"(the sphere of no size has no defined results)")
 
 
 def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m: ArrayLike,
                  nang: int = 91, medium: float = 1.0, *, threads: int | None = None,
-                 moments: int | None = None) -> SizeAverage:
+                 theta: ArrayLike | None = None, mu: ArrayLike | None = None,
+                 precision: str = "double", moments: int | None = None) -> SizeAverage:
     """Number-weighted means of the scattering results over a set of sphere radii.
 
     m is the sphere's own refractive index and medium (default 1) the real index of the
@@ -300,6 +336,12 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
         The real index of the surrounding medium. Default 1.
     threads : int or None, optional
         Threads of the batch (None or 0: every hardware thread), as for scatter_many.
+    theta, mu : array_like, optional
+        Any scattering angles in degrees, or their cosines, instead of the grid of nang
+        (precision "double" only).
+    precision : {"double", "single"}, optional
+        "double" (default): each sphere in binary64, x = ((2 pi radius) medium)/wavelength and
+        m/medium in binary64. "single": each sphere as the program computes it (see Notes).
     moments : int, optional
         L: also the Legendre moments chi_0 .. chi_L of the mean phase function (binary64, the
         spheres' moments weighted by their scattering cross sections), as .moments.
@@ -322,19 +364,20 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
 
     Notes
     -----
-    Each sphere is computed as the program computes it: x = ((2pi_f*radius)*medium)/wavelength
-    in binary32 and m/medium by Smith's quotient in binary32 (see size_parameter and
-    relative_index), then the batch of the C++ library. The averages are accumulated in float64
+    With precision "single" each sphere is computed as the program computes it:
+    x = ((2pi_f*radius)*medium)/wavelength in binary32 and m/medium by Smith's quotient in
+    binary32 (see size_parameter and relative_index), then the batch of the C++ library. The averages are accumulated in float64
     from the binary32 results, cross sections as pi*radius^2*Q with radius in float64. Ctrl-C
     stops it within a call of the batch (well under a second).
     """
     if is_spectrum(wavelength, m):
         return over_spectrum(lambda lam, index: polydisperse(
-            radius, weight, lam, index, nang, medium, threads=threads, moments=moments),
-            wavelength, m)
+            radius, weight, lam, index, nang, medium, threads=threads, theta=theta, mu=mu,
+            precision=precision, moments=moments), wavelength, m)
     radius = np.asarray(_checks.reals(radius, "radius"), dtype=np.float64)
     weight = np.asarray(_checks.reals(weight, "weight"), dtype=np.float64)
-    nang = _checks.nang_argument(nang)
+    precision = precision_argument(precision, theta, mu)
+    nang = _checks.nang_argument(nang) if precision == "single" else nang
     threads = _checks.threads_argument(threads)
     if radius.ndim != 1 or radius.shape != weight.shape or radius.size == 0:
         raise ValueError("radius and weight must be 1-D arrays of the same, non-zero length")
@@ -343,9 +386,9 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     if not np.all(np.isfinite(weight) & (weight >= 0)) or not weight.sum() > 0:
         raise ValueError("weights must be finite and non-negative with a positive sum")
     wavelength, m, medium = _check_optics(wavelength, m, medium)
-    check_sizes(radius, wavelength, medium, lambda i: f"radius[{i}] = {radius[i]!r}")
+    check_sizes(radius, wavelength, medium, lambda i: f"radius[{i}] = {radius[i]!r}", precision)
     moments = moments_argument(moments)
-    sums = WeightedSums(wavelength, m, nang, medium, threads)
+    sums = WeightedSums(wavelength, m, nang, medium, threads, precision, theta, mu)
     return with_moments(sums.average(sums.add(radius, weight), radius, weight), moments)
 
 

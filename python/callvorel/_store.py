@@ -33,9 +33,9 @@ DONE = "chunk_done"
 _COORDINATES = "m_real m_imag"
 
 
-def default_chunk_length(angles):
+def default_chunk_length(angles, value_bytes=4):
     """Spheres per chunk along x: STORE_CHUNK_BYTES of one per-angle result."""
-    return max(1, STORE_CHUNK_BYTES // (4 * angles))
+    return max(1, STORE_CHUNK_BYTES // (value_bytes * angles))
 
 
 def _dims(array, names):
@@ -107,7 +107,7 @@ class TableStore:
         return coords
 
     def _check_same(self, group):
-        same = all(name in group and np.array_equal(group[name][:], values)
+        same = all(name in group and np.array_equal(group[name][:], values, equal_nan=True)
                    for name, (_, values) in self._coordinates().items())
         same = same and all(name in group for name in self.layout.names())
         if not same:

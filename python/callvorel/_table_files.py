@@ -69,7 +69,12 @@ def table_dataset(table, per_sphere, per_angle):
         "theta": ("theta", np.asarray(table.theta),
                   {"long_name": "scattering angle", "units": "degree"}),
     }
+    if getattr(table, "mu", None) is not None:
+        coords["mu"] = ("theta", np.asarray(table.mu),
+                        {"long_name": "cosine of the scattering angle", "units": "1"})
     attrs = {"Conventions": "CF-1.8", "title": "callvorel table"}
+    if getattr(table, "precision", None) is not None:
+        attrs["precision"] = table.precision
     if table.nang is not None:
         attrs["nang"] = int(table.nang)
     return xarray.Dataset(data, coords=coords, attrs=attrs)

@@ -11,10 +11,11 @@ from typing import Any
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core
-from ._chunks import equal_work_chunks, sphere_cost
+from . import _checks, _core, _double
+from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
 from ._binary32 import relative_index
-from ._grid import PER_ANGLE, PER_SPHERE, fill_chunk, grid_spheres
+from ._grid import PER_ANGLE, PER_SPHERE, PER_SPHERE64, fill_chunk, grid_spheres
+from ._scatter import precision_argument
 
 # A local table is filled in steps, each a call of the C++ batch on all cores into its part of
 # the result arrays. Each call starts its threads and their working storage anew (about a
@@ -38,17 +39,19 @@ PROGRESS_DELAY = 1.0
 class Table:
     """The scattering results over a grid of indices m and size parameters x.
 
-    x (float32, the size parameters as computed), m (complex64, the relative indices as
-    computed), theta (float64, degrees, 2*nang-1 angles from 0 to 180), nang. qext, qsca, qabs,
-    qbk, g: float32 arrays of shape (len(m), len(x)); s11, s12, s33, s34, pol: float32 arrays of
-    shape (len(m), len(x), 2*nang-1). Entry [i, j] is the sphere m[i], x[j], bit for bit the
-    result of callvorel.scatter(x[j], m[i], nang).
+    x (the size parameters as computed), m (the relative indices as computed), theta (float64,
+    degrees: the 2*nang-1 angles of the grid from 0 to 180, or the angles given), mu (their
+    cosines), nang (None for angles given). qext, qsca, qabs, qbk, g, qpr: arrays of shape
+    (len(m), len(x)); s11, s12, s33, s34, pol: arrays of shape (len(m), len(x), len(theta)).
+    Entry [i, j] is the sphere m[i], x[j], bit for bit the result of
+    callvorel.scatter(x[j], m[i], ...) with the same angles and precision: float64 (complex128
+    m) for precision "double", float32 (complex64 m) for "single".
     """
 
     x: np.ndarray
     m: np.ndarray
     theta: np.ndarray
-    nang: int
+    nang: int | None
     qext: np.ndarray
     qsca: np.ndarray
     qabs: np.ndarray
@@ -59,22 +62,26 @@ class Table:
     s33: np.ndarray
     s34: np.ndarray
     pol: np.ndarray
+    qpr: np.ndarray
+    mu: np.ndarray
+    precision: str
 
     def __repr__(self) -> str:
-        return f"Table(len(m)={self.m.size}, len(x)={self.x.size}, nang={self.nang})"
+        return (f"Table(len(m)={self.m.size}, len(x)={self.x.size}, nang={self.nang}, "
+                f"precision={self.precision!r})")
 
     def to_xarray(self) -> Any:
         """The table as an xarray.Dataset that netCDF holds as it stands.
 
         Dimensions m, x and theta; the index is the pair of coordinates m_real and m_imag
-        along m (select with ds.isel(m=i), or ds.where(ds.m_real == ...)), x and theta
-        (degrees) are coordinates of their own. A complex result is split into NAME_real and
-        NAME_imag. Every variable has a long_name and CF units; ds.to_netcdf(path) writes it
-        with the default engine, and reads back equal.
+        along m (select with ds.isel(m=i), or ds.where(ds.m_real == ...)), x, theta (degrees)
+        and mu along theta are coordinates of their own. A complex result is split into
+        NAME_real and NAME_imag. Every variable has a long_name and CF units; ds.to_netcdf(path)
+        writes it with the default engine, and reads back equal.
         """
         from ._table_files import table_dataset
 
-        return table_dataset(self, PER_SPHERE, PER_ANGLE)
+        return table_dataset(self, PER_SPHERE64, PER_ANGLE)
 
     def to_netcdf(self, path: str | os.PathLike) -> None:
         """Write to_xarray() to the netCDF file path, whole or not at all.
@@ -110,6 +117,22 @@ def check_limits(x, m, nang):
         raise _core.LimitError(f"{entry}: {found.group(2)}") from None
 
 
+def _costs64(x, m, angles64, gain):
+    """The estimated work of every sphere of a binary64 grid, after the batch's checks of each
+    (ValueError or LimitError naming its table entry), computing none."""
+    xs, ms = grid_spheres(x, m, 0, m.size * x.size)
+    try:
+        cost = _core.sphere_cost64(xs, ms, *angles64, gain)
+    except (_core.LimitError, ValueError) as error:
+        found = _BATCH_SPHERE.match(str(error))
+        if found is None:
+            raise
+        k = int(found.group(1))
+        entry = f"table entry m[{k // x.size}] = {complex(ms[k])}, x = {float(xs[k]):g}"
+        raise type(error)(f"{entry}: {found.group(2)}") from None
+    return np.where(np.isfinite(cost), cost, FIXED_COST)
+
+
 def _timeout_argument(timeout):
     if timeout is None:
         return None
@@ -143,8 +166,10 @@ def _local_chunks(cost, threads):
 
 def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
           progress: bool = True, *, threads: int | None = None,
-          timeout: float | None = DEFAULT_TIMEOUT, medium: float = 1.0,
-          store: str | os.PathLike | None = None, store_chunk: int | None = None) -> Table:
+          timeout: float | None = DEFAULT_TIMEOUT, theta: ArrayLike | None = None,
+          mu: ArrayLike | None = None, precision: str = "double", gain: bool = False,
+          medium: float = 1.0, store: str | os.PathLike | None = None,
+          store_chunk: int | None = None) -> Table:
     """Scattering results for every pair of an index m[i] and a size parameter x[j].
 
     m is the sphere's own refractive index and medium (default 1) the real index of the
@@ -153,12 +178,13 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     Parameters
     ----------
     x : array_like
-        1-D size parameters (a scalar is taken as length 1), rounded to binary32 as the
-        program does.
+        1-D size parameters (a scalar is taken as length 1); with precision "single" rounded
+        to binary32 as the program does.
     m : array_like
-        1-D refractive indices of the spheres (a scalar is taken as length 1), rounded to
-        complex64 and divided by medium as the program divides them (see relative_index). An
-        index with a NaN or infinite part gives NaN results, as in scatter_many.
+        1-D refractive indices n + ik of the spheres, k >= 0 for an absorbing sphere (a scalar
+        is taken as length 1), divided by medium as scatter divides them; with "single" rounded
+        to complex64 and divided as the program divides them (see relative_index), and an index
+        with a NaN or infinite part gives NaN results, as in scatter_many.
     nang : int, optional
         Angles between 0 and 90 degrees, as for scatter. Default 91.
     client : dask.distributed.Client, optional
@@ -174,6 +200,9 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     timeout : float or None, optional
         On a cluster: seconds without any chunk coming back after which TimeoutError is raised
         and the outstanding chunks are cancelled (default 600; None waits for ever).
+    theta, mu, precision, gain : optional
+        As for scatter: any angles instead of the grid of nang, binary64 ("double", the
+        default) or the program's binary32 ("single"), and a negative imaginary part accepted.
     medium : float, optional
         The real index of the surrounding medium. Default 1.
     store : path, optional
@@ -183,7 +212,8 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
         computed. The store also opens as a Dataset with xarray.open_zarr(store).
     store_chunk : int, optional
         Spheres per chunk of the store (along x, one index per chunk). Default: 4 MiB of one
-        per-angle result (5792 spheres at nang = 91). Fixed when the store is made.
+        per-angle result (2896 spheres at nang = 91 in binary64, 5792 in binary32). Fixed when
+        the store is made.
 
     Returns
     -------
@@ -195,8 +225,10 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     Raises
     ------
     LimitError
-        Before any work: nang above 1000, or a sphere whose series is longer than the library
-        allows (naming its entry).
+        Before any work: a sphere whose series is longer than the library allows (naming its
+        entry); with "single" also nang above 1000.
+    ValueError
+        Before any work, for an index or size binary64 refuses (naming its entry).
     TypeError
         For None or anything but numbers in x or m, or a nang or threads that is not an integer.
     TimeoutError
@@ -204,64 +236,88 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
 
     Ctrl-C stops a local table within a step (well under a second) with KeyboardInterrupt.
     """
-    x = np.atleast_1d(np.asarray(_checks.reals(x, "x"), dtype=np.float32))
-    m = np.atleast_1d(np.asarray(_checks.complexes(m, "m"), dtype=np.complex64))
+    precision = precision_argument(precision, theta, mu)
+    single = precision == "single"
+    x = np.atleast_1d(np.asarray(_checks.reals(x, "x"), dtype=np.float32 if single else None))
+    m = np.atleast_1d(np.asarray(_checks.complexes(m, "m"),
+                                 dtype=np.complex64 if single else np.complex128))
+    x = x if single else x.astype(np.float64)
     if x.ndim != 1 or m.ndim != 1:
         raise ValueError("x and m must be 1-D (or scalars)")
     medium = _checks.real(medium, "medium")
     if not (np.isfinite(medium) and medium > 0):
         raise ValueError(f"medium must be a positive finite index, got {medium}")
-    m = relative_index(m, medium)
-    nang = _checks.nang_argument(nang)  # LimitError for nang > 1000
+    if medium != 1.0:
+        m = relative_index(m, medium) if single else _double.relative_index(m, medium)
     threads = _checks.threads_argument(threads)
     timeout = _timeout_argument(timeout)
-    theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
-    check_limits(x, m, nang)
+    if single:
+        nang = _checks.nang_argument(nang)  # LimitError for nang > 1000
+        angles64 = None
+        theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
+        mu = _double.angles(nang)[2]
+        check_limits(x, m, nang)
+        xs, ms = grid_spheres(x, m, 0, m.size * x.size)
+        cost = sphere_cost(xs, ms, nang)
+        del xs, ms
+    else:
+        angles64 = _double.angle_arguments(nang, theta, mu)
+        nang, theta, mu = _core.angles64(*angles64)
+        cost = _costs64(x, m, angles64, bool(gain))
     if store is not None:
-        return _table_into_store(x, m, theta, nang, client, progress, threads, timeout, store,
-                                 store_chunk)
+        return _table_into_store(x, m, theta, mu, nang, precision, angles64, bool(gain), client,
+                                 progress, threads, timeout, store, store_chunk)
     a = theta.size
-    results = {name: np.empty((m.size, x.size), np.float32) for name in PER_SPHERE}
-    results.update({name: np.empty((m.size, x.size, a), np.float32) for name in PER_ANGLE})
+    dtype = np.float32 if single else np.float64
+    results = {name: np.empty((m.size, x.size), dtype) for name in PER_SPHERE}
+    if not single:
+        results["qpr"] = np.empty((m.size, x.size), dtype)
+    results.update({name: np.empty((m.size, x.size, a), dtype) for name in PER_ANGLE})
     flat = {name: arr.reshape(m.size * x.size, *arr.shape[2:]) for name, arr in results.items()}
-    xs, ms = grid_spheres(x, m, 0, m.size * x.size)
-    cost = sphere_cost(xs, ms, nang)
-    del xs, ms
     bar = _progress_bar(cost.size, progress)
     try:
         if client is None:
             for start, stop in _local_chunks(cost, threads):
                 xc, mc = grid_spheres(x, m, start, stop)
-                fill_chunk(xc, mc, nang, {k: v[start:stop] for k, v in flat.items()}, threads)
+                fill_chunk(xc, mc, nang, {k: v[start:stop] for k, v in flat.items()}, threads,
+                           *(() if single else (angles64, bool(gain))))
                 if bar is not None:
                     bar.update(stop - start)
         else:
             from ._cluster import fill_on_cluster
 
-            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout)
+            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64, bool(gain))
     finally:
         if bar is not None:
             bar.close()
-    return Table(x=x, m=m, theta=theta, nang=nang, **results)
+    if single:
+        results["qpr"] = results["qext"] - results["g"] * results["qsca"]
+    return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **results)
 
 
-def _table_into_store(x, m, theta, nang, client, progress, threads, timeout, path, chunk):
+def _table_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, progress,
+                      threads, timeout, path, chunk):
     """table(..., store=path): the missing chunks computed into the store, its Table returned."""
-    from ._store import TableStore, default_chunk_length, fill_store
+    from ._store import Layout, TableStore, default_chunk_length, fill_store
 
+    single = precision == "single"
+    layout = Layout(per_sphere=PER_SPHERE64, dtype=np.float32 if single else np.float64,
+                    coords={"mu": ("theta", mu)}, attrs={"precision": precision},
+                    derived={"qpr": _qpr} if single else {})
     if chunk is None:
-        chunk = default_chunk_length(theta.size)
+        chunk = default_chunk_length(theta.size, np.dtype(layout.dtype).itemsize)
     elif _checks.integer(chunk, "store_chunk") < 1:
         raise ValueError(f"store_chunk must be a positive integer, got {chunk}")
-    store = TableStore(path, x, m, theta, nang, int(chunk))
+    store = TableStore(path, x, m, theta, nang, int(chunk), layout)
+    batch = () if single else (angles64, gain)
 
     def compute(xc, mc, views):
-        fill_chunk(xc, mc, nang, views, threads)
+        fill_chunk(xc, mc, nang, views, threads, *batch)
 
     def on_cluster(sink):
         from ._cluster import fill_on_cluster
 
-        fill_on_cluster(client, x, m, nang, None, None, bar, timeout, sink=sink)
+        fill_on_cluster(client, x, m, nang, None, None, bar, timeout, *batch, sink=sink)
 
     bar = _progress_bar(sum(stop - start for start, stop in store.runs), progress)
     try:
@@ -269,4 +325,9 @@ def _table_into_store(x, m, theta, nang, client, progress, threads, timeout, pat
     finally:
         if bar is not None:
             bar.close()
-    return Table(x=x, m=m, theta=theta, nang=nang, **store.arrays())
+    return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **store.arrays())
+
+
+def _qpr(results):
+    """The radiation-pressure efficiency of binary32 results, as a table in memory forms it."""
+    return results["qext"] - results["g"] * results["qsca"]

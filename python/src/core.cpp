@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch_into.hpp"
+#include "binary64.hpp"
 #include "docstrings.hpp"
 #include "scattering/batch_plan.hpp"
 #include "scattering/library_limits.hpp"
@@ -261,6 +262,7 @@ PYBIND11_MODULE(_core, m) {
   defineSphere(m);
   defineBatch(m);
   defineBatchInto(m);
+  defineBinary64(m);
 
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);
   m.def("scatter_many", &scatterMany, py::arg("x"), py::arg("m"), py::arg("nang") = 91,

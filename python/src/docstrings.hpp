@@ -5,15 +5,17 @@ namespace docs {
 
 inline constexpr const char* kModule = R"(Light scattering by a homogeneous sphere from Mie theory.
 
-The compiled part of the package callvorel: scatter() for one sphere, scatter_many() for a
-batch across threads, and LimitError. Every value is the binary32 value the program callvorel
-prints from, bit for bit.)";
+The compiled part of the package callvorel: scatter() for one sphere and scatter_many() for a
+batch across threads, every value the binary32 value the program callvorel prints from, bit for
+bit; scatter64(), scatter_many64_into() and coefficients64() in binary64 at any angles; and
+LimitError.)";
 
 inline constexpr const char* kLimitError = R"(A computation would pass one of the fixed limits.
 
 Raised for nang above MAX_ANGLE_COUNT (1000) and for a series longer than MAX_SERIES_LENGTH
-(150000) terms, which |m|*x of about 150000 reaches. The message names the limit; in a batch it
-names the first offending sphere. A subclass of ValueError.)";
+(150000) terms, which |m|*x of about 150000 reaches; in binary64 for a recurrence longer than
+MAX_SERIES_LENGTH64 (200000) terms. The message names the limit; in a batch it names the first
+offending sphere. A subclass of ValueError.)";
 
 inline constexpr const char* kScatter = R"(scatter(x, m, nang) -> Scattering
 

@@ -8,14 +8,16 @@ import callvorel
 
 # Each public function that computes spheres, called with nang and threads as given.
 _CALLS = {
-    "scatter": lambda nang, threads: callvorel.scatter(1.0, 1.5, nang),
-    "scatter_many": lambda nang, threads: callvorel.scatter_many([1.0], 1.5, nang, threads),
+    "scatter": lambda nang, threads: callvorel.scatter(1.0, 1.5, nang, precision="single"),
+    "scatter_many": lambda nang, threads: callvorel.scatter_many([1.0], 1.5, nang, threads,
+                                                               precision="single"),
     "scattering_angles": lambda nang, threads: callvorel.scattering_angles(nang),
-    "table": lambda nang, threads: callvorel.table([1.0], [1.5], nang, threads=threads),
+    "table": lambda nang, threads: callvorel.table([1.0], [1.5], nang, threads=threads,
+                                                 precision="single"),
     "polydisperse": lambda nang, threads: callvorel.polydisperse(
-        [0.1], [1.0], 0.55, 1.5, nang, threads=threads),
+        [0.1], [1.0], 0.55, 1.5, nang, threads=threads, precision="single"),
     "lognormal": lambda nang, threads: callvorel.lognormal(
-        0.1, 1.5, 0.55, 1.5, nang, points=3, threads=threads),
+        0.1, 1.5, 0.55, 1.5, nang, points=3, threads=threads, precision="single"),
 }
 _THREADED = ("scatter_many", "table", "polydisperse", "lognormal")
 
@@ -63,9 +65,9 @@ def test_a_table_gives_nan_rows_for_nan_and_infinite_indices_as_a_batch_does():
     nan, inf = float("nan"), float("inf")
     m = np.array([complex(nan, 0), complex(1.5, inf), complex(inf, 0), 1.5 + 0.01j])
     x = np.array([0.5, 20.0, nan])
-    t = callvorel.table(x, m, nang=3)
+    t = callvorel.table(x, m, nang=3, precision="single")
     for i, mi in enumerate(m):
-        row = callvorel.scatter_many(x, mi, nang=3)
+        row = callvorel.scatter_many(x, mi, nang=3, precision="single")
         for q in ("qext", "g", "s11", "pol"):
             np.testing.assert_array_equal(getattr(t, q)[i], getattr(row, q), err_msg=q)
     assert np.all(np.isnan(t.qext[:3])) and np.all(np.isfinite(t.qext[3, :2]))

@@ -29,7 +29,7 @@ def _bits(value):
 @pytest.mark.parametrize("threads", [1, 2, 3, 8, None])
 def test_every_row_is_the_single_call_bit_for_bit(threads):
     nang = 37
-    batch = callvorel.scatter_many(_X, _M, nang=nang, threads=threads)
+    batch = callvorel.scatter_many(_X, _M, nang=nang, threads=threads, precision="single")
     angles = 2 * nang - 1
     assert len(batch) == len(_X) and batch.nang == nang
     assert batch.qext.shape == (len(_X),) and batch.qext.dtype == np.float32
@@ -37,7 +37,7 @@ def test_every_row_is_the_single_call_bit_for_bit(threads):
     assert batch.s11.shape == (len(_X), angles) and batch.s11.dtype == np.float32
     np.testing.assert_array_equal(batch.theta, callvorel.scattering_angles(nang))
     for i, (x, m) in enumerate(zip(_X, _M)):
-        single = callvorel.scatter(float(x), complex(m), nang=nang)
+        single = callvorel.scatter(float(x), complex(m), nang=nang, precision="single")
         for name in _QUANTITIES:
             np.testing.assert_array_equal(_bits(getattr(batch, name)[i]),
                                           _bits(getattr(single, name)), err_msg=f"{name} of {i}")
@@ -47,9 +47,11 @@ def test_every_row_is_the_single_call_bit_for_bit(threads):
 
 def test_one_index_for_all_spheres_and_array_likes():
     x = np.linspace(0.5, 40.0, 9)  # float64, rounded to float32 as scatter rounds x
-    together = callvorel.scatter_many(x, 1.5 + 0.01j, nang=5, threads=2)
-    each = callvorel.scatter_many(x.astype(np.float32).tolist(), [1.5 + 0.01j] * 9, nang=5)
-    strided = callvorel.scatter_many(np.repeat(x, 2)[::2], np.full(9, 1.5 + 0.01j), nang=5)
+    together = callvorel.scatter_many(x, 1.5 + 0.01j, nang=5, threads=2, precision="single")
+    each = callvorel.scatter_many(x.astype(np.float32).tolist(), [1.5 + 0.01j] * 9, nang=5,
+                                  precision="single")
+    strided = callvorel.scatter_many(np.repeat(x, 2)[::2], np.full(9, 1.5 + 0.01j), nang=5,
+                                     precision="single")
     for name in _QUANTITIES:
         np.testing.assert_array_equal(_bits(getattr(together, name)), _bits(getattr(each, name)))
         np.testing.assert_array_equal(_bits(getattr(together, name)), _bits(getattr(strided, name)))

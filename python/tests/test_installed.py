@@ -26,7 +26,7 @@ def test_the_installed_package_imports_and_runs(tmp_path):
     environment = dict(os.environ, PYTHONPATH=str(site))
     check = ("import callvorel, callvorel._core as core\n"
              "print(callvorel.__file__, core.__file__)\n"
-             "print(callvorel.scatter(5.0, 1.5, nang=3).qext)\n")
+             "print(callvorel.scatter(5.0, 1.5, nang=3, precision='single').qext)\n")
     done = subprocess.run([sys.executable, "-c", check], env=environment, cwd=tmp_path,
                           capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr

@@ -20,7 +20,8 @@ _LONG_CALLS = {
              "threads=2, progress=False)",
     "polydisperse": "callvorel.polydisperse(np.linspace(9, 35, 200000), np.ones(200000), 0.55, "
                     "1.5 + 0.01j, threads=2)",
-    "lognormal": "callvorel.lognormal(20.0, 1.5, 0.55, 1.5 + 0.01j, rtol=1e-12, threads=2)",
+    "lognormal": "callvorel.lognormal(20.0, 1.5, 0.55, 1.5 + 0.01j, rtol=1e-12, threads=2, "
+                 "precision='single')",
 }
 
 

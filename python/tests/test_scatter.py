@@ -43,7 +43,7 @@ def _as_case(result, size):
 @pytest.mark.parametrize("typed_x,typed_m,nang,x,m", _SPHERES, ids=lambda v: str(v))
 def test_one_sphere_prints_as_the_program_prints_it(program, tmp_path, typed_x, typed_m, nang, x, m):
     report, amplitudes = _run_program(program, tmp_path, typed_x, typed_m, nang)
-    result = callvorel.scatter(x, m, nang=nang)
+    result = callvorel.scatter(x, m, nang=nang, precision="single")
     [case] = callvorel.read_report(report)
     [amplitude_case] = callvorel.read_amplitudes(amplitudes)
     sphere = _as_case(result, case)
@@ -59,7 +59,7 @@ def test_one_sphere_prints_as_the_program_prints_it(program, tmp_path, typed_x, 
 
 def test_one_sphere_against_the_reference_session():
     [case] = callvorel.read_report(GOLDEN / "one-case-x5" / "callvorel.out")
-    result = callvorel.scatter(5.0, 1.5 + 0j, nang=3)
+    result = callvorel.scatter(5.0, 1.5 + 0j, nang=3, precision="single")
     assert text.lines_of(GOLDEN / "one-case-x5" / "callvorel.out")[1:] == \
         text.report_case_records(_as_case(result, case))
     # The efficiencies are the binary32 values, as Python floats.
@@ -68,7 +68,7 @@ def test_one_sphere_against_the_reference_session():
 
 
 def test_arrays_of_one_sphere():
-    result = callvorel.scatter(5.0, 1.5)
+    result = callvorel.scatter(5.0, 1.5, precision="single")
     assert result.nang == 91 and (result.x, result.m) == (5.0, 1.5 + 0j)
     np.testing.assert_array_equal(result.theta, np.arange(181.0))
     assert result.theta.dtype == np.float64
@@ -78,43 +78,49 @@ def test_arrays_of_one_sphere():
     np.testing.assert_array_equal(callvorel.scattering_angles(91), result.theta)
     # A count below 2 is raised to 2: 0, 90 and 180 degrees.
     for nang in (1, 0, -5):
-        np.testing.assert_array_equal(callvorel.scatter(5.0, 1.5, nang=nang).theta, [0, 90, 180])
+        np.testing.assert_array_equal(
+            callvorel.scatter(5.0, 1.5, nang=nang, precision="single").theta, [0, 90, 180])
     # The arrays are views of the result, which stays alive as long as they do.
-    s11 = callvorel.scatter(5.0, 1.5, nang=3).s11
+    s11 = callvorel.scatter(5.0, 1.5, nang=3, precision="single").s11
     assert s11[0] == np.float32(610.0904)
 
 
 @pytest.mark.parametrize("call", [
-    lambda: callvorel.scatter(5.0, 1.5, nang=1001),
-    lambda: callvorel.scatter_many([5.0], 1.5, nang=1001),
+    lambda: callvorel.scatter(5.0, 1.5, nang=1001, precision="single"),
+    lambda: callvorel.scatter_many([5.0], 1.5, nang=1001, precision="single"),
     lambda: callvorel.scattering_angles(1001),
 ], ids=["scatter", "scatter_many", "scattering_angles"])
 def test_more_angles_than_the_limit(call):
     with pytest.raises(callvorel.LimitError,
                        match="^nang = 1001 exceeds the largest angle count 1000$"):
         call()
-    callvorel.scatter(5.0, 1.5, nang=1000)  # the limit itself is allowed
+    callvorel.scatter(5.0, 1.5, nang=1000, precision="single")  # the limit itself is allowed
 
 
 def test_limit_errors():
     assert issubclass(callvorel.LimitError, ValueError)
     assert callvorel.LimitError.__module__ == "callvorel" and callvorel.LimitError.__doc__
     with pytest.raises(callvorel.LimitError, match="^nang = 10000000000000 exceeds the largest"):
-        callvorel.scatter(5.0, 1.5, nang=10**13)
+        callvorel.scatter(5.0, 1.5, nang=10**13, precision="single")
     with pytest.raises(callvorel.LimitError, match="longer than the largest series length 150000"):
-        callvorel.scatter(2.0e5, 1.5)
+        callvorel.scatter(2.0e5, 1.5, precision="single")
     with pytest.raises(callvorel.LimitError, match="^sphere 2: the series for .m.x = 3e\\+05 is "):
-        callvorel.scatter_many([1.0, 2.0, 2.0e5, 3.0e5], 1.5)
+        callvorel.scatter_many([1.0, 2.0, 2.0e5, 3.0e5], 1.5, precision="single")
     with pytest.raises(callvorel.LimitError):
-        callvorel.scatter(float("inf"), 1.5)
+        callvorel.scatter(float("inf"), 1.5, precision="single")
     assert (callvorel.MAX_ANGLE_COUNT, callvorel.MAX_SERIES_LENGTH) == (1000, 150000)
 
 
 def test_help_describes_the_package():
     shown = pydoc.render_doc(callvorel, renderer=pydoc.plaintext)
-    for words in ("scatter(x: 'float', m: 'complex', nang: 'int' = 91) -> 'Scattering'",
+    for words in ("scatter(x: 'float', m: 'complex', nang: 'int' = 91, *, "
+                  "theta: 'ArrayLike | None' = None, mu: 'ArrayLike | None' = None, "
+                  "precision: 'str' = 'double', gain: 'bool' = False, medium: 'float' = 1.0) "
+                  "-> 'Scattering'",
                   "scatter_many(x: 'ArrayLike', m: 'ArrayLike', nang: 'int' = 91, "
-                  "threads: 'int | None' = None) -> 'ScatteringBatch'",
+                  "threads: 'int | None' = None, *, theta: 'ArrayLike | None' = None, ",
+                  "coefficients(x: 'float', m: 'complex', *, gain: 'bool' = False, "
+                  "medium: 'float' = 1.0) -> 'Coefficients'",
                   "class LimitError", "read_report(path)", "read_amplitudes(path)",
                   "plot(result_or_cases: 'Any', ax: 'Any' = None, *, quantity: 'str' = 's11') -> 'Any'", "Extinction efficiency",
                   "python3 -m callvorel plot callvorel.out -o phase.png"):

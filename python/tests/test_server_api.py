@@ -185,7 +185,10 @@ def test_only_the_folders_own_regular_files_are_served(tmp_path):
 
 
 def test_answer_is_strict_json(client):
-    text = client.get("/api/scatter?x=1e-10&m_real=1.5&m_imag=0.01&nang=3").text
+    # A sphere so small that its scattering underflows: g = 0/0 in binary32 at 1e-10, in
+    # binary64 below about 1e-50.
+    x = "1e-60" if _web_compute.BINARY64 else "1e-10"
+    text = client.get(f"/api/scatter?x={x}&m_real=1.5&m_imag=0.01&nang=3").text
     assert json.loads(text, parse_constant=pytest.fail)["g"] is None
 
 

@@ -2,6 +2,7 @@
 changed, the angular table downloaded."""
 
 import csv
+import math
 import pathlib
 
 import numpy as np
@@ -126,8 +127,12 @@ def test_a_shared_address_then_a_changed_input_then_the_csv(server, browser, dow
 def test_a_bad_input_is_said_next_to_it_and_the_link_reproduces_the_sphere(server, browser):
     browser.get(server.url + "/?radius=0.5&wavelength=0.6328&medium=1.33&m=1.59+0.002i&nang=91")
     wait_for(browser, lambda b: text_of(b, "qext"), "the radius sphere is computed")
-    x = float(callvorel.size_parameter(0.5, 0.6328, 1.33))
-    m = complex(callvorel.relative_index(1.59 + 0.002j, 1.33))
+    if _web_compute.BINARY64:  # the sphere's inputs formed in binary64, as the page forms them
+        x = ((math.tau * 0.5) * 1.33) / 0.6328
+        m = complex(1.59 / 1.33, 0.002 / 1.33)
+    else:
+        x = float(callvorel.size_parameter(0.5, 0.6328, 1.33))
+        m = complex(callvorel.relative_index(1.59 + 0.002j, 1.33))
     assert shown_value(text_of(browser, "qext")) == exact(library(x, m, 91).qext)
 
     retype(browser, "re", "abc")

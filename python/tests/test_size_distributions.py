@@ -61,7 +61,8 @@ def test_lognormal_agrees_with_brute_force_over_20001_radii():
 
 def single_sphere(radius, nang=91, medium=1.0, m=M):
     s = callvorel.scatter(callvorel.size_parameter(radius, WAVELENGTH, medium),
-                          complex(callvorel.relative_index(m, medium)), nang=nang)
+                          complex(callvorel.relative_index(m, medium)), nang=nang,
+                          precision="single")
     area = np.pi * radius**2
     k = 2 * np.pi * medium / WAVELENGTH
     return dict(cext=area * s.qext, csca=area * s.qsca, cabs=area * s.qabs, cbk=area * s.qbk,
@@ -72,7 +73,7 @@ def single_sphere(radius, nang=91, medium=1.0, m=M):
 @pytest.mark.parametrize("gsd, tol", [(1.0, 1e-14), (1.0 + 1e-6, 1e-5)])
 def test_narrow_distribution_is_the_single_sphere(gsd, tol):
     one = single_sphere(1.2, medium=1.33)
-    avg = callvorel.lognormal(1.2, gsd, WAVELENGTH, M, medium=1.33)
+    avg = callvorel.lognormal(1.2, gsd, WAVELENGTH, M, medium=1.33, precision="single")
     for q in ("cext", "csca", "cabs", "cbk", "g", "qext"):
         assert getattr(avg, q) == pytest.approx(one[q], rel=tol), q
     np.testing.assert_allclose(avg.s11, one["s11"], rtol=tol)
@@ -108,7 +109,7 @@ def test_one_radius_is_the_programs_case(case):
     c = callvorel.read_report(GOLDEN / "radius-wavelength-absorbing" / "callvorel.out")[case]
     nang = (c.theta.size + 1) // 2
     avg = callvorel.polydisperse([c.radius], [1.0], c.wavelength, 1.55 + 0.002j, nang=nang,
-                                 medium=1.33)
+                                 medium=1.33, precision="single")
     m = complex(callvorel.relative_index(1.55 + 0.002j, 1.33))
     assert complex(printed(m.real, 3), printed(m.imag, 3)) == c.m
     assert printed(callvorel.size_parameter(c.radius, c.wavelength, 1.33), 4) == c.x
@@ -193,16 +194,17 @@ def test_a_batch_error_names_the_callers_radius():
 
 def test_a_radius_that_is_zero_in_binary32_is_refused():
     with pytest.raises(ValueError, match=r"radius\[1\] = 1e-50 is too small"):
-        callvorel.polydisperse([0.1, 1e-50], [1, 1], WAVELENGTH, M)
+        callvorel.polydisperse([0.1, 1e-50], [1, 1], WAVELENGTH, M, precision="single")
     with pytest.raises(ValueError, match="median_radius = 1e-50 is too small"):
-        callvorel.lognormal(1e-50, 1.5, WAVELENGTH, M)
+        callvorel.lognormal(1e-50, 1.5, WAVELENGTH, M, precision="single")
 
 
 @pytest.mark.parametrize("m, finite", [(complex(float("nan"), 0), False), (1.0, True),
                                        (1.33, True)])
 def test_nan_and_no_contrast_return_at_once(m, finite):
     # medium 1.33: an index of 1.33 has no contrast, as 1 has in vacuum.
-    avg = callvorel.lognormal(5.0, 2.0, WAVELENGTH, m, medium=1.33 if m == 1.33 else 1.0)
+    avg = callvorel.lognormal(5.0, 2.0, WAVELENGTH, m, medium=1.33 if m == 1.33 else 1.0,
+                              precision="single")
     assert avg.converged and avg.points < 100
     if finite:
         assert 0 <= avg.qext < 1e-20 and 0 <= avg.qsca < 1e-20  # rounding alone

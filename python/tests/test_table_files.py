@@ -17,14 +17,18 @@ xarray = pytest.importorskip("xarray")
 RESULTS = _grid.PER_SPHERE + _grid.PER_ANGLE
 
 
+X = np.linspace(0.5, 40, 25)
+M = np.array([1.5, 1.33 + 0.01j, 1.7 + 0.1j])
+
+
 @pytest.fixture(scope="module")
 def small_table():
-    return callvorel.table(np.linspace(0.5, 40, 25), [1.5, 1.33 + 0.01j, np.nan], nang=7,
-                           progress=False)
+    return callvorel.table(X, M, nang=7, progress=False)
 
 
 def test_netcdf_file_reads_back_equal(tmp_path, small_table):
     ds = small_table.to_xarray()
+    np.testing.assert_array_equal(ds.mu, small_table.mu)
     assert not any(ds[name].dtype.kind == "c" for name in ds.variables)
     np.testing.assert_array_equal(ds.m_real, small_table.m.real)
     np.testing.assert_array_equal(ds.m_imag, small_table.m.imag)
@@ -33,7 +37,7 @@ def test_netcdf_file_reads_back_equal(tmp_path, small_table):
     with xarray.open_dataset(tmp_path / "table.nc") as back:
         back = back.load()
     assert back.identical(ds)
-    assert back.s11.dtype == np.float32
+    assert back.s11.dtype == np.float64 and back.attrs["precision"] == "double"
     # The index and size are real coordinates: the nearest entry is found by value.
     by_index = back.isel(m=[0, 1]).swap_dims(m="m_real").sortby("m_real")
     near = by_index.sel(m_real=1.34, x=20.0, method="nearest")
@@ -78,28 +82,38 @@ def test_failed_netcdf_write_leaves_no_file_and_the_old_one_as_it_was(tmp_path, 
 
 
 def assert_same_table(stored, memory):
-    np.testing.assert_array_equal(stored.x, memory.x)
-    np.testing.assert_array_equal(stored.m, memory.m)
-    for name in RESULTS:
+    for name in ("x", "m", "theta", "mu", "nang", "precision"):
+        np.testing.assert_array_equal(getattr(stored, name), getattr(memory, name), name)
+    for name in RESULTS + ("qpr",):
         values = getattr(stored, name)[...]
-        assert values.dtype == np.float32
+        assert values.dtype == getattr(memory, name).dtype
         np.testing.assert_array_equal(values, getattr(memory, name), err_msg=name)
 
 
-def test_store_holds_the_table_and_reopens_as_a_dataset(tmp_path, small_table):
-    x, m = small_table.x, np.array([1.5, 1.33 + 0.01j, np.nan])
-    stored = callvorel.table(x, m, nang=7, store=tmp_path / "t.zarr", store_chunk=4,
+@pytest.mark.parametrize("options", [
+    {"nang": 7},
+    {"theta": [0.0, 0.5, 90.0, 179.5], "medium": 1.33},
+    {"nang": 7, "precision": "single", "m": [1.5, np.nan, 1.7 + 0.1j]},  # NaN: NaN results
+])
+def test_store_holds_the_table_and_reopens_as_a_dataset(tmp_path, options):
+    options = {"x": X, "m": M, **options}
+    memory = callvorel.table(**options, progress=False)
+    stored = callvorel.table(**options, store=tmp_path / "t.zarr", store_chunk=4,
                              progress=False)
-    assert_same_table(stored, small_table)
+    assert_same_table(stored, memory)
     ds = xarray.open_zarr(tmp_path / "t.zarr")
-    np.testing.assert_array_equal(ds.s33.values, small_table.s33)
-    np.testing.assert_array_equal(ds.m_real.values, small_table.m.real)
+    np.testing.assert_array_equal(ds.s33.values, memory.s33)
+    np.testing.assert_array_equal(ds.m_real.values, memory.m.real)
+    np.testing.assert_array_equal(ds.mu.values, memory.mu)
     assert ds.chunk_done.values.all()
     assert stored.to_xarray().s11.chunks is not None  # read from the store chunk by chunk
-    with pytest.raises(ValueError, match="another table"):
-        callvorel.table(x[:-1], m, nang=7, store=tmp_path / "t.zarr")
-    with pytest.raises(ValueError, match="another table"):
-        callvorel.table(x, m, nang=8, store=tmp_path / "t.zarr")
+    again = callvorel.table(**options, store=tmp_path / "t.zarr")
+    assert_same_table(again, memory)
+    flipped = "double" if options.get("precision") == "single" else "single"
+    for other in ({"x": X[:-1]}, {"nang": 8, "theta": None},
+                  {"precision": flipped, "theta": None, "m": M}):
+        with pytest.raises(ValueError, match="another table"):
+            callvorel.table(**{**options, **other}, store=tmp_path / "t.zarr")
 
 
 def count_spheres(monkeypatch):

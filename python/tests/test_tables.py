@@ -45,7 +45,7 @@ def test_steps_and_threads_do_not_change_a_bit(monkeypatch):
 
 
 def test_scalars_and_rounding_to_binary32():
-    t = callvorel.table(0.1 + 1e-12, 1.5, nang=2)
+    t = callvorel.table(0.1 + 1e-12, 1.5, nang=2, precision="single")
     assert t.qext.shape == (1, 1) and t.s11.shape == (1, 1, 3)
     assert t.x.dtype == np.float32 and t.m.dtype == np.complex64 and t.x[0] == np.float32(0.1)
 
@@ -72,7 +72,7 @@ def test_limits_come_before_any_work(monkeypatch, x, nang, message):
     filled = []
     monkeypatch.setattr(tables, "fill_chunk", lambda *args: filled.append(args))
     with pytest.raises(callvorel.LimitError, match=message):
-        callvorel.table(x, M, nang=nang)
+        callvorel.table(x, M, nang=nang, precision="single")
     assert filled == []
 
 
@@ -125,9 +125,10 @@ def test_memory_is_the_results_and_the_threads_working_storage():
     out = run_script("""
         import resource
         x = np.geomspace(0.1, 5, 2000)
-        callvorel.table(x[:10], [1.5], nang=250)  # everything loaded and warmed up
+        callvorel.table(x[:10], [1.5], nang=250, precision="single")  # loaded and warmed up
         before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
-        t = callvorel.table(x, np.linspace(1.3, 1.7, 10), nang=250, progress=False, threads=4)
+        t = callvorel.table(x, np.linspace(1.3, 1.7, 10), nang=250, progress=False, threads=4,
+                            precision="single")
         after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
         results = sum(getattr(t, q).nbytes for q in _grid.PER_SPHERE + _grid.PER_ANGLE)
         import sys

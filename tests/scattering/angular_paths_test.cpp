@@ -204,22 +204,33 @@ struct SweepSums {
   std::vector<std::uint64_t> bits;
 };
 
+// On the grid of NANG forward angles with their mirrors, or (forwardOnly) at NANG cosines spread
+// over [-1, 1] in no order, without mirrors.
 SweepSums sweepSums(std::int32_t NANG, const std::vector<Complex64>& a,
-                    const std::vector<Complex64>& b, AngularPath path) {
+                    const std::vector<Complex64>& b, AngularPath path, bool forwardOnly = false) {
   auto storage = makeCallStorage();
-  AngularSweep<NaNOrder::Free> sweep(storage->angular, NANG, path);
+  AngularStorage& s = storage->angular;
+  std::optional<AngularSweep<NaNOrder::Free>> sweep;
+  AngleLayout layout{NANG, !forwardOnly};
+  if (forwardOnly) {
+    for (std::int32_t j = 0; j < NANG; ++j)
+      s.scalar.mu[j] = std::cos(2.4 * j);  // 2.4 rad apart: every part of [-1, 1], unsorted
+    sweep.emplace(tablesOf(s.scalar, s.sums), LaneTables{s.lanes.vectors.data(), &s.lanes}, layout,
+                  path);
+  } else {
+    sweep.emplace(s, NANG, path);
+  }
   double sigma = -1.0;
   for (std::size_t k = 0; k < a.size(); ++k) {
     const double n = static_cast<double>(k + 1);
     sigma = -sigma;
-    sweep.addTerm(n, a[k], b[k], (2.0 * n + 1.0) / ((n + 1.0) * n), sigma);
+    sweep->addTerm(n, a[k], b[k], (2.0 * n + 1.0) / ((n + 1.0) * n), sigma);
   }
   SweepSums out;
-  const AmplitudeSums* sums = sweep.finish();
-  out.exact = sums != nullptr;
-  if (sums == nullptr) return out;
-  for (std::int32_t j = 0; j < 2 * NANG - 1; ++j)
-    for (double v : {sums->Are[j], sums->Aim[j], sums->Bre[j], sums->Bim[j]})
+  out.exact = sweep->finish();
+  if (!out.exact) return out;
+  for (std::int32_t j = 0; j < layout.count(); ++j)
+    for (double v : {s.sums.Are[j], s.sums.Aim[j], s.sums.Bre[j], s.sums.Bim[j]})
       out.bits.push_back(std::bit_cast<std::uint64_t>(v));
   return out;
 }
@@ -241,12 +252,15 @@ TEST_P(LanePath, DoublePrecisionSumsMatchBitForBit) {
       a[k] = {draw(), draw()};
       b[k] = {draw(), draw()};
     }
-    const SweepSums want = sweepSums(NANG, a, b, AngularPath::Scalar);
-    ASSERT_TRUE(want.exact);
-    const SweepSums got = sweepSums(NANG, a, b, GetParam());
-    ASSERT_TRUE(got.exact) << NANG;
-    for (std::size_t i = 0; i < want.bits.size(); ++i)
-      ASSERT_EQ(got.bits[i], want.bits[i]) << "NANG=" << NANG << " sum word " << i;
+    for (bool forwardOnly : {false, true}) {
+      const SweepSums want = sweepSums(NANG, a, b, AngularPath::Scalar, forwardOnly);
+      ASSERT_TRUE(want.exact);
+      const SweepSums got = sweepSums(NANG, a, b, GetParam(), forwardOnly);
+      ASSERT_TRUE(got.exact) << NANG;
+      for (std::size_t i = 0; i < want.bits.size(); ++i)
+        ASSERT_EQ(got.bits[i], want.bits[i])
+            << "NANG=" << NANG << " forward only " << forwardOnly << " sum word " << i;
+    }
   }
 }
 
@@ -256,6 +270,7 @@ TEST_P(LanePath, OverflowInTheLanesAsksForTheScalarPath) {
   const std::vector<Complex64> b = {{0.5, 1.0}, {1e308, 1e308}, {0.0, 0.25}};
   EXPECT_TRUE(sweepSums(40, a, b, AngularPath::Scalar).exact);
   EXPECT_FALSE(sweepSums(40, a, b, GetParam()).exact);
+  EXPECT_FALSE(sweepSums(40, a, b, GetParam(), true).exact);
   // And a coefficient that is not a number stops the lane work at once.
   const std::vector<Complex64> nanA = {{1.0, 0.5}, {std::nan(""), 0.0}};
   const std::vector<Complex64> nanB = {{0.5, 1.0}, {0.5, 1.0}};

@@ -1,0 +1,78 @@
+// Timing of the binary64 library beside the binary32 one (scatter_bench.cpp): scatter64 for the
+// same spheres as BM_Scatter, and the batch of the same 3000 spheres as BM_ScatterMany and
+// BM_ScatterManyInto into caller arrays.
+#include <benchmark/benchmark.h>
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+#include "callvorel/scatter64.hpp"
+
+namespace {
+
+void BM_Scatter64(benchmark::State& state) {
+  const double x = static_cast<double>(state.range(0));
+  const callvorel::AngleSet angles = callvorel::angleGrid(static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    callvorel::Scattering64 s = callvorel::scatter64(x, {1.5, 0.01}, angles);
+    benchmark::DoNotOptimize(s.s1.data());
+  }
+  state.counters["x"] = x;
+  state.counters["NANG"] = static_cast<double>(state.range(1));
+}
+BENCHMARK(BM_Scatter64)
+    ->ArgsProduct({{1000, 10000, 90000}, {2, 1000}})
+    ->Unit(benchmark::kMillisecond);
+
+// The spheres of BM_ScatterMany: x evenly from 0.5 to 260, m from (1.33, 1e-4) to (1.37, 1e-3),
+// 1-degree steps over 0 to 180 degrees.
+constexpr int kSpheres = 3000;
+constexpr int kAngles = 91;
+
+void BM_ScatterMany64Into(benchmark::State& state) {
+  std::vector<double> x;
+  std::vector<std::complex<double>> m;
+  for (int i = 0; i < kSpheres; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(kSpheres - 1);
+    x.push_back(0.5 + 259.5 * t);
+    m.emplace_back(1.33 + 0.04 * t, 1e-4 + 9e-4 * t);
+  }
+  const callvorel::AngleSet angles = callvorel::angleGrid(kAngles);
+  const unsigned threads = static_cast<unsigned>(state.range(0));
+  const std::size_t values = static_cast<std::size_t>(kSpheres) * angles.theta.size();
+  // Every result, as scatterMany hands out.
+  std::vector<double> q(6 * kSpheres), table(5 * values);
+  std::vector<std::complex<double>> s1(values), s2(values);
+  callvorel::BatchOutput64 out;
+  double* const perSphere[] = {q.data(),
+                               q.data() + kSpheres,
+                               q.data() + 2 * kSpheres,
+                               q.data() + 3 * kSpheres,
+                               q.data() + 4 * kSpheres,
+                               q.data() + 5 * kSpheres};
+  out.qext = perSphere[0], out.qsca = perSphere[1], out.qabs = perSphere[2];
+  out.qbk = perSphere[3], out.g = perSphere[4], out.qpr = perSphere[5];
+  out.s1 = s1.data();
+  out.s2 = s2.data();
+  out.s11 = table.data();
+  out.s12 = table.data() + values;
+  out.s33 = table.data() + 2 * values;
+  out.s34 = table.data() + 3 * values;
+  out.pol = table.data() + 4 * values;
+  for (auto _ : state) {
+    callvorel::scatterMany64Into(x, m, angles, out, threads);
+    benchmark::DoNotOptimize(s1.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSpheres);  // spheres per second
+  state.counters["threads"] = threads;
+}
+BENCHMARK(BM_ScatterMany64Into)
+    ->ArgName("threads")  // 0: every hardware thread
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

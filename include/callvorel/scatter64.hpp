@@ -1,0 +1,165 @@
+// callvorel in binary64: light scattering by a homogeneous sphere from Mie theory at any angles,
+// with inputs, sums and results in double precision.
+//
+// The functions of <callvorel/vorel.hpp> (scatter, scatterMany, scatterManyInto) keep the
+// program's arithmetic: binary32 inputs and results, its angle grid and limits. The functions here
+// are the library's binary64 computation; their names end in 64 so that no call changes its
+// precision by an overload. This header includes vorel.hpp (for LimitError and the version);
+// vorel.hpp does not include it.
+//
+// Every function here returns its results or throws; none ends the calling process, none keeps
+// state between calls, and all may be called from any number of threads at once. The computation
+// runs in round-to-nearest with subnormal numbers kept, whatever the calling thread has set, and
+// puts the caller's modes back. Every result has the same bits on every angular path (scalar,
+// SSE2, AVX2), thread count and machine.
+//
+// Conventions
+//   x      size parameter 2*pi*a*n_medium/lambda (a the radius, lambda the vacuum wavelength, in
+//          one unit, n_medium the real index of the medium), finite and > 0. Below about 1e-50
+//          the sums leave the range of binary64: |a_n|^2 underflows (g is then NaN) and, further
+//          down, chi_n(x) overflows (every result NaN).
+//   m      the sphere's complex refractive index relative to the medium, m = n + ik with k >= 0
+//          for an absorbing sphere (the fields vary as exp(-i omega t)). An index written n - ik
+//          (the other time convention) is passed as its conjugate. A negative imaginary part
+//          throws std::invalid_argument unless the caller passes gain = true, which computes the
+//          sphere with gain as asked (its Qabs is then negative).
+//   angles the scattering angles theta from the forward direction (0) to the backward one (180
+//          degrees): the program's grid of 2*nang-1 angles, or any list of angles in any order.
+//
+// Results
+//   qext, qsca, qabs  extinction, scattering and absorption efficiencies: the cross-sections over
+//                     pi a^2, each from its own series sum; qabs from the Wronskian form
+//                     Re a_n - |a_n|^2 = -Im(D_n/m) / |(D_n/m + n/x) xi_n - xi_{n-1}|^2 (and for
+//                     b_n with m D_n), so it keeps its digits for a weakly absorbing sphere and is
+//                     exactly 0 for a real m.
+//   qbk               backscattering efficiency |sum (2n+1)(-1)^n (a_n - b_n)|^2 / x^2
+//                     = 4 |S_1(180 deg)|^2 / x^2.
+//   g                 asymmetry parameter, the mean cosine of the scattering angle.
+//   qpr               radiation-pressure efficiency qext - g qsca.
+//   s1, s2            amplitudes S_1 = sum (2n+1)/(n(n+1)) (a_n pi_n + b_n tau_n) and
+//                     S_2 = sum (2n+1)/(n(n+1)) (a_n tau_n + b_n pi_n) (perpendicular and
+//                     parallel to the scattering plane), dimensionless.
+//   s11, s12, s33, s34, pol  in binary64, each step in this order:
+//                     S11 = (|S_1|^2 + |S_2|^2)/2, S12 = (|S_2|^2 - |S_1|^2)/2,
+//                     S33 = Re(S_2 conj S_1), S34 = Im(S_2 conj S_1), pol = -(S12/S11) (NaN where
+//                     S11 = 0). S11/k^2, k = 2 pi n_medium/lambda, is the differential
+//                     cross-section of unpolarised light.
+//
+// Series length: N = ceil(x + 8 x^(1/3) + 3) terms, past the point where every partial sum of a
+// 50-digit calculation lies within 1e-15 of its limit (the program's x + 4 x^0.3333 + 2 leaves out
+// terms that still count in binary64: 6e-6 of the backscattering at x = 1e4), and the downward
+// recurrence of D_n(m x) from M + 15 + 16 ceil(M^(1/3)), M = max(N, ceil |m x|), twice as far
+// above M as its zero start needs. psi_n(x) comes from its upward recurrence up to n = x and
+// from psi_{n-1} / (D_n(x) + n/x) above it, where the recurrence would lose the digits psi_n
+// loses. A recurrence longer than kMaxSeriesLength64 throws LimitError; there is no limit on the
+// angles but memory (about 24 bytes per recurrence term and 150 bytes per angle of working
+// storage, per thread).
+//
+// Accuracy, measured against a 50-digit calculation at the same binary64 inputs on 63 spheres
+// from x = 0.1 to 9e4 (m from 0.75 to 10+10i: lossless, weakly and strongly absorbing, and a
+// resonance at x = 69.374), worst relative errors: qext 1.4e-14, qsca 2.2e-14, g 3.8e-13,
+// qabs 2.1e-13 (exactly 0 when lossless), qbk 8.8e-12, S11 1.5e-12 and S12, S33, S34 within
+// 1.5e-12 of S11 wherever S11 is at least 1e-6 of its largest value, a_n and b_n within 2e-12 of
+// |a_1| (at x = 1e4: m x rounded to binary64 moves D_n(m x) by about 1e-16 |m x|).
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "callvorel/vorel.hpp"
+
+namespace callvorel {
+
+// The longest downward recurrence of D_n of a binary64 sphere, M + 15 + 16 ceil(M^(1/3)) with
+// M = max(N, |m x|): the program's limit of 150000 with room for the binary64 series of its
+// largest spheres (|m x| up to about 199000; a thread's working storage then takes about 5 MB).
+inline constexpr long long kMaxSeriesLength64 = 200'000;
+
+// The scattering angles of a binary64 computation.
+//   nang   > 0: the program's grid, 2*nang-1 angles theta_j = (j-1)*90/(nang-1) degrees, j = 1 ..
+//          2*nang-1 (nang >= 2, no upper limit); the amplitudes of the angles past 90 degrees
+//          come from those of their mirrors 180 - theta through the parity of the angular
+//          functions. 0: the angles of theta and mu as given, each computed on its own.
+//   theta  the angles in degrees, in the order of the results.
+//   mu     their cosines, the values the series is evaluated at.
+// Made by angleGrid, anglesInDegrees or anglesFromCosines.
+struct AngleSet {
+  int nang = 0;
+  std::vector<double> theta;
+  std::vector<double> mu;
+};
+
+// The grid for nang (raised to 2 when below 2): theta as above, mu_j = cos((j-1) (pi/2)/(nang-1))
+// up to 90 degrees and mu_j = -mu_{2 nang - j} past it.
+AngleSet angleGrid(int nang);
+
+// Any angles in degrees, in any order and number (none is allowed): mu = cos(theta pi/180).
+// Throws std::invalid_argument for an angle that is not finite.
+AngleSet anglesInDegrees(std::span<const double> theta);
+
+// Any cosines mu = cos theta in [-1, 1], in any order and number: theta = acos(mu) 180/pi.
+// Throws std::invalid_argument for a cosine outside [-1, 1] or NaN.
+AngleSet anglesFromCosines(std::span<const double> mu);
+
+// The results for one sphere. Per-angle vectors hold angles.theta.size() values, element j at
+// angles.theta[j].
+struct Scattering64 {
+  double qext = 0, qsca = 0, qabs = 0, qbk = 0, g = 0, qpr = 0;  // as in Results above
+  std::vector<double> theta;                                     // degrees, as in the AngleSet
+  std::vector<double> mu;                                        // cos theta
+  std::vector<std::complex<double>> s1, s2;
+  std::vector<double> s11, s12, s33, s34, pol;
+};
+
+// One sphere of size parameter x and relative index m at the given angles. Throws
+// std::invalid_argument for x not finite or not > 0, for m not finite, and for Im m < 0 without
+// gain ("callvorel takes m = n + ik with k >= 0 for an absorbing sphere, ..."); LimitError for a
+// recurrence beyond kMaxSeriesLength64; std::bad_alloc when the working storage cannot be had.
+Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain = false);
+
+// Caller-owned result arrays for scatterMany64Into: n = x.size() spheres, A =
+// angles.theta.size(). Per-sphere pointers hold n values; per-angle pointers hold n*A values,
+// sphere-major (sphere i's angles at [i*A, (i+1)*A)). A null pointer: not stored. The arrays must
+// not overlap each other.
+struct BatchOutput64 {
+  double* qext = nullptr;
+  double* qsca = nullptr;
+  double* qabs = nullptr;
+  double* qbk = nullptr;
+  double* g = nullptr;
+  double* qpr = nullptr;
+  std::complex<double>* s1 = nullptr;
+  std::complex<double>* s2 = nullptr;
+  double* s11 = nullptr;
+  double* s12 = nullptr;
+  double* s33 = nullptr;
+  double* s34 = nullptr;
+  double* pol = nullptr;
+};
+
+// Many spheres into the caller's arrays, each bit for bit as scatter64 gives it, whatever the
+// thread count (threads = 0: the processors the process may run on, fewer for a small batch), on
+// the batch threads of scatterMany, each with one working storage kept for every sphere it takes.
+// m holds one index for all spheres or one per sphere. Every sphere is checked before any work
+// starts (the exceptions of scatter64, naming the first offending sphere; std::invalid_argument
+// for m of another size); on an exception before the work nothing has been written. `stop` as for
+// scatterMany: BatchStopped once the spheres under way have ended, the others not written.
+void scatterMany64Into(std::span<const double> x, std::span<const std::complex<double>> m,
+                       const AngleSet& angles, const BatchOutput64& out, unsigned threads = 0,
+                       bool gain = false, const StopRequest& stop = {});
+
+// The expansion coefficients of the scattered field, a[n-1] = a_n and b[n-1] = b_n for n = 1 ..
+// N (N the series length above):
+//   a_n = (psi_n(x) psi_n'(mx) - m psi_n(mx) psi_n'(x)) / (xi_n(x) psi_n'(mx) - m psi_n(mx)
+//   xi_n'(x)) b_n = (m psi_n(x) psi_n'(mx) - psi_n(mx) psi_n'(x)) / (m xi_n(x) psi_n'(mx) -
+//   psi_n(mx) xi_n'(x))
+// with the Riccati-Bessel functions psi_n(z) = z j_n(z) and xi_n(z) = z h_n^(1)(z), so that a
+// lossless sphere has Re a_n = |a_n|^2. The same checks as scatter64.
+struct Coefficients64 {
+  std::vector<std::complex<double>> a, b;
+};
+Coefficients64 coefficients64(double x, std::complex<double> m, bool gain = false);
+
+}  // namespace callvorel

@@ -1,0 +1,106 @@
+"""The binary64 computation: one sphere, a batch and the coefficients, at the grid or at any angles.
+
+x and m are taken in binary64 as given (m divided by the real index of the medium, each part on
+its own); the results are float64 and complex128. A negative imaginary part of m is refused unless
+gain is asked for.
+"""
+
+from __future__ import annotations
+
+import numpy as np
+
+from . import _checks, _core
+
+# The range of the compiled functions' angle count argument (a C long long).
+_COUNT_RANGE = (-(2**63), 2**63 - 1)
+
+# Per-sphere and per-angle results of the compiled batch, in the order it takes its arrays.
+PER_SPHERE = ("qext", "qsca", "qabs", "qbk", "g", "qpr")
+PER_ANGLE = ("s1", "s2", "s11", "s12", "s33", "s34", "pol")
+_COMPLEX = ("s1", "s2")
+
+
+def _angle_array(values, name):
+    """A 1-D float64 array of angles, or TypeError/ValueError naming the argument."""
+    if values is None:
+        return None
+    array = np.asarray(values)
+    if array.dtype.kind not in "biuf":
+        raise TypeError(f"{name} must hold real numbers, not {array.dtype} values")
+    if array.ndim > 1:
+        raise ValueError(f"{name} must be one angle or a 1-D array of angles, not of shape "
+                         f"{array.shape}")
+    return np.ascontiguousarray(array.reshape(-1), dtype=np.float64)
+
+
+def _nang(nang):
+    nang = _checks.integer(nang, "nang")
+    lowest, highest = _COUNT_RANGE
+    if nang > highest:
+        raise _core.LimitError(f"nang = {nang} is too large")
+    return max(nang, lowest)
+
+
+def angle_arguments(nang, theta, mu):
+    """The angles as the compiled functions take them: (nang, theta array or None, mu or None)."""
+    theta, mu = _angle_array(theta, "theta"), _angle_array(mu, "mu")
+    if theta is not None and mu is not None:
+        raise ValueError("give the angles as theta or as mu, not both")
+    return _nang(nang), theta, mu
+
+
+def angles(nang, theta=None, mu=None):
+    """(nang or None, theta, mu) of the results: the grid of nang, or the angles given."""
+    return _core.angles64(*angle_arguments(nang, theta, mu))
+
+
+def medium_index(medium):
+    """The medium's real index as a float, or ValueError for one that is not positive."""
+    medium = float(medium)
+    if not (np.isfinite(medium) and medium > 0):
+        raise ValueError(f"medium must be a positive finite index, got {medium}")
+    return medium
+
+
+def relative_index(m, medium=1.0):
+    """m / medium in binary64, each part divided on its own (complex or complex128 array)."""
+    medium = medium_index(medium)
+    m = np.asarray(m, dtype=np.complex128)
+    if medium == 1.0:
+        return m
+    return (m.real / medium) + 1j * (m.imag / medium)
+
+
+def scatter(x, m, nang, theta, mu, gain, medium):
+    """One sphere: a dict of the results (floats and arrays) with nang None for given angles."""
+    x, m = float(x), complex(relative_index(m, medium))
+    values = _core.scatter64(x, m, *angle_arguments(nang, theta, mu), bool(gain))
+    values.update(x=x, m=m)
+    return values
+
+
+def scatter_many(x, m, nang, theta, mu, gain, medium, threads):
+    """Many spheres: a dict of per-sphere arrays (n,), per-angle arrays (n, A) and the angles."""
+    x = np.asarray(x, dtype=np.float64)
+    if x.ndim != 1:
+        raise ValueError(f"x must be a 1-D array of size parameters, not of shape {x.shape}")
+    m = relative_index(m, medium)
+    if m.ndim > 1:
+        raise ValueError("m must be one index or a 1-D array of one index per sphere")
+    x, m = np.ascontiguousarray(x), np.ascontiguousarray(m.reshape(-1))
+    nang, theta, mu = angle_arguments(nang, theta, mu)
+    grid, theta_out, mu_out = _core.angles64(nang, theta, mu)
+    n, count = x.shape[0], theta_out.shape[0]
+    out = {name: np.empty(n) for name in PER_SPHERE}
+    for name in PER_ANGLE:
+        out[name] = np.empty((n, count), dtype=np.complex128 if name in _COMPLEX else np.float64)
+    _core.scatter_many64_into(x, m, nang, theta, mu, *(out[k] for k in PER_SPHERE),
+                              *(out[k] for k in PER_ANGLE), threads, bool(gain))
+    out.update(nang=grid, theta=theta_out, mu=mu_out, x=x,
+               m=np.broadcast_to(m, (n,)).copy() if m.size == 1 else m)
+    return out
+
+
+def coefficients(x, m, gain=False, medium=1.0):
+    """(a, b): a_n and b_n, n = 1 .. N, as complex128 arrays."""
+    return _core.coefficients64(float(x), complex(relative_index(m, medium)), bool(gain))

@@ -1,0 +1,210 @@
+// callvorel._core's binary64 functions: one sphere, a batch into caller-owned arrays and the
+// coefficients, at the grid of nang or at any angles in degrees or cosines. The Python layer
+// builds its results from these; the batch runs without the interpreter lock, and Ctrl-C stops
+// it once the spheres under way are done.
+#include "binary64.hpp"
+
+#include <pybind11/complex.h>
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <callvorel/scatter64.hpp>
+#include <climits>
+#include <complex>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "scattering/batch_plan64.hpp"
+#include "signal_stop.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+using Complex = std::complex<double>;
+using Reals = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using Indices = py::array_t<Complex, py::array::c_style | py::array::forcecast>;
+// Results written in place: float64 or complex128, C-contiguous and writeable as they are.
+using RealOut = std::optional<py::array_t<double, py::array::c_style>>;
+using ComplexOut = std::optional<py::array_t<Complex, py::array::c_style>>;
+
+inline constexpr long long kMaxThreads = 65536;  // more threads than any machine has cores
+
+std::span<const double> valuesOf(const Reals& a, const char* name) {
+  if (a.ndim() != 1)
+    throw py::value_error(std::string(name) + " must be a 1-D array, not of " +
+                          std::to_string(a.ndim()) + " dimensions");
+  return {a.data(), static_cast<std::size_t>(a.size())};
+}
+
+// The angles: theta (degrees) or mu when one of them is given (not both), else the grid of nang.
+callvorel::AngleSet angleSetOf(long long nang, const std::optional<Reals>& theta,
+                               const std::optional<Reals>& mu) {
+  if (theta && mu) throw py::value_error("give the angles as theta or as mu, not both");
+  if (theta) return callvorel::anglesInDegrees(valuesOf(*theta, "theta"));
+  if (mu) return callvorel::anglesFromCosines(valuesOf(*mu, "mu"));
+  if (nang > INT_MAX)
+    throw callvorel::LimitError("nang = " + std::to_string(nang) + " is too large");
+  return callvorel::angleGrid(nang < INT_MIN ? 1 : static_cast<int>(nang));
+}
+
+unsigned threadsArgument(long long threads) {
+  if (threads < 0 || threads > kMaxThreads)
+    throw py::value_error("threads = " + std::to_string(threads) +
+                          ": give None or 0 for every hardware thread, or a count up to " +
+                          std::to_string(kMaxThreads));
+  return static_cast<unsigned>(threads);
+}
+
+template <class T>
+T* resultPointer(std::optional<py::array_t<T, py::array::c_style>>& out, py::ssize_t expected,
+                 const char* name) {
+  if (!out) return nullptr;
+  if (out->size() != expected)
+    throw py::value_error(std::string(name) + " holds " + std::to_string(out->size()) +
+                          " values where the batch writes " + std::to_string(expected));
+  return out->mutable_data();  // raises for a read-only array
+}
+
+py::array_t<double> arrayOf(const std::vector<double>& v) {
+  return py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
+}
+
+py::array_t<Complex> arrayOf(const std::vector<Complex>& v) {
+  return py::array_t<Complex>(static_cast<py::ssize_t>(v.size()), v.data());
+}
+
+// One sphere as a dict of its results: floats and numpy arrays.
+py::dict scatter64(double x, Complex m, long long nang, const std::optional<Reals>& theta,
+                   const std::optional<Reals>& mu, bool gain) {
+  const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
+  callvorel::Scattering64 s;
+  {
+    py::gil_scoped_release unlocked;
+    s = callvorel::scatter64(x, m, angles, gain);
+  }
+  py::dict r;
+  r["nang"] = angles.nang == 0 ? py::object(py::none()) : py::object(py::int_(angles.nang));
+  r["qext"] = s.qext;
+  r["qsca"] = s.qsca;
+  r["qabs"] = s.qabs;
+  r["qbk"] = s.qbk;
+  r["g"] = s.g;
+  r["qpr"] = s.qpr;
+  r["theta"] = arrayOf(s.theta);
+  r["mu"] = arrayOf(s.mu);
+  r["s1"] = arrayOf(s.s1);
+  r["s2"] = arrayOf(s.s2);
+  r["s11"] = arrayOf(s.s11);
+  r["s12"] = arrayOf(s.s12);
+  r["s33"] = arrayOf(s.s33);
+  r["s34"] = arrayOf(s.s34);
+  r["pol"] = arrayOf(s.pol);
+  return r;
+}
+
+// The angles of a batch as (nang or None, theta, mu).
+py::tuple angles64(long long nang, const std::optional<Reals>& theta,
+                   const std::optional<Reals>& mu) {
+  const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
+  return py::make_tuple(
+      angles.nang == 0 ? py::object(py::none()) : py::object(py::int_(angles.nang)),
+      arrayOf(angles.theta), arrayOf(angles.mu));
+}
+
+void scatterMany64Into(const Reals& x, const Indices& m, long long nang,
+                       const std::optional<Reals>& theta, const std::optional<Reals>& mu,
+                       RealOut qext, RealOut qsca, RealOut qabs, RealOut qbk, RealOut g,
+                       RealOut qpr, ComplexOut s1, ComplexOut s2, RealOut s11, RealOut s12,
+                       RealOut s33, RealOut s34, RealOut pol, long long threads, bool gain) {
+  if (x.ndim() != 1) throw py::value_error("x must be a 1-D array of size parameters");
+  if (m.ndim() > 1)
+    throw py::value_error("m must be one index or a 1-D array of one index per sphere");
+  const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
+  const unsigned workers = threadsArgument(threads);
+  const py::ssize_t n = x.shape(0);
+  const py::ssize_t perAngle = n * static_cast<py::ssize_t>(angles.theta.size());
+  const callvorel::BatchOutput64 out{.qext = resultPointer(qext, n, "qext"),
+                                     .qsca = resultPointer(qsca, n, "qsca"),
+                                     .qabs = resultPointer(qabs, n, "qabs"),
+                                     .qbk = resultPointer(qbk, n, "qbk"),
+                                     .g = resultPointer(g, n, "g"),
+                                     .qpr = resultPointer(qpr, n, "qpr"),
+                                     .s1 = resultPointer(s1, perAngle, "s1"),
+                                     .s2 = resultPointer(s2, perAngle, "s2"),
+                                     .s11 = resultPointer(s11, perAngle, "s11"),
+                                     .s12 = resultPointer(s12, perAngle, "s12"),
+                                     .s33 = resultPointer(s33, perAngle, "s33"),
+                                     .s34 = resultPointer(s34, perAngle, "s34"),
+                                     .pol = resultPointer(pol, perAngle, "pol")};
+  // The batch reads copies of the inputs: other Python threads may change the caller's arrays
+  // while the lock is released.
+  const std::vector<double> xs(x.data(), x.data() + n);
+  const std::vector<Complex> ms(m.data(), m.data() + m.size());
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    callvorel::scatterMany64Into(xs, ms, angles, out, workers, gain, stop);
+  });
+}
+
+// The estimated time of each sphere (ns of one core), after the batch's checks.
+py::array_t<double> sphereCost64(const Reals& x, const Indices& m, long long nang,
+                                 const std::optional<Reals>& theta, const std::optional<Reals>& mu,
+                                 bool gain) {
+  const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
+  const std::vector<double> costs = scattering::batchCosts64(
+      valuesOf(x, "x"), {m.data(), static_cast<std::size_t>(m.size())}, angles, gain);
+  return arrayOf(costs);
+}
+
+py::tuple coefficients64(double x, Complex m, bool gain) {
+  callvorel::Coefficients64 c;
+  {
+    py::gil_scoped_release unlocked;
+    c = callvorel::coefficients64(x, m, gain);
+  }
+  return py::make_tuple(arrayOf(c.a), arrayOf(c.b));
+}
+
+}  // namespace
+
+void defineBinary64(py::module_& module) {
+  module.def("scatter64", &scatter64, py::arg("x"), py::arg("m"), py::arg("nang"), py::arg("theta"),
+             py::arg("mu"), py::arg("gain"),
+             R"(scatter64(x, m, nang, theta, mu, gain) -> dict
+
+One sphere in binary64 at the grid of nang, or at theta (degrees) or mu (cosines) when one of
+them is given: a dict of qext, qsca, qabs, qbk, g, qpr (floats), nang (None for given angles),
+theta, mu (float64), s1, s2 (complex128) and s11, s12, s33, s34, pol (float64). ValueError for
+an index with a negative imaginary part unless gain, and for inputs out of range.)");
+  module.def("angles64", &angles64, py::arg("nang"), py::arg("theta"), py::arg("mu"),
+             R"(angles64(nang, theta, mu) -> (nang or None, theta, mu)
+
+The angles a binary64 computation gives its results at, checked as scatter64 checks them.)");
+  module.def(
+      "scatter_many64_into", &scatterMany64Into, py::arg("x"), py::arg("m"), py::arg("nang"),
+      py::arg("theta"), py::arg("mu"), py::arg("qext").noconvert(), py::arg("qsca").noconvert(),
+      py::arg("qabs").noconvert(), py::arg("qbk").noconvert(), py::arg("g").noconvert(),
+      py::arg("qpr").noconvert(), py::arg("s1").noconvert(), py::arg("s2").noconvert(),
+      py::arg("s11").noconvert(), py::arg("s12").noconvert(), py::arg("s33").noconvert(),
+      py::arg("s34").noconvert(), py::arg("pol").noconvert(), py::arg("threads"), py::arg("gain"),
+      R"(scatter_many64_into(x, m, nang, theta, mu, qext, qsca, qabs, qbk, g, qpr, s1, s2, s11, s12, s33, s34, pol, threads, gain)
+
+The binary64 batch written into the given arrays (None: not stored): x (n size parameters), m
+(one index or n), the angles as scatter64 takes them, per-sphere arrays of n float64 values and
+per-angle arrays of n*A values (A angles), sphere-major, each C-contiguous and writeable;
+threads 0 for every hardware thread. Every sphere is checked before anything is written.)");
+  module.def("sphere_cost64", &sphereCost64, py::arg("x"), py::arg("m"), py::arg("nang"),
+             py::arg("theta"), py::arg("mu"), py::arg("gain"),
+             R"(sphere_cost64(x, m, nang, theta, mu, gain) -> numpy.ndarray
+
+The estimated time of each sphere of a binary64 batch in nanoseconds of one core, after every
+check the batch makes (ValueError or LimitError naming the sphere), computing none.)");
+  module.def("coefficients64", &coefficients64, py::arg("x"), py::arg("m"), py::arg("gain"),
+             R"(coefficients64(x, m, gain) -> (a, b)
+
+The coefficients a_n and b_n, n = 1 .. N, as complex128 arrays (index n-1).)");
+  module.attr("MAX_SERIES_LENGTH64") = callvorel::kMaxSeriesLength64;
+}

@@ -1,0 +1,25 @@
+// How many terms the binary64 series needs and where its downward recurrence of D_n starts: long
+// enough that the terms left out no longer move any efficiency or amplitude in binary64.
+#pragma once
+
+#include <cstdint>
+
+#include "callvorel/scatter64.hpp"
+
+namespace scattering {
+
+// The longest recurrence of D_n a binary64 sphere may have.
+inline constexpr std::int64_t kMaxSeriesLength64 = callvorel::kMaxSeriesLength64;
+
+struct SeriesLength64 {
+  bool exceedsLimit = false;  // NSTART > kMaxSeriesLength64 (also for an infinite x)
+  std::int32_t N = 0;         // number of series terms
+  std::int32_t NSTART = 0;    // where the downward recurrence of D_n starts, NSTART > N
+};
+
+// The lengths for a size parameter x > 0 and |m x| (NaN counts as 0), with M = max(N, ceil |m x|):
+//   N = ceil(x + 8 x^(1/3) + 3),  NSTART = M + 15 + 16 ceil(M^(1/3))
+// (series_length64.cpp gives the evidence).
+SeriesLength64 seriesLength64(double x, double modulusMx);
+
+}  // namespace scattering

@@ -1,0 +1,50 @@
+// The binary64 computation of one sphere: x and m in binary64, every sum in binary64, each
+// efficiency from its own series sum, at any angles, in a working storage sized at run time.
+#pragma once
+
+#include <cstdint>
+
+#include "scattering/complex.hpp"
+#include "scattering/series_length64.hpp"
+#include "scattering/series_loop.hpp"
+#include "scattering/sized_storage.hpp"
+#include "scattering/workspace.hpp"
+
+namespace scattering {
+
+struct SphereSize64 {
+  double modulusMx = 0;  // |m x|
+  SeriesLength64 length;
+};
+
+// The sizes for x > 0 and m. Tests no limit.
+SphereSize64 sphereSize64(double x, Complex64 m);
+
+// The angles of a computation: the layout, and the cosines of its forward angles (layout.forward
+// values, kept by the caller for the whole computation).
+struct SeriesAngles {
+  AngleLayout layout;
+  const double* mu;
+};
+
+struct Efficiencies64 {
+  double Qext;  // (2/x^2) sum (2n+1) Re(a_n + b_n)
+  double Qsca;  // (2/x^2) sum (2n+1) (|a_n|^2 + |b_n|^2)
+  double Qabs;  // (2/x^2) sum (2n+1) (Re a_n - |a_n|^2 + Re b_n - |b_n|^2), in its Wronskian form
+  double Qbk;   // (|sum (2n+1) (-1)^n (a_n - b_n)| / x)^2
+  double g;     // 2 G / Q with the sums of series_loop.hpp
+  double Qpr;   // Qext - g Qsca
+};
+
+// The series of a sphere within the limit (not size.length.exceedsLimit) at `angles`, in storage
+// (grown as needed). The amplitude sums A (S_1) and B (S_2) at angle index 0 .. count-1 are left
+// in the returned tables; a_n and b_n go to *out when it is given (N values each).
+struct SphereResult64 {
+  Efficiencies64 efficiencies;
+  AngularTables amplitudes;
+};
+SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
+                               const SeriesAngles& angles, SizedStorage& storage,
+                               const CoefficientOut* out = nullptr);
+
+}  // namespace scattering
