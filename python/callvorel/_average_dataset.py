@@ -81,4 +81,9 @@ def average_dataset(average, length_unit=None):
              "title": "callvorel size average"}
     if average.nang is not None:
         attrs["nang"] = int(average.nang)
+    if getattr(average, "precision", None) is not None:
+        attrs["precision"] = average.precision
+    if getattr(average, "mu", None) is not None:
+        coords["mu"] = ("theta", np.asarray(average.mu),
+                        {"long_name": "cosine of the scattering angle", "units": "1"})
     return xarray.Dataset(data, coords=coords, attrs=attrs)
