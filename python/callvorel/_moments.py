@@ -14,7 +14,7 @@ import functools
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks
+from . import _checks, _double
 
 # Newton steps of the Gauss-Legendre nodes from their asymptotic first guesses: the error is
 # below 1e-3 at the start and squares at every step.
@@ -68,15 +68,11 @@ def _rule(n):
 
 def _series_length(x, m_rel):
     """N, the length of the binary64 series of the sphere x, m_rel (relative index)."""
-    from . import _double
-
     return _double.coefficients(x, m_rel)[0].size
 
 
 def _s11(x, m_rel, mu, threads=0):
     """S11 of the binary64 computation of the spheres x (1-D) at the cosines mu: (len(x), len(mu))."""
-    from . import _double
-
     values = _double.scatter_many(x, m_rel, 2, None, mu, False, 1.0, threads)
     return np.asarray(values["s11"], dtype=np.float64)
 
@@ -85,8 +81,8 @@ def moments_at(x, m_rel, highest, terms, threads=0):
     """(chi_0 .. chi_highest of each sphere x, the integral of its S11 over mu).
 
     terms: a series length at least that of every sphere (the largest x's), so that the rule of
-    terms + highest/2 + 1 nodes is exact for each; moments past a sphere's own 2N come out as
-    its quadrature's rounding, and are set to 0.
+    terms + highest/2 + 1 nodes is exact for each. The moments past 2*terms are 0; those of a
+    sphere past its own 2N come out as the rounding of its quadrature.
     """
     used = min(highest, 2 * terms)
     mu, weight = _rule(terms + used // 2 + 1)
@@ -101,7 +97,6 @@ def sphere_moments(x, m_rel, nmom=None):
     terms = _series_length(x, m_rel)
     highest = 2 * terms if nmom is None else nmom
     chi, integral = moments_at(np.array([x]), m_rel, highest, terms)
-    chi[0, 2 * terms + 1:] = 0.0
     return chi[0], integral[0]
 
 
@@ -133,10 +128,10 @@ def legendre_moments(x: float, m: complex, nmom: int | None = None, *,
     Notes
     -----
     Each moment is the Gauss-Legendre quadrature of N + L/2 + 1 nodes in mu, exact for the
-    polynomial S11 P_l, with S11 from the binary64 computation at those nodes.
+    polynomial S11 P_l, with S11 from the binary64 computation at those nodes. The work grows as
+    N^2: all 2N + 1 moments take about 0.02 s at x = 100, 0.2 s at x = 1000 and 1.3 s at
+    x = 5000.
     """
-    from . import _double
-
     x = _checks.real(x, "x")
     if not (np.isfinite(x) and x > 0):
         raise ValueError(f"x must be positive and finite, got {x}")
@@ -156,8 +151,6 @@ def average_moments(average, highest, threads=0):
     its moments count with its number weight times its scattering cross section,
     pi r^2 Qsca = 2 pi r^2 (int S11 dmu) / x^2.
     """
-    from . import _double
-
     m_rel = complex(_double.relative_index(average.m, average.medium))
     radius, weight = np.asarray(average.radius), np.asarray(average.weight)
     keep = weight > 0
