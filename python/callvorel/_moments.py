@@ -72,7 +72,8 @@ def _series_length(x, m_rel):
 
 
 def _s11(x, m_rel, mu, threads=0):
-    """S11 of the binary64 computation of the spheres x (1-D) at the cosines mu: (len(x), len(mu))."""
+    """S11 of the binary64 computation of the spheres x (1-D) at the cosines mu, of shape
+    (len(x), len(mu))."""
     values = _double.scatter_many(x, m_rel, 2, None, mu, False, 1.0, threads)
     return np.asarray(values["s11"], dtype=np.float64)
 

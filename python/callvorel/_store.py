@@ -23,8 +23,8 @@ import numpy as np
 from ._table_files import DESCRIPTIONS
 from ._grid import PER_ANGLE, PER_SPHERE, grid_spheres
 
-# The per-angle results of one chunk take about this much memory (float32), so that a few chunks
-# under way stay small against the table.
+# One per-angle result of a chunk takes about this much memory, so that the few chunks under way
+# stay small against the table.
 STORE_CHUNK_BYTES = 4 * 2**20
 # Threads that write finished chunks while the next ones are computed: at most this many chunks
 # wait to be written, besides the one being computed.
