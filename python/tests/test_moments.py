@@ -1,15 +1,11 @@
 """Legendre moments of the phase function: exact against the phase function itself."""
 
-import importlib.util
-
 import numpy as np
 import pytest
 
 import callvorel
 from callvorel._moments import phase_function
 
-pytestmark = pytest.mark.skipif(importlib.util.find_spec("callvorel._double") is None,
-                                reason="the moments need the binary64 computation")
 
 SPHERES = [(0.1, 1.5 + 0.1j), (5.0, 1.5 + 0.01j), (20.0, 1.33 + 0.0j), (50.0, 1.59 + 0.001j),
            (3.0, 0.2 + 3.0j)]
@@ -55,3 +51,4 @@ def test_moments_of_a_size_average_are_weighted_by_the_scattering_cross_section(
     spectrum = callvorel.lognormal(0.1, 1.5, [0.45, 0.65], m, nang=2, moments=8)
     assert spectrum.moments.shape == (2, 9)
     np.testing.assert_allclose(spectrum.moments[:, 1], spectrum.g, atol=1e-12)
+    np.testing.assert_array_equal(spectrum.to_xarray().moments, spectrum.moments)

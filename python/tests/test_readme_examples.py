@@ -1,6 +1,5 @@
 """The README's examples of the package's jobs, run as they stand there, each in an empty folder."""
 
-import importlib.util
 import pathlib
 import re
 
@@ -44,8 +43,6 @@ def test_reduced_scattering_of_microspheres_in_water(tmp_path, monkeypatch, caps
     assert out == "mu_s = 390 /cm, mu_s' = 32.0 /cm, g = 0.918\n"
 
 
-@pytest.mark.skipif(importlib.util.find_spec("callvorel._double") is None,
-                    reason="the moments need the binary64 computation")
 def test_moments_for_a_discrete_ordinate_code(tmp_path, monkeypatch, capsys):
     found, out = run(example("legendre_moments"), tmp_path, monkeypatch, capsys)
     chi = found["chi"]
