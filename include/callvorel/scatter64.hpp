@@ -58,7 +58,7 @@
 // from psi_{n-1} / (D_n(x) + n/x) above it, where the recurrence would lose the digits psi_n
 // loses. A recurrence longer than kMaxSeriesLength64 throws LimitError. The angles are bounded by
 // memory (about 24 bytes per recurrence term and 150 bytes per angle of working storage, per
-// thread) and by a count of 2^30 angles computed per sphere (LimitError beyond it).
+// thread) and by kMaxAngles64 (LimitError beyond it).
 //
 // Accuracy, measured against a 50-digit calculation at the same binary64 inputs on 63 spheres
 // from x = 0.1 to 9e4 (m from 0.75 to 10+10i: lossless, weakly and strongly absorbing, and a
@@ -82,9 +82,14 @@ namespace callvorel {
 // largest spheres (|m x| up to about 199000; a thread's working storage then takes about 5 MB).
 inline constexpr long long kMaxSeriesLength64 = 200'000;
 
+// The most angles of one binary64 computation, theta.size() of its AngleSet: 2^30 (the angles are
+// counted in 32 bits), so the grid's nang is at most 2^29.
+inline constexpr std::size_t kMaxAngles64 = std::size_t{1} << 30;
+
 // The scattering angles of a binary64 computation.
 //   nang   > 0: the program's grid, 2*nang-1 angles theta_j = (j-1)*90/(nang-1) degrees, j = 1 ..
-//          2*nang-1 (nang >= 2, at most 2^30); the amplitudes of the angles past 90 degrees
+//          2*nang-1 (nang >= 2, 2*nang-1 <= kMaxAngles64); the amplitudes of the angles past 90
+//          degrees
 //          come from those of their mirrors 180 - theta through the parity of the angular
 //          functions. 0: the angles of theta and mu as given, each computed on its own.
 //   theta  the angles in degrees, in the order of the results.
@@ -97,16 +102,18 @@ struct AngleSet {
 };
 
 // The grid for nang (raised to 2 when below 2): theta as above, mu_j = cos((j-1) (pi/2)/(nang-1))
-// up to 90 degrees and mu_j = -mu_{2 nang - j} past it. Throws LimitError for nang > 2^30.
+// up to 90 degrees and mu_j = -mu_{2 nang - j} past it. Throws LimitError, before any
+// allocation, when 2*nang-1 exceeds kMaxAngles64.
 AngleSet angleGrid(int nang);
 
 // Any angles in degrees, in any order and number (none is allowed): mu = cos(theta pi/180).
-// Throws std::invalid_argument for an angle that is not finite, LimitError for more than 2^30.
+// Throws std::invalid_argument for an angle that is not finite, LimitError for more than
+// kMaxAngles64.
 AngleSet anglesInDegrees(std::span<const double> theta);
 
 // Any cosines mu = cos theta in [-1, 1], in any order and number: theta = acos(mu) 180/pi.
 // Throws std::invalid_argument for a cosine outside [-1, 1] or NaN, LimitError for more than
-// 2^30.
+// kMaxAngles64.
 AngleSet anglesFromCosines(std::span<const double> mu);
 
 // The results for one sphere. Per-angle vectors hold angles.theta.size() values, element j at
