@@ -70,7 +70,7 @@ void BM_ScatterMany64Into(benchmark::State& state) {
   state.counters["threads"] = threads;
 }
 BENCHMARK(BM_ScatterMany64Into)
-    ->ArgName("threads")  // 0: every hardware thread
+    ->ArgName("threads")  // 0: the default, one per processor the process may run on
     ->Arg(1)
     ->Arg(8)
     ->Arg(0)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "driver/report.hpp"
+#include "driver/vorel.hpp"
 
 namespace driver {
 

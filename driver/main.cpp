@@ -4,6 +4,7 @@
 
 #include "callvorel/version.hpp"
 #include "driver/dialogue.hpp"
+#include "driver/vorel.hpp"
 #include "textio/interrupts.hpp"
 
 namespace {
@@ -41,6 +42,9 @@ constexpr const char* kHelp =
     "Options:\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
+// The help text writes the program's limits out.
+static_assert(driver::MXNANG == 1000 && driver::NMXX == 150000,
+              "the help text names the limits MXNANG and NMXX");
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "driver/case_inputs.hpp"
-#include "driver/case_run.hpp"
+#include "driver/case_results.hpp"
 #include "scattering/complex.hpp"
 
 namespace driver {

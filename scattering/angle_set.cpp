@@ -15,8 +15,8 @@ AngleSet angleGrid(int nang) {
   const scattering::ScopedIeeeArithmetic arithmetic;
   AngleSet s;
   s.nang = nang < 2 ? 2 : nang;
-  const auto forward =
-      static_cast<std::int32_t>(scattering::checkedAngleCount64(static_cast<std::size_t>(s.nang)));
+  scattering::checkedAngleCount64(2 * static_cast<std::size_t>(s.nang) - 1);
+  const std::int32_t forward = s.nang;
   s.theta = scattering::anglesInDegrees(forward);
   s.mu.resize(s.theta.size());
   scattering::gridCosines(forward, s.mu.data());

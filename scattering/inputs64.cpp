@@ -17,9 +17,9 @@ std::string indexText(std::complex<double> m) {
 }  // namespace
 
 std::size_t checkedAngleCount64(std::size_t count) {
-  if (count > kMaxAngles64)
+  if (count > callvorel::kMaxAngles64)
     throw callvorel::LimitError(std::to_string(count) + " angles exceed the largest angle count " +
-                                std::to_string(kMaxAngles64));
+                                std::to_string(callvorel::kMaxAngles64));
   return count;
 }
 

@@ -13,10 +13,7 @@
 
 namespace scattering {
 
-// The most angles of one binary64 computation (the layout counts them in 32 bits).
-inline constexpr std::size_t kMaxAngles64 = std::size_t{1} << 30;
-
-// count, when it is at most kMaxAngles64; LimitError otherwise.
+// count, when it is at most callvorel::kMaxAngles64; LimitError otherwise.
 std::size_t checkedAngleCount64(std::size_t count);
 
 // The sizes of sphere x, m. std::invalid_argument for x not finite or not > 0, m not finite, or

@@ -7,11 +7,16 @@
 // precision by an overload. This header includes vorel.hpp (for LimitError and the version);
 // vorel.hpp does not include it.
 //
-// Every function here returns its results or throws; none ends the calling process, none keeps
-// state between calls, and all may be called from any number of threads at once. The computation
-// runs in round-to-nearest with subnormal numbers kept, whatever the calling thread has set, and
-// puts the caller's modes back. Every result has the same bits on every angular path (scalar,
-// SSE2, AVX2), thread count and machine.
+// Every function here returns its results or throws; none ends the calling process, and none
+// keeps state between calls that changes a result: scatterMany64Into runs on the batch threads of
+// vorel.hpp, which keep their working storage from one call to the next (see
+// releaseBatchResources there). All may be called from any number of threads at once. Each
+// function, before anything else (its checks included), sets round-to-nearest with subnormal
+// numbers kept and every exception masked, whatever rounding, flush-to-zero or exception mode the
+// calling thread has set (on x86 in the SSE control register and the x87 control word alike), and
+// puts the caller's registers back exactly as they were, their exception flags included, before
+// it returns. Every result has the same bits on every angular path (scalar, SSE2, AVX2, AVX-512),
+// thread count and machine.
 //
 // Conventions
 //   x      size parameter 2*pi*a*n_medium/lambda (a the radius, lambda the vacuum wavelength, in
@@ -51,9 +56,9 @@
 // recurrence of D_n(m x) from M + 15 + 16 ceil(M^(1/3)), M = max(N, ceil |m x|), twice as far
 // above M as its zero start needs. psi_n(x) comes from its upward recurrence up to n = x and
 // from psi_{n-1} / (D_n(x) + n/x) above it, where the recurrence would lose the digits psi_n
-// loses. A recurrence longer than kMaxSeriesLength64 throws LimitError; there is no limit on the
-// angles but memory (about 24 bytes per recurrence term and 150 bytes per angle of working
-// storage, per thread).
+// loses. A recurrence longer than kMaxSeriesLength64 throws LimitError. The angles are bounded by
+// memory (about 24 bytes per recurrence term and 150 bytes per angle of working storage, per
+// thread) and by kMaxAngles64 (LimitError beyond it).
 //
 // Accuracy, measured against a 50-digit calculation at the same binary64 inputs on 63 spheres
 // from x = 0.1 to 9e4 (m from 0.75 to 10+10i: lossless, weakly and strongly absorbing, and a
@@ -77,11 +82,15 @@ namespace callvorel {
 // largest spheres (|m x| up to about 199000; a thread's working storage then takes about 5 MB).
 inline constexpr long long kMaxSeriesLength64 = 200'000;
 
+// The most angles of one binary64 computation, theta.size() of its AngleSet: 2^30 (the angles are
+// counted in 32 bits), so the grid's nang is at most 2^29.
+inline constexpr std::size_t kMaxAngles64 = std::size_t{1} << 30;
+
 // The scattering angles of a binary64 computation.
 //   nang   > 0: the program's grid, 2*nang-1 angles theta_j = (j-1)*90/(nang-1) degrees, j = 1 ..
-//          2*nang-1 (nang >= 2, no upper limit); the amplitudes of the angles past 90 degrees
-//          come from those of their mirrors 180 - theta through the parity of the angular
-//          functions. 0: the angles of theta and mu as given, each computed on its own.
+//          2*nang-1 (nang >= 2, 2*nang-1 <= kMaxAngles64); the amplitudes of the angles past 90
+//          degrees come from those of their mirrors 180 - theta through the parity of the
+//          angular functions. 0: the angles of theta and mu as given, each computed on its own.
 //   theta  the angles in degrees, in the order of the results.
 //   mu     their cosines, the values the series is evaluated at.
 // Made by angleGrid, anglesInDegrees or anglesFromCosines.
@@ -92,15 +101,18 @@ struct AngleSet {
 };
 
 // The grid for nang (raised to 2 when below 2): theta as above, mu_j = cos((j-1) (pi/2)/(nang-1))
-// up to 90 degrees and mu_j = -mu_{2 nang - j} past it.
+// up to 90 degrees and mu_j = -mu_{2 nang - j} past it. Throws LimitError, before any
+// allocation, when 2*nang-1 exceeds kMaxAngles64.
 AngleSet angleGrid(int nang);
 
 // Any angles in degrees, in any order and number (none is allowed): mu = cos(theta pi/180).
-// Throws std::invalid_argument for an angle that is not finite.
+// Throws std::invalid_argument for an angle that is not finite, LimitError for more than
+// kMaxAngles64.
 AngleSet anglesInDegrees(std::span<const double> theta);
 
 // Any cosines mu = cos theta in [-1, 1], in any order and number: theta = acos(mu) 180/pi.
-// Throws std::invalid_argument for a cosine outside [-1, 1] or NaN.
+// Throws std::invalid_argument for a cosine outside [-1, 1] or NaN, LimitError for more than
+// kMaxAngles64.
 AngleSet anglesFromCosines(std::span<const double> mu);
 
 // The results for one sphere. Per-angle vectors hold angles.theta.size() values, element j at
@@ -140,23 +152,26 @@ struct BatchOutput64 {
 };
 
 // Many spheres into the caller's arrays, each bit for bit as scatter64 gives it, whatever the
-// thread count (threads = 0: the processors the process may run on, fewer for a small batch), on
-// the batch threads of scatterMany, each with one working storage kept for every sphere it takes.
-// m holds one index for all spheres or one per sphere. Every sphere is checked before any work
-// starts (the exceptions of scatter64, naming the first offending sphere; std::invalid_argument
-// for m of another size); on an exception before the work nothing has been written. `stop` as for
-// scatterMany: BatchStopped once the spheres under way have ended, the others not written.
+// thread count, on the batch threads of vorel.hpp (threads = 0: the processors the process may
+// run on, fewer for a small batch, down to the calling thread alone; a count > 0 as given, at most
+// one thread per sphere), each with one working storage kept for every sphere it takes. m holds
+// one index for all spheres or one per sphere. Every sphere is checked before any work starts
+// (the exceptions of scatter64, naming the first offending sphere; std::invalid_argument for m of
+// another size; LimitError for the angles as above); on an exception before the work nothing has
+// been written. `stop` as for scatterMany (see StopRequest): BatchStopped once the spheres under
+// way have ended, the spheres computed by then written, the others left as they were.
 void scatterMany64Into(std::span<const double> x, std::span<const std::complex<double>> m,
                        const AngleSet& angles, const BatchOutput64& out, unsigned threads = 0,
                        bool gain = false, const StopRequest& stop = {});
 
 // The expansion coefficients of the scattered field, a[n-1] = a_n and b[n-1] = b_n for n = 1 ..
-// N (N the series length above):
-//   a_n = (psi_n(x) psi_n'(mx) - m psi_n(mx) psi_n'(x)) / (xi_n(x) psi_n'(mx) - m psi_n(mx)
-//   xi_n'(x)) b_n = (m psi_n(x) psi_n'(mx) - psi_n(mx) psi_n'(x)) / (m xi_n(x) psi_n'(mx) -
-//   psi_n(mx) xi_n'(x))
-// with the Riccati-Bessel functions psi_n(z) = z j_n(z) and xi_n(z) = z h_n^(1)(z), so that a
-// lossless sphere has Re a_n = |a_n|^2. The same checks as scatter64.
+// N (N the series length above), with the Riccati-Bessel functions psi_n(z) = z j_n(z) and
+// xi_n(z) = z h_n^(1)(z), so that a lossless sphere has Re a_n = |a_n|^2:
+//   a_n = (psi_n(x) psi_n'(mx) - m psi_n(mx) psi_n'(x))
+//       / (xi_n(x) psi_n'(mx) - m psi_n(mx) xi_n'(x)),
+//   b_n = (m psi_n(x) psi_n'(mx) - psi_n(mx) psi_n'(x))
+//       / (m xi_n(x) psi_n'(mx) - psi_n(mx) xi_n'(x)).
+// The same checks and exceptions as scatter64; std::bad_alloc when the storage cannot be had.
 struct Coefficients64 {
   std::vector<std::complex<double>> a, b;
 };

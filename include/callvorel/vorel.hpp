@@ -13,10 +13,17 @@
 // Inputs
 //   x     size parameter 2*pi*a*n_medium/lambda: a the sphere's radius and lambda the vacuum
 //         wavelength, in the same unit, n_medium the real refractive index of the medium.
-//   m     the sphere's complex refractive index relative to the medium (sphere / n_medium), with
-//         the imaginary part positive for an absorbing sphere.
+//   m     the sphere's complex refractive index relative to the medium (sphere / n_medium),
+//         m = n + ik with k >= 0 for an absorbing sphere (the fields vary as exp(-i omega t)); an
+//         index written n - ik is passed as its conjugate. These functions do not check the sign
+//         of k, as the program does not: a negative k gives a sphere with gain.
 //   nang  the number of angles from 0 to 90 degrees inclusive; values below 2 are raised to 2.
 //         The results cover 2*nang-1 angles from 0 to 180 degrees.
+//
+// Series length: the program's, N = x + 4 x^0.3333 + 2 (the power and sums in binary32, 0.3333 the
+// binary32 value nearest it) rounded half away from zero; D_n(m x) is kept up to
+// NMX = round(max(|m x|, that sum)) + 15, its downward recurrence starting 8 ceil(|m x|^(1/3))
+// terms above NMX.
 //
 // Results are binary32 (float): the series is summed in binary64, except the sums of Qsca and g,
 // which are carried in binary32 as the program does; a lossless sphere can therefore show a
@@ -28,7 +35,7 @@
 //                            so S11 = 0 and pol NaN at every angle);
 //   x NaN                    as for x < 0, with Qext, Qsca and Qbk NaN as well;
 //   m with a NaN or infinite part: every result is NaN;
-//   x infinite, or |m| x so large that the series would exceed kMaxSeriesLength: LimitError.
+//   x infinite, or |m| x so large that NMX above exceeds kMaxSeriesLength: LimitError.
 #pragma once
 
 #include <complex>
@@ -42,9 +49,10 @@
 
 namespace callvorel {
 
-// Thrown when a computation would pass one of the fixed limits below: nang > kMaxAngleCount
-// ("nang = 1001 exceeds the largest angle count 1000"), or a series longer than kMaxSeriesLength
-// terms (the message names the limit, |m|x and, in a batch, the index of the sphere).
+// Thrown when a computation would pass one of its fixed limits: here nang > kMaxAngleCount
+// ("nang = 1001 exceeds the largest angle count 1000"), or a recurrence longer than
+// kMaxSeriesLength terms (the message names the limit, |m|x and, in a batch, the index of the
+// sphere); in <callvorel/scatter64.hpp> the binary64 limits.
 class LimitError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -57,7 +65,7 @@ class BatchStopped : public std::runtime_error {
 };
 
 inline constexpr int kMaxAngleCount = 1000;      // largest nang (angles from 0 to 90 degrees)
-inline constexpr int kMaxSeriesLength = 150000;  // largest length of the series' recurrence
+inline constexpr int kMaxSeriesLength = 150000;  // largest NMX, the start of the D_n recurrence
 
 // The number of angles of the results for nang: 2*nang-1, with nang raised to 2 when below 2.
 // Throws LimitError for nang > kMaxAngleCount.
@@ -92,7 +100,7 @@ struct Scattering {
 };
 
 // One sphere of size parameter x and relative index m, at angleCount(nang) angles. Throws
-// LimitError for nang > kMaxAngleCount or a series longer than kMaxSeriesLength terms, and
+// LimitError for nang > kMaxAngleCount or NMX > kMaxSeriesLength (see Series length), and
 // std::bad_alloc when its working storage (about 2.5 MB) cannot be allocated.
 Scattering scatter(float x, std::complex<float> m, int nang);
 

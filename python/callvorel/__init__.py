@@ -20,7 +20,9 @@ The program's report files read back, and a picture of S11 and P against the ang
 
     read_report(path)                       callvorel.out -> list of ReportCase
     read_amplitudes(path)                   callvorel.outS_j -> list of AmplitudeCase
-    plot(result_or_cases, ax=None)          S11 (log axis) and P against theta, with matplotlib
+    plot(result_or_cases, ax=None, *, quantity="s11")
+                                            S11 or the phase function (log axis) and P against
+                                            theta, with matplotlib
 
 Size distributions and lookup tables (each also with theta=, mu= and precision=):
 
@@ -33,8 +35,15 @@ Size distributions and lookup tables (each also with theta=, mu= and precision=)
                                             cluster -> Table (to_xarray() for an xarray.Dataset)
     size_parameter(radius, wavelength, medium=1.0), relative_index(m, medium=1.0)
                                             x and m/medium in binary32, as the program forms them
+    legendre_moments(x, m, nmom=None, *, medium=1.0)
+                                            chi_0 .. chi_2N of the phase function, exact
 
-From the shell: python3 -m callvorel plot callvorel.out -o phase.png
+polydisperse and lognormal take arrays of wavelengths and indices (a spectrum) and moments=L;
+SizeAverage gives reff, veff, qpr, optical_coefficients(number_density= or volume_fraction=)
+(-> OpticalCoefficients) and to_xarray(); table(..., store=PATH) fills a Zarr store chunk by
+chunk and resumes it; Table.to_netcdf(path) writes a whole file or none.
+
+From the shell: python3 -m callvorel plot callvorel.out -o phase.png [--phase] [--dpi N]
 
 Example
 -------
@@ -54,25 +63,31 @@ from typing import Any
 from ._core import MAX_ANGLE_COUNT, MAX_SERIES_LENGTH, LimitError, __version__
 from ._binary32 import relative_index, size_parameter
 from ._lognormal import ConvergenceWarning, lognormal
+from ._moments import legendre_moments
 from ._report import AmplitudeCase, ReportCase, read_amplitudes, read_report
 from ._results import Coefficients, Scattering, ScatteringBatch
 from ._scatter import coefficients, scatter, scatter_many, scattering_angles
 from ._size_average import SizeAverage, polydisperse
+from ._suspension import OpticalCoefficients
 from ._tables import Table, table
 
 
-def plot(result_or_cases: Any, ax: Any = None) -> Any:
-    """Plot S11(theta) on a logarithmic axis and P(theta) below it, one labelled curve per case.
+def plot(result_or_cases: Any, ax: Any = None, *, quantity: str = "s11") -> Any:
+    """Plot S11(theta), or the phase function, on a logarithmic axis and P(theta) below it.
 
     Parameters
     ----------
     result_or_cases
-        A Scattering (from scatter), a ScatteringBatch (one curve per sphere), a ReportCase or
-        AmplitudeCase, a list of these, or the path of a report or amplitude file. Cases without
-        an angle table are left out.
+        A Scattering (from scatter), a ScatteringBatch (one curve per sphere), a SizeAverage
+        (one curve per wavelength), a ReportCase or AmplitudeCase, a list of these, or the path
+        of a report or amplitude file. Cases without an angle table are left out.
     ax : matplotlib Axes, a pair of Axes, or None
         None: a new figure with two panels. A pair: S11 goes into the first, P into the second.
         One Axes: only S11, into it.
+    quantity : {"s11", "phase"}, optional
+        "s11" (default): S11 as computed. "phase": the phase function p normalised so that
+        (1/2) * the integral of p over cos(theta) from -1 to 1 is 1: 4 S11/(x^2 Qsca) for a
+        sphere, SizeAverage.phase for an average (an amplitude file, without Qsca, has none).
 
     Returns
     -------
@@ -81,13 +96,14 @@ def plot(result_or_cases: Any, ax: Any = None) -> Any:
     Raises
     ------
     TypeError
-        For anything else, such as a Table or a SizeAverage.
+        For anything else, such as a Table.
 
-    matplotlib is imported only when this is called.
+    Each curve is labelled with its m and x where known (an amplitude file has no m); labels
+    that would repeat are numbered by case. matplotlib is imported only when this is called.
     """
     from ._plotting import plot as draw
 
-    return draw(result_or_cases, ax)
+    return draw(result_or_cases, ax, quantity)
 
 
 __all__ = [
@@ -109,6 +125,8 @@ __all__ = [
     "polydisperse",
     "lognormal",
     "SizeAverage",
+    "OpticalCoefficients",
+    "legendre_moments",
     "ConvergenceWarning",
     "table",
     "Table",

@@ -1,11 +1,13 @@
 """python3 -m callvorel COMMAND ...: the package's commands.
 
-    python3 -m callvorel plot FILE [-o OUT] [--case N ...]
+    python3 -m callvorel plot FILE [-o OUT] [--case N ...] [--phase] [--dpi N]
     python3 -m callvorel serve [--host HOST] [--port PORT]
 
-serve serves the calculator in the browser. plot draws S11(theta) on a logarithmic axis and P(theta) below it, one labelled curve per case of
-a report file callvorel.out (or an amplitude file callvorel.outS_j), into OUT (its format from
-its extension) or, without -o, into a window.
+serve serves the calculator in the browser. plot draws S11(theta) (or, with --phase, the phase
+function normalised to (1/2) int p dcos(theta) = 1) on a logarithmic axis and P(theta) below it,
+one curve per case of a report file callvorel.out (or an amplitude file callvorel.outS_j)
+labelled with its m and x, under a title from the cases, into OUT (its format from its
+extension, at N dots per inch) or, without -o, into a window.
 """
 
 from __future__ import annotations
@@ -18,6 +20,21 @@ PROGRAM = "python3 -m callvorel"
 # The formats a figure is written in, by the extension of its file name (matplotlib's own
 # backends, none that needs a program outside Python).
 FIGURE_FORMATS = ("eps", "jpeg", "jpg", "pdf", "png", "ps", "svg", "svgz", "tif", "tiff", "webp")
+# The figure's size in inches; at the default resolution it is 750 x 700 pixels. The range of
+# --dpi keeps a figure between a thumbnail and what a printer can use (60 000 pixels a side).
+FIGURE_INCHES = (7.5, 7.0)
+DEFAULT_DPI = 100.0
+MIN_DPI, MAX_DPI = 10, 8000
+
+
+def _dpi(text: str) -> float:
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a number") from None
+    if not MIN_DPI <= value <= MAX_DPI:
+        raise argparse.ArgumentTypeError(f"{text} is outside {MIN_DPI} to {MAX_DPI}")
+    return value
 
 
 def _parser() -> argparse.ArgumentParser:
@@ -35,6 +52,13 @@ def _parser() -> argparse.ArgumentParser:
     plot.add_argument(
         "--case", metavar="N", type=int, action="append",
         help="plot case N only (1 for the first case of the file); may be given more than once")
+    plot.add_argument(
+        "--phase", action="store_true",
+        help="plot the phase function p = 4 S11/(x^2 Qsca), (1/2) int p dcos(theta) = 1, "
+        "instead of S11 (a report file only: the amplitude file has no Qsca)")
+    plot.add_argument("--dpi", metavar="N", type=_dpi, default=DEFAULT_DPI,
+                      help=f"dots per inch of a figure written with -o (default {DEFAULT_DPI}; "
+                      f"the figure is {FIGURE_INCHES[0]:g} x {FIGURE_INCHES[1]:g} inches)")
     plot.set_defaults(run=_plot, command_parser=plot)
     # serve reads its own options (python3 -m callvorel serve --help).
     serve = commands.add_parser("serve", add_help=False, help="serve the calculator in the "
@@ -50,7 +74,7 @@ def _has_display() -> bool:
 
 
 def _plot(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
-    from ._plotting import curves, plot, read_cases
+    from ._plotting import curves, plot, read_cases, title
 
     name = f"{PROGRAM} plot"
     kind = None
@@ -69,7 +93,13 @@ def _plot(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
             if not 1 <= number <= len(cases):
                 parser.error(f"--case {number}: {args.file} has {len(cases)} case(s)")
         cases = [cases[number - 1] for number in args.case]
-    if not curves(cases):
+    quantity = "phase" if args.phase else "s11"
+    try:
+        found = curves(cases, quantity)
+    except ValueError as error:
+        print(f"{name}: {args.file}: {error}", file=sys.stderr)
+        return 1
+    if not found:
         print(f"{name}: {args.file}: no case to plot has an angle table (NANG of 2 or more)",
               file=sys.stderr)
         return 1
@@ -77,11 +107,11 @@ def _plot(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
     if args.output:
         from matplotlib.figure import Figure
 
-        figure = Figure(figsize=(7.5, 7), layout="constrained")
-        plot(cases, ax=figure.subplots(2, 1, sharex=True))
-        figure.suptitle(os.path.basename(args.file))
+        figure = Figure(figsize=FIGURE_INCHES, layout="constrained")
+        plot(cases, ax=figure.subplots(2, 1, sharex=True), quantity=quantity)
+        figure.suptitle(title(found))
         try:
-            figure.savefig(args.output, format=kind)
+            figure.savefig(args.output, format=kind, dpi=args.dpi)
         except OSError as error:
             print(f"{name}: cannot write {args.output}: {error}", file=sys.stderr)
             return 1
@@ -100,8 +130,8 @@ def _plot(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
         print(f"{name}: matplotlib's backend {backend!r} cannot open a window; "
               "write the figure to a file with -o phase.png (or .svg, .pdf)", file=sys.stderr)
         return 1
-    s11_ax, _ = plot(cases)
-    s11_ax.figure.suptitle(os.path.basename(args.file))
+    s11_ax, _ = plot(cases, quantity=quantity)
+    s11_ax.figure.suptitle(title(found))
     plt.show()
     return 0
 

@@ -57,11 +57,14 @@ def _stalled(timeout, what):
                         "scheduler or worker? (table(..., timeout=) sets the wait)")
 
 
-def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64=None, gain=False):
+def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64=None, gain=False,
+                    sink=None):
     """Compute the grid's spheres on the client's cluster into the flat result views.
 
     timeout: seconds (or None) that may pass without a chunk coming back before TimeoutError.
-    angles64, gain: as for compute_chunk.
+    angles64, gain: as for compute_chunk. sink: instead of cost and flat, the chunks to compute
+    (sink.runs, [start, stop) ranges), their result angles (sink.angles) and the function that
+    takes each chunk's results as it arrives (sink.place(start, stop, results)).
     """
     from distributed import wait
 
@@ -71,10 +74,17 @@ def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64=None,
         raise _stalled(timeout, "the scheduler has not said how many workers it has") from None
     if threads == 0:
         raise RuntimeError("the Dask cluster has no workers")
-    angles = flat["s11"].shape[1]
-    value_bytes = flat["s11"].itemsize
-    per_sphere = sum(1 for view in flat.values() if view.ndim == 1)
-    chunks = iter(cluster_chunks(cost, nang, threads, angles, value_bytes, per_sphere))
+    if sink is None:
+        angles = flat["s11"].shape[1]
+        value_bytes = flat["s11"].itemsize
+        per_sphere = sum(1 for view in flat.values() if view.ndim == 1)
+        chunks = iter(cluster_chunks(cost, nang, threads, angles, value_bytes, per_sphere))
+
+        def put(start, stop, result):
+            for name, view in flat.items():
+                view[start:stop] = result[name]
+    else:
+        angles, chunks, put = sink.angles, iter(sink.runs), sink.place
     place = {}
 
     def submit(start, stop):
@@ -94,10 +104,7 @@ def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64=None,
                                         f"({len(place)} under way)") from None
             for future in done:
                 start, stop = place.pop(future)
-                result = future.result()
-                for name, view in flat.items():
-                    view[start:stop] = result[name]
-                del result
+                put(start, stop, future.result())
                 future.release()
                 following = next(chunks, None)
                 if following is not None:

@@ -9,7 +9,9 @@ from numpy.typing import ArrayLike
 
 from . import _checks, _core
 from ._scatter import precision_argument
-from ._size_average import SizeAverage, WeightedSums, _check_optics, check_sizes
+from ._size_average import (SizeAverage, WeightedSums, _check_optics, check_sizes,
+                            moments_argument, with_moments)
+from ._spectra import is_spectrum, over_spectrum
 
 # The rule works in the standardised variable z = ln(r / median) / ln(gsd), in which the number
 # distribution is the unit normal density phi(z). Nodes are equally spaced, z = k h, on one grid
@@ -136,12 +138,15 @@ def _uniform(grid):
     return not (np.isfinite(m.real) and np.isfinite(m.imag)) or m == 1
 
 
-def lognormal(median_radius: float, gsd: float, wavelength: float, m: complex,
+def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayLike,
               nang: int = 91, medium: float = 1.0, rtol: float = 1e-5,
               points: int | None = None, *, threads: int | None = None,
               theta: ArrayLike | None = None, mu: ArrayLike | None = None,
-              precision: str = "double") -> SizeAverage:
+              precision: str = "double", moments: int | None = None) -> SizeAverage:
     """Number-weighted means over a log-normal size distribution.
+
+    m is the sphere's own refractive index and medium (default 1) the real index of the
+    surrounding medium; the spheres are computed with the relative index m/medium.
 
     The number of particles per unit ln r is a normal density in ln r with mean ln(median_radius)
     and standard deviation ln(gsd).
@@ -152,11 +157,12 @@ def lognormal(median_radius: float, gsd: float, wavelength: float, m: complex,
         In the length unit of wavelength.
     gsd : float
         The geometric standard deviation (1 or more; exactly 1 is the single sphere).
-    wavelength : float
-        The vacuum wavelength.
-    m : complex
-        The sphere's refractive index.
-    nang, medium, threads, theta, mu, precision
+    wavelength : float or array_like
+        The vacuum wavelength; an array of them (broadcast against m) gives a spectrum, each
+        wavelength with its own quadrature.
+    m : complex or array_like
+        The sphere's refractive index, or one per wavelength.
+    nang, medium, threads, theta, mu, precision, moments
         As for polydisperse; the spheres are computed as it says.
     rtol : float, optional
         The relative tolerance of the mean cross sections cext, csca (cabs relative to cext)
@@ -171,7 +177,8 @@ def lognormal(median_radius: float, gsd: float, wavelength: float, m: complex,
     Returns
     -------
     SizeAverage
-        As polydisperse's, whose radius and weight are the nodes used.
+        As polydisperse's, whose radius and weight are the nodes used; over a spectrum with a
+        leading wavelength axis.
 
     Raises
     ------
@@ -194,6 +201,18 @@ def lognormal(median_radius: float, gsd: float, wavelength: float, m: complex,
     contrast (m equal to medium), returns at once. Averages of binary32 results do not settle
     much below rtol = 1e-6 (precision "single"). Ctrl-C stops it within a call of the batch (well under a second).
     """
+    if is_spectrum(wavelength, m):
+        return over_spectrum(lambda lam, index: lognormal(
+            median_radius, gsd, lam, index, nang, medium, rtol, points, threads=threads,
+            theta=theta, mu=mu, precision=precision, moments=moments), wavelength, m)
+    moments = moments_argument(moments)
+    return with_moments(_lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol,
+                                   points, threads, theta, mu, precision), moments)
+
+
+def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, threads, theta,
+               mu, precision):
+    """lognormal at one wavelength, without the moments."""
     wavelength, m, medium = _check_optics(wavelength, m, medium)
     median_radius = _checks.real(median_radius, "median_radius")
     gsd, rtol = _checks.real(gsd, "gsd"), _checks.real(rtol, "rtol")
@@ -228,7 +247,7 @@ def lognormal(median_radius: float, gsd: float, wavelength: float, m: complex,
     while not converged:
         if 2 * nodes - 1 > MOST_NODES:
             warnings.warn(f"the log-normal average did not settle to rtol = {rtol:g} within "
-                          f"{nodes} nodes", ConvergenceWarning, stacklevel=2)
+                          f"{nodes} nodes", ConvergenceWarning, stacklevel=3)
             break
         h, lo, hi = h / 2, 2 * lo, 2 * hi
         refined = total + grid.add(np.arange(lo + 1, hi, 2) * h)

@@ -1,8 +1,12 @@
-"""The picture of a run: S11 against the scattering angle on a logarithmic axis, and the degree
-of polarisation P below it, one labelled curve per case or sphere."""
+"""The picture of a run: S11 (or the normalised phase function) against the scattering angle on a
+logarithmic axis, and the degree of polarisation P below it, one labelled curve per case, sphere
+or wavelength."""
+
+from __future__ import annotations
 
 import itertools
 import os
+from dataclasses import dataclass, replace
 
 import numpy as np
 
@@ -21,7 +25,8 @@ def _label(m, x):
     if m is not None:
         m = complex(m)
         parts.append(f"m = {_number(m.real)}{'+' if m.imag >= 0 else '-'}{_number(abs(m.imag))}i")
-    parts.append(f"x = {_number(x)}")
+    if x is not None:
+        parts.append(f"x = {_number(x)}")
     return ", ".join(parts)
 
 
@@ -36,20 +41,62 @@ def read_cases(path):
         return read(itertools.chain([first], stream), os.fspath(path))
 
 
-def curves(result_or_cases):
-    """(label, theta, s11, pol) for each case or sphere that has an angle table."""
+QUANTITIES = ("s11", "phase")
+_Y_LABELS = {"s11": "S11", "phase": "phase function p, (1/2)∫p dcos θ = 1"}
+
+
+@dataclass(frozen=True)
+class Curve:
+    """One curve: its label, the case's m (None where unknown) and x (None for an average)."""
+
+    label: str
+    theta: np.ndarray
+    values: np.ndarray
+    pol: np.ndarray
+    m: complex | None
+    x: float | None
+
+
+def _phase_of_sphere(item, s11, x):
+    """4 S11/(x^2 Qsca) of a sphere, or ValueError where its Qsca is not known."""
+    qsca = getattr(item, "qsca", None)
+    if qsca is None:
+        raise ValueError(f"the phase function needs Qsca, which a {type(item).__name__} does not "
+                         "hold (the amplitude file has none): plot S11, or the report file")
+    return 4.0 * np.asarray(s11, dtype=np.float64) / (np.float64(x) ** 2 * qsca)
+
+
+def _average_curves(item, quantity):
+    values = item.phase if quantity == "phase" else item.s11
+    if np.ndim(item.wavelength) == 0:
+        label = f"{_label(item.m, None)}, wavelength = {_number(item.wavelength)}"
+        return [Curve(f"size average, {label}", item.theta, values, item.pol, item.m, None)]
+    return [Curve(f"{_label(m, None)}, wavelength = {_number(lam)}", item.theta, values[k],
+                  item.pol[k], complex(m), None)
+            for k, (lam, m) in enumerate(zip(item.wavelength, item.m))]
+
+
+def curves(result_or_cases, quantity="s11"):
+    """The Curves of each case, sphere or wavelength that has an angle table.
+
+    quantity: "s11", or "phase" for the phase function normalised to (1/2) int p dmu = 1.
+    """
+    if quantity not in QUANTITIES:
+        raise ValueError(f"quantity must be one of {', '.join(QUANTITIES)}, not {quantity!r}")
     if isinstance(result_or_cases, (str, bytes, os.PathLike)):
         result_or_cases = read_cases(result_or_cases)
     if isinstance(result_or_cases, (list, tuple)):
         found = []
         for item in result_or_cases:
-            found.extend(curves(item))
-        return found
+            found.extend(curves(item, quantity))
+        return _distinct(found)
     item = result_or_cases
+    if all(hasattr(item, name) for name in ("theta", "s11", "pol", "phase", "weight")):
+        return _average_curves(item, quantity)
     if not all(hasattr(item, name) for name in ("theta", "s11", "pol", "x")):
         raise TypeError(
-            "plot() takes a result of scatter or scatter_many, cases of read_report or "
-            f"read_amplitudes, or a file name, not {type(item).__name__}"
+            "plot() takes a result of scatter or scatter_many, a SizeAverage, cases of "
+            f"read_report or read_amplitudes, or a file name, not {type(item).__name__}"
         )
     m = getattr(item, "m", None)
     s11 = np.asarray(item.s11)
@@ -58,35 +105,69 @@ def curves(result_or_cases):
             f"plot() draws spheres, not a grid of them: for a {type(item).__name__} of indices "
             "and sizes, plot callvorel.scatter(t.x[j], t.m[i], t.nang) for the entries wanted")
     if s11.ndim == 2:  # a batch: one curve per sphere
-        return [
-            (_label(m[i], item.x[i]), item.theta, s11[i], item.pol[i]) for i in range(len(s11))
-        ]
+        found = []
+        for i in range(len(s11)):
+            values = s11[i]
+            if quantity == "phase":
+                values = 4.0 * s11[i].astype(np.float64) / (np.float64(item.x[i]) ** 2
+                                                            * np.float64(item.qsca[i]))
+            found.append(Curve(_label(m[i], item.x[i]), item.theta, values, item.pol[i],
+                               complex(m[i]), float(item.x[i])))
+        return found
     if s11.size == 0:
         return []
-    return [(_label(m, item.x), item.theta, s11, item.pol)]
+    values = _phase_of_sphere(item, s11, item.x) if quantity == "phase" else s11
+    return [Curve(_label(m, item.x), item.theta, values, item.pol,
+                  None if m is None else complex(m), float(item.x))]
 
 
-def plot(result_or_cases, ax=None):
+def _distinct(found):
+    """The curves, numbered "case k: ..." when two of them would carry the same label."""
+    labels = [c.label for c in found]
+    if len(set(labels)) == len(labels):
+        return found
+    return [replace(c, label=f"case {k}: {c.label}") for k, c in enumerate(found, start=1)]
+
+
+def title(found):
+    """The figure's title from its curves: the case itself, or what the cases share."""
+    if len(found) == 1:
+        return found[0].label
+    indices = {c.m for c in found}
+    sizes = [c.x for c in found if c.x is not None]
+    parts = []
+    if len(indices) == 1 and None not in indices:
+        parts.append(_label(next(iter(indices)), None))
+    if sizes:
+        low, high = min(sizes), max(sizes)
+        parts.append(f"x = {_number(low)}" if low == high else
+                     f"x = {_number(low)} to {_number(high)}")
+    return f"{len(found)} cases" + (": " + ", ".join(parts) if parts else "")
+
+
+def plot(result_or_cases, ax=None, quantity="s11"):
     """See callvorel.plot."""
-    found = curves(result_or_cases)
+    found = curves(result_or_cases, quantity)
     if not found:
         raise ValueError("nothing to plot: no case has an angle table (NANG of 2 or more)")
     if ax is None:
         import matplotlib.pyplot as plt
 
-        _, (s11_ax, pol_ax) = plt.subplots(2, 1, sharex=True, figsize=(7.5, 7), layout="constrained")
+        figure, (s11_ax, pol_ax) = plt.subplots(2, 1, sharex=True, figsize=(7.5, 7),
+                                                layout="constrained")
+        figure.suptitle(title(found))
     elif isinstance(ax, (list, tuple, np.ndarray)):
         s11_ax, pol_ax = ax
     else:
         s11_ax, pol_ax = ax, None
 
-    for label, theta, s11, pol in found:
-        s11_ax.plot(theta, s11, label=label)
+    for curve in found:
+        s11_ax.plot(curve.theta, curve.values, label=curve.label)
         if pol_ax is not None:
-            pol_ax.plot(theta, pol, label=label)
+            pol_ax.plot(curve.theta, curve.pol, label=curve.label)
 
     s11_ax.set_yscale("log")
-    s11_ax.set_ylabel("S11")
+    s11_ax.set_ylabel(_Y_LABELS[quantity])
     s11_ax.set_xlim(0, 180)
     s11_ax.set_xticks(np.arange(0, 181, 30))
     s11_ax.grid(True, which="major", alpha=0.3)

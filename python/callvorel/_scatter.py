@@ -35,6 +35,9 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
             medium: float = 1.0) -> Scattering:
     """Scattering by one homogeneous sphere.
 
+    m is the sphere's own refractive index and medium (default 1) the real index of the
+    surrounding medium; the sphere is computed with the relative index m/medium.
+
     Parameters
     ----------
     x : float
@@ -104,6 +107,9 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
                  medium: float = 1.0) -> ScatteringBatch:
     """Scattering by many spheres, across threads, each sphere bit for bit as scatter() gives it.
 
+    m is the sphere's own refractive index and medium (default 1) the real index of the
+    surrounding medium; the spheres are computed with the relative index m/medium.
+
     Parameters
     ----------
     x : array_like, 1-D
@@ -156,6 +162,9 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
 def coefficients(x: float, m: complex, *, gain: bool = False,
                  medium: float = 1.0) -> Coefficients:
     """The expansion coefficients a_n and b_n, n = 1 .. N, of the binary64 series of a sphere.
+
+    m is the sphere's own refractive index and medium (default 1) the real index of the
+    surrounding medium; the sphere is computed with the relative index m/medium.
 
     Parameters
     ----------

@@ -4,7 +4,8 @@ from __future__ import annotations
 
 import re
 import types
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
+from typing import Any
 
 import numpy as np
 from numpy.typing import ArrayLike
@@ -13,6 +14,9 @@ from . import _checks, _core, _double
 from ._binary32 import relative_index, size_parameter
 from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
 from ._scatter import precision_argument
+from ._spectra import is_spectrum, over_spectrum
+from ._suspension import (OpticalCoefficients, effective_radius, effective_variance,
+                          optical_coefficients)
 
 # Spheres per call of the batch while averaging: bounds the working storage of one average
 # (about 36 bytes per sphere and angle, 13 MB at nang = 91) whatever the number of radii.
@@ -53,7 +57,12 @@ class SizeAverage:
     arguments (nang None for angles given as theta or mu). points: the number of radii;
     converged: False only when a quadrature stopped at its node limit before reaching its
     tolerance. mu: the cosines of theta. precision: "double" (binary64 spheres) or "single" (the
-    program's binary32 spheres).
+    program's binary32 spheres). moments: the Legendre moments chi_0 .. chi_L of the phase
+    function when asked for (moments=L), else None.
+
+    Over a spectrum (arrays of wavelength or m) every field but theta, mu, medium, nang and
+    precision has a leading wavelength axis; radius and weight are then padded to one length per
+    wavelength with radius NaN and weight 0.
     """
 
     cext: float
@@ -83,8 +92,65 @@ class SizeAverage:
     converged: bool = True
     mu: np.ndarray | None = None
     precision: str = "double"
+    moments: np.ndarray | None = None
+
+    @property
+    def qpr(self):
+        """Radiation-pressure efficiency qext - g qsca of the mean geometric cross section."""
+        return self.qext - self.g * self.qsca
+
+    @property
+    def reff(self):
+        """Effective radius int r^3 n / int r^2 n, in the radius' length unit."""
+        return effective_radius(self.radius, self.weight)
+
+    @property
+    def veff(self):
+        """Effective variance int (r - reff)^2 r^2 n / (reff^2 int r^2 n), dimensionless."""
+        return effective_variance(self.radius, self.weight)
+
+    def optical_coefficients(self, number_density: float | None = None,
+                             volume_fraction: float | None = None) -> OpticalCoefficients:
+        """Extinction, scattering and absorption per unit length of a suspension of these spheres.
+
+        Parameters
+        ----------
+        number_density : float, optional
+            Particles per unit volume, in inverse cubed units of the radius' length.
+        volume_fraction : float, optional
+            The share of the volume the spheres fill (0 to 1); the number density is then
+            volume_fraction / ((4/3) pi <r^3>). Give exactly one of the two.
+
+        Returns
+        -------
+        OpticalCoefficients
+            mu_ext, mu_sca, mu_abs and mu_sca_reduced = mu_sca (1 - g), in inverse units of the
+            radius' length (radii in micrometres give 1/micrometre: times 1e4 for 1/cm).
+        """
+        return optical_coefficients(self, number_density, volume_fraction)
+
+    def to_xarray(self, length_unit: str | None = None) -> Any:
+        """The average as an xarray.Dataset with dimensions wavelength and theta.
+
+        Parameters
+        ----------
+        length_unit : str, optional
+            The unit of the radii and wavelengths (such as "um"), written into the units
+            attributes of the lengths and cross sections; without it only the dimensionless
+            quantities carry units.
+
+        A single average is a spectrum of one wavelength. The index is m_real and m_imag, the
+        effective radius and variance reff and veff, the moments (when asked for) moments
+        along the dimension moment.
+        """
+        from ._average_dataset import average_dataset
+
+        return average_dataset(self, length_unit)
 
     def __repr__(self) -> str:
+        if np.ndim(self.wavelength) != 0:
+            return (f"SizeAverage(wavelengths={np.size(self.wavelength)}, medium={self.medium}, "
+                    f"nang={self.nang})")
         return (f"SizeAverage(points={self.points}, m={self.m}, wavelength={self.wavelength}, "
                 f"cext={self.cext:.6g}, csca={self.csca:.6g}, albedo={self.albedo:.6g}, "
                 f"g={self.g:.6g}, qext={self.qext:.6g}, nang={self.nang}, "
@@ -244,11 +310,14 @@ def check_sizes(radius, wavelength, medium, describe, precision="single"):
                          f"(the sphere of no size has no defined results)")
 
 
-def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: float, m: complex,
+def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m: ArrayLike,
                  nang: int = 91, medium: float = 1.0, *, threads: int | None = None,
                  theta: ArrayLike | None = None, mu: ArrayLike | None = None,
-                 precision: str = "double") -> SizeAverage:
+                 precision: str = "double", moments: int | None = None) -> SizeAverage:
     """Number-weighted means of the scattering results over a set of sphere radii.
+
+    m is the sphere's own refractive index and medium (default 1) the real index of the
+    surrounding medium; the spheres are computed with the relative index m/medium.
 
     Parameters
     ----------
@@ -257,10 +326,10 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: float, m: com
     weight : array_like, 1-D
         Each radius's share of the particles (number weights, any normalisation; a quadrature
         weight included), non-negative with a positive sum.
-    wavelength : float
-        The vacuum wavelength.
-    m : complex
-        The sphere's complex refractive index (one for all radii).
+    wavelength : float or array_like
+        The vacuum wavelength; an array of them (broadcast against m) gives a spectrum.
+    m : complex or array_like
+        The sphere's complex refractive index (one for all radii), or one per wavelength.
     nang : int, optional
         The angles between 0 and 90 degrees, as for scatter. Default 91.
     medium : float, optional
@@ -273,10 +342,15 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: float, m: com
     precision : {"double", "single"}, optional
         "double" (default): each sphere in binary64, x = ((2 pi radius) medium)/wavelength and
         m/medium in binary64. "single": each sphere as the program computes it (see Notes).
+    moments : int, optional
+        L: also the Legendre moments chi_0 .. chi_L of the mean phase function (binary64, the
+        spheres' moments weighted by their scattering cross sections), as .moments.
 
     Returns
     -------
     SizeAverage
+        Over a spectrum, each field with a leading wavelength axis, entry k equal to the call
+        with wavelength[k] and m[k].
 
     Raises
     ------
@@ -296,6 +370,10 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: float, m: com
     from the binary32 results, cross sections as pi*radius^2*Q with radius in float64. Ctrl-C
     stops it within a call of the batch (well under a second).
     """
+    if is_spectrum(wavelength, m):
+        return over_spectrum(lambda lam, index: polydisperse(
+            radius, weight, lam, index, nang, medium, threads=threads, theta=theta, mu=mu,
+            precision=precision, moments=moments), wavelength, m)
     radius = np.asarray(_checks.reals(radius, "radius"), dtype=np.float64)
     weight = np.asarray(_checks.reals(weight, "weight"), dtype=np.float64)
     precision = precision_argument(precision, theta, mu)
@@ -309,5 +387,25 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: float, m: com
         raise ValueError("weights must be finite and non-negative with a positive sum")
     wavelength, m, medium = _check_optics(wavelength, m, medium)
     check_sizes(radius, wavelength, medium, lambda i: f"radius[{i}] = {radius[i]!r}", precision)
+    moments = moments_argument(moments)
     sums = WeightedSums(wavelength, m, nang, medium, threads, precision, theta, mu)
-    return sums.average(sums.add(radius, weight), radius, weight)
+    return with_moments(sums.average(sums.add(radius, weight), radius, weight), moments)
+
+
+def moments_argument(moments):
+    """None, or the highest moment asked for as a non-negative int."""
+    if moments is None:
+        return None
+    moments = _checks.integer(moments, "moments")
+    if moments < 0:
+        raise ValueError(f"moments must be a non-negative integer, got {moments}")
+    return moments
+
+
+def with_moments(average, moments):
+    """The average with the Legendre moments 0 .. moments of its phase function, if asked."""
+    if moments is None:
+        return average
+    from ._moments import average_moments
+
+    return replace(average, moments=average_moments(average, moments))

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import os
 import re
 import sys
 from dataclasses import dataclass
@@ -12,6 +13,7 @@ from numpy.typing import ArrayLike
 
 from . import _checks, _core, _double
 from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
+from ._binary32 import relative_index
 from ._grid import PER_ANGLE, PER_SPHERE, PER_SPHERE64, fill_chunk, grid_spheres
 from ._scatter import precision_argument
 
@@ -31,15 +33,6 @@ _BATCH_SPHERE = re.compile(r"^sphere (\d+): (.*)$", re.S)
 DEFAULT_TIMEOUT = 600.0
 # The progress bar appears once a table has run this long (seconds).
 PROGRESS_DELAY = 1.0
-
-_DESCRIPTIONS = {
-    "qext": "extinction efficiency", "qsca": "scattering efficiency",
-    "qabs": "absorption efficiency", "qbk": "backscattering efficiency",
-    "qpr": "radiation-pressure efficiency (qext - g qsca)",
-    "g": "asymmetry parameter", "s11": "scattering-matrix element S11",
-    "s12": "scattering-matrix element S12", "s33": "scattering-matrix element S33",
-    "s34": "scattering-matrix element S34", "pol": "degree of polarisation -S12/S11",
-}
 
 
 @dataclass(frozen=True, repr=False, eq=False)
@@ -78,23 +71,28 @@ class Table:
                 f"precision={self.precision!r})")
 
     def to_xarray(self) -> Any:
-        """The table as an xarray.Dataset with coordinates m, x and theta (degrees, with mu)."""
-        import xarray
+        """The table as an xarray.Dataset that netCDF holds as it stands.
 
-        data = {name: (("m", "x"), getattr(self, name), {"long_name": _DESCRIPTIONS[name]})
-                for name in PER_SPHERE64}
-        data.update({name: (("m", "x", "theta"), getattr(self, name),
-                            {"long_name": _DESCRIPTIONS[name]}) for name in PER_ANGLE})
-        coords = {
-            "m": ("m", self.m, {"long_name": "relative refractive index"}),
-            "x": ("x", self.x, {"long_name": "size parameter"}),
-            "theta": ("theta", self.theta, {"long_name": "scattering angle", "units": "degree"}),
-            "mu": ("theta", self.mu, {"long_name": "cosine of the scattering angle"}),
-        }
-        attrs = {"precision": self.precision}
-        if self.nang is not None:
-            attrs["nang"] = self.nang
-        return xarray.Dataset(data, coords=coords, attrs=attrs)
+        Dimensions m, x and theta; the index is the pair of coordinates m_real and m_imag
+        along m (select with ds.isel(m=i), or ds.where(ds.m_real == ...)), x, theta (degrees)
+        and mu along theta are coordinates of their own. A complex result is split into
+        NAME_real and NAME_imag. Every variable has a long_name and CF units; ds.to_netcdf(path)
+        writes it with the default engine, and reads back equal.
+        """
+        from ._table_files import table_dataset
+
+        return table_dataset(self, PER_SPHERE64, PER_ANGLE)
+
+    def to_netcdf(self, path: str | os.PathLike) -> None:
+        """Write to_xarray() to the netCDF file path, whole or not at all.
+
+        The file is written under a temporary name in the same folder and renamed to path once
+        complete; a write that fails (a full disc, an interrupt) removes it and leaves an
+        existing file at path as it was.
+        """
+        from ._table_files import write_whole
+
+        write_whole(self.to_xarray(), path)
 
 
 def check_limits(x, m, nang):
@@ -169,8 +167,13 @@ def _local_chunks(cost, threads):
 def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
           progress: bool = True, *, threads: int | None = None,
           timeout: float | None = DEFAULT_TIMEOUT, theta: ArrayLike | None = None,
-          mu: ArrayLike | None = None, precision: str = "double", gain: bool = False) -> Table:
+          mu: ArrayLike | None = None, precision: str = "double", gain: bool = False,
+          medium: float = 1.0, store: str | os.PathLike | None = None,
+          store_chunk: int | None = None) -> Table:
     """Scattering results for every pair of an index m[i] and a size parameter x[j].
+
+    m is the sphere's own refractive index and medium (default 1) the real index of the
+    surrounding medium; the table holds the relative indices m/medium.
 
     Parameters
     ----------
@@ -178,9 +181,10 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
         1-D size parameters (a scalar is taken as length 1); with precision "single" rounded
         to binary32 as the program does.
     m : array_like
-        1-D relative refractive indices n + ik, k >= 0 for an absorbing sphere (a scalar is
-        taken as length 1); with "single" rounded to complex64, and an index with a NaN or
-        infinite part gives NaN results, as in scatter_many.
+        1-D refractive indices n + ik of the spheres, k >= 0 for an absorbing sphere (a scalar
+        is taken as length 1), divided by medium as scatter divides them; with "single" rounded
+        to complex64 and divided as the program divides them (see relative_index), and an index
+        with a NaN or infinite part gives NaN results, as in scatter_many.
     nang : int, optional
         Angles between 0 and 90 degrees, as for scatter. Default 91.
     client : dask.distributed.Client, optional
@@ -199,11 +203,24 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     theta, mu, precision, gain : optional
         As for scatter: any angles instead of the grid of nang, binary64 ("double", the
         default) or the program's binary32 ("single"), and a negative imaginary part accepted.
+    medium : float, optional
+        The real index of the surrounding medium. Default 1.
+    store : path, optional
+        A Zarr store (a folder) to write the table into chunk by chunk as the chunks finish,
+        here or on the cluster, holding only a few chunks in memory. Run again with the same
+        store after a run was stopped (even killed), only the chunks missing from it are
+        computed. The store also opens as a Dataset with xarray.open_zarr(store).
+    store_chunk : int, optional
+        Spheres per chunk of the store (along x, one index per chunk). Default: 4 MiB of one
+        per-angle result (2896 spheres at nang = 91 in binary64, 5792 in binary32). Fixed when
+        the store is made.
 
     Returns
     -------
     Table
-        Entry [i, j] for m[i], x[j]; Table.to_xarray() gives an xarray.Dataset.
+        Entry [i, j] for m[i], x[j]; Table.to_xarray() gives an xarray.Dataset. With a store,
+        the results are the store's zarr arrays, read when indexed (t.s11[i, j0:j1]), the same
+        values as the table in memory.
 
     Raises
     ------
@@ -227,6 +244,11 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     x = x if single else x.astype(np.float64)
     if x.ndim != 1 or m.ndim != 1:
         raise ValueError("x and m must be 1-D (or scalars)")
+    medium = _checks.real(medium, "medium")
+    if not (np.isfinite(medium) and medium > 0):
+        raise ValueError(f"medium must be a positive finite index, got {medium}")
+    if medium != 1.0:
+        m = relative_index(m, medium) if single else _double.relative_index(m, medium)
     threads = _checks.threads_argument(threads)
     timeout = _timeout_argument(timeout)
     if single:
@@ -242,6 +264,9 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
         angles64 = _double.angle_arguments(nang, theta, mu)
         nang, theta, mu = _core.angles64(*angles64)
         cost = _costs64(x, m, angles64, bool(gain))
+    if store is not None:
+        return _table_into_store(x, m, theta, mu, nang, precision, angles64, bool(gain), client,
+                                 progress, threads, timeout, store, store_chunk)
     a = theta.size
     dtype = np.float32 if single else np.float64
     results = {name: np.empty((m.size, x.size), dtype) for name in PER_SPHERE}
@@ -268,3 +293,41 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     if single:
         results["qpr"] = results["qext"] - results["g"] * results["qsca"]
     return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **results)
+
+
+def _table_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, progress,
+                      threads, timeout, path, chunk):
+    """table(..., store=path): the missing chunks computed into the store, its Table returned."""
+    from ._store import Layout, TableStore, default_chunk_length, fill_store
+
+    single = precision == "single"
+    layout = Layout(per_sphere=PER_SPHERE64, dtype=np.float32 if single else np.float64,
+                    coords={"mu": ("theta", mu)}, attrs={"precision": precision},
+                    derived={"qpr": _qpr} if single else {})
+    if chunk is None:
+        chunk = default_chunk_length(theta.size, np.dtype(layout.dtype).itemsize)
+    elif _checks.integer(chunk, "store_chunk") < 1:
+        raise ValueError(f"store_chunk must be a positive integer, got {chunk}")
+    store = TableStore(path, x, m, theta, nang, int(chunk), layout)
+    batch = () if single else (angles64, gain)
+
+    def compute(xc, mc, views):
+        fill_chunk(xc, mc, nang, views, threads, *batch)
+
+    def on_cluster(sink):
+        from ._cluster import fill_on_cluster
+
+        fill_on_cluster(client, x, m, nang, None, None, bar, timeout, *batch, sink=sink)
+
+    bar = _progress_bar(sum(stop - start for start, stop in store.runs), progress)
+    try:
+        fill_store(store, x, m, bar, compute, None if client is None else on_cluster)
+    finally:
+        if bar is not None:
+            bar.close()
+    return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **store.arrays())
+
+
+def _qpr(results):
+    """The radiation-pressure efficiency of binary32 results, as a table in memory forms it."""
+    return results["qext"] - results["g"] * results["qsca"]

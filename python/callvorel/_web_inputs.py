@@ -4,23 +4,26 @@ every input that cannot be used.
 Numbers are plain decimal texts (1.5, -0.01, 2.5e-3) of at most MAX_NUMBER_CHARS characters; NaN,
 infinities, hexadecimal and digit separators are refused. Every parameter is given at most once and
 unknown parameters are refused, so that a misspelt name never passes silently.
+
+The angles are the grid of nang angles from 0 to 90 degrees and their mirrors, or theta_step: the
+angles k*step from 0 up to 180 degrees, 180 included, each the binary64 value nearest to k times
+the step as typed (so a step of 0.1 gives 0.3, not 3*0.1), or theta: a comma-separated list.
 """
 
 from __future__ import annotations
 
 import dataclasses
+import fractions
 import math
 import re
 from typing import Mapping, Sequence
-
-from ._core import MAX_SERIES_LENGTH
 
 MAX_QUERY_BYTES = 4096  # the whole query string, before decoding
 MAX_NUMBER_CHARS = 100  # one number's text
 MAX_ANGLES = 100_000  # table rows per request, 2*nang - 1
 MAX_NANG = (MAX_ANGLES + 1) // 2  # 50000 angles from 0 to 90 degrees: 99999 rows
 DEFAULT_NANG = 91  # one-degree steps
-MAX_X = float(MAX_SERIES_LENGTH)  # a size parameter whose series fits the library's limit
+HALF_TURN = 180  # degrees: the last scattering angle
 
 # What each parameter is, for the message that answers an unknown one.
 PARAMETERS = {
@@ -33,7 +36,10 @@ PARAMETERS = {
     "eps_real": "real part of the sphere's dielectric constant (instead of m)",
     "eps_imag": "imaginary part of the sphere's dielectric constant (default 0)",
     "nang": f"number of angles from 0 to 90 degrees, 2 to {MAX_NANG} (default {DEFAULT_NANG})",
-    "theta_step": "angle step in degrees, dividing 90 (instead of nang)",
+    "theta_step": "angle step in degrees: the angles from 0 to 180 in that step, 180 included "
+    "(instead of nang)",
+    "theta": f"scattering angles in degrees from 0 to {HALF_TURN}, separated by commas (instead "
+    "of nang)",
     "gain": "true to allow a negative imaginary part (a medium with gain)",
 }
 
@@ -41,7 +47,6 @@ _NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?", re.ASCII)
 _INTEGER = re.compile(r"[+-]?\d+", re.ASCII)
 _TRUE = ("true", "1", "yes", "on")
 _FALSE = ("false", "0", "no", "off")
-_STEP_TOLERANCE = 1e-9  # relative: 90/theta_step counts as whole within it
 
 
 class InputError(ValueError):
@@ -56,8 +61,9 @@ class InputError(ValueError):
 class SphereQuery:
     """One sphere as the request gives it, every number a float as typed.
 
-    Exactly one of `x` and the pair (`radius`, `wavelength`) is set, and exactly one of
-    `index` (the sphere's refractive index) and `epsilon` (its dielectric constant).
+    Exactly one of `x` and the pair (`radius`, `wavelength`) is set, exactly one of `index`
+    (the sphere's refractive index) and `epsilon` (its dielectric constant), and exactly one of
+    `nang` (the grid) and `theta` (the angles in degrees, from `theta_step` where it is given).
     """
 
     x: float | None
@@ -66,7 +72,9 @@ class SphereQuery:
     medium: float
     index: complex | None
     epsilon: complex | None
-    nang: int
+    nang: int | None
+    theta: tuple[float, ...] | None
+    theta_step: float | None
     gain: bool
 
 
@@ -113,24 +121,60 @@ def _positive(query: Mapping[str, str], name: str) -> float | None:
     return value
 
 
-def _angle_count(query: Mapping[str, str]) -> int:
-    if "nang" in query and "theta_step" in query:
-        raise InputError("give nang or theta_step, not both", "theta_step")
+def step_angles(step_text: str) -> tuple[float, ...]:
+    """The angles k*step, k = 0, 1, ... while below 180 degrees, and 180 itself.
+
+    Each angle is k times the decimal step as typed, rounded once to binary64 (the integer
+    quotient k*p/q of the step's exact fraction p/q), so that the angles are the decimals one
+    expects: a step of 0.1 gives 0.3 and 179.9. The caller has checked the step is positive.
+    """
+    step = fractions.Fraction(step_text)
+    p, q = step.numerator, step.denominator
+    below = -((-HALF_TURN * q) // p)  # ceil(180/step): the angles k*step < 180
+    if below + 1 > MAX_ANGLES:
+        raise InputError(f"theta_step = {step_text} gives {below + 1} angles: at most "
+                         f"{MAX_ANGLES} are computed in one request (a step of at least "
+                         f"{HALF_TURN / (MAX_ANGLES - 1):.6g} degrees)", "theta_step")
+    return tuple(k * p / q for k in range(below)) + (float(HALF_TURN),)
+
+
+def _listed_angles(text: str) -> tuple[float, ...]:
+    """The angles of a comma-separated list, each from 0 to 180 degrees."""
+    items = text.split(",")
+    if len(items) > MAX_ANGLES:
+        raise InputError(f"theta lists {len(items)} angles: at most {MAX_ANGLES} are computed "
+                         "in one request", "theta")
+    angles = []
+    for place, item in enumerate(items, start=1):
+        if not item.strip():
+            raise InputError(f"theta: angle {place} of the list is empty: give numbers "
+                             "separated by commas, such as 0,0.5,1,2", "theta")
+        angle = _number({"theta": item}, "theta")
+        if not 0 <= angle <= HALF_TURN:
+            raise InputError(f"theta: angle {place} of the list, {item.strip()}, is not a "
+                             f"scattering angle: give degrees from 0 to {HALF_TURN}", "theta")
+        angles.append(angle)
+    return tuple(angles)
+
+
+def _angles(query: Mapping[str, str]) -> tuple[int | None, tuple[float, ...] | None,
+                                                float | None]:
+    """(nang, theta, theta_step): the grid's nang, or the angles of theta_step or theta."""
+    given = [name for name in ("nang", "theta_step", "theta") if name in query]
+    if len(given) > 1:
+        raise InputError(f"give one of nang, theta_step and theta, not {' and '.join(given)}",
+                         given[1])
     if "theta_step" in query:
         step = _positive(query, "theta_step")
-        steps = round(90.0 / step)
-        if steps < 1 or abs(steps * step - 90.0) > _STEP_TOLERANCE * 90.0:
-            raise InputError(f"theta_step = {query['theta_step'].strip()} does not divide 90 "
-                             "degrees into whole steps: choose one such as 0.1, 0.5, 1, 2 or 5",
-                             "theta_step")
-        if steps + 1 > MAX_NANG:
-            raise InputError(f"theta_step = {query['theta_step'].strip()} gives {2 * steps + 1} "
-                             f"angles: at most {MAX_ANGLES} are computed in one request "
-                             f"(a step of at least {90 / (MAX_NANG - 1):g} degrees)", "theta_step")
-        return steps + 1
+        return None, step_angles(query["theta_step"].strip()), step
+    if "theta" in query:
+        if not query["theta"].strip():
+            raise InputError("theta is empty: give angles in degrees separated by commas, such "
+                             "as 0,0.5,1,2", "theta")
+        return None, _listed_angles(query["theta"]), None
     text = _text(query, "nang")
     if text is None:
-        return DEFAULT_NANG
+        return DEFAULT_NANG, None, None
     if not _INTEGER.fullmatch(text):
         raise InputError(f"nang = {_shown(text)} is not a whole number", "nang")
     nang = int(text)
@@ -140,7 +184,7 @@ def _angle_count(query: Mapping[str, str]) -> int:
     if nang > MAX_NANG:
         raise InputError(f"nang = {nang} gives {2 * nang - 1} angles: at most {MAX_ANGLES} are "
                          f"computed in one request (nang up to {MAX_NANG})", "nang")
-    return nang
+    return nang, None, None
 
 
 def _gain(query: Mapping[str, str]) -> bool:
@@ -160,11 +204,7 @@ def _size(query: Mapping[str, str]) -> tuple[float | None, float | None, float |
     if "x" in query:
         if has_pair:
             raise InputError("give either x or radius and wavelength, not both", "x")
-        x = _positive(query, "x")
-        if x > MAX_X:
-            raise InputError(f"x = {query['x'].strip()} is larger than {MAX_X:.0f}, the largest "
-                             "size parameter whose series the library sums", "x")
-        return x, None, None
+        return _positive(query, "x"), None, None
     if not has_pair:
         raise InputError("the size is missing: give x, or radius and wavelength", "x")
     for name in ("radius", "wavelength"):
@@ -229,6 +269,7 @@ def read_query(items: Sequence[tuple[str, str]]) -> SphereQuery:
     x, radius, wavelength = _size(query)
     medium = _positive(query, "medium")
     index, epsilon = _material(query, gain)
+    nang, theta, theta_step = _angles(query)
     return SphereQuery(x=x, radius=radius, wavelength=wavelength,
                        medium=1.0 if medium is None else medium, index=index, epsilon=epsilon,
-                       nang=_angle_count(query), gain=gain)
+                       nang=nang, theta=theta, theta_step=theta_step, gain=gain)

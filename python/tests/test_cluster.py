@@ -56,6 +56,22 @@ def test_cluster_table_is_the_local_table(client, monkeypatch):
     assert set(workers.values()) == {callvorel.__file__} and len(workers) == 2
 
 
+def test_cluster_fills_a_store_and_resumes_it(client, tmp_path):
+    zarr = pytest.importorskip("zarr")
+    local = callvorel.table(X, M, nang=19)
+    path = tmp_path / "t.zarr"
+    callvorel.table(X, M, nang=19, store=path, store_chunk=50)
+    group = zarr.open_group(str(path), mode="a")
+    for q in _grid.PER_SPHERE + _grid.PER_ANGLE:  # as a run stopped before these chunks came
+        group[q][1, 100:] = np.nan                # back would leave them
+    done = group["chunk_done"]
+    done[1, 2:] = False
+    stored = callvorel.table(X, M, nang=19, client=client, store=path)
+    assert done[:].all()
+    for q in _grid.PER_SPHERE + _grid.PER_ANGLE:
+        np.testing.assert_array_equal(getattr(stored, q)[...], getattr(local, q), err_msg=q)
+
+
 def test_cluster_limit_error_before_any_task(client):
     with pytest.raises(callvorel.LimitError):
         callvorel.table([1.0, 3e5], [1.5], nang=5, client=client)

@@ -133,9 +133,80 @@ def test_the_command_reads_a_pipe(tmp_path):
     assert "x = 12.155" in (tmp_path / "p.svg").read_text()
 
 
-def test_a_table_or_a_size_average_is_refused_with_what_to_plot():
+def test_a_table_is_refused_with_what_to_plot():
     table = callvorel.table([1.0, 2.0], [1.5], nang=3)
     with pytest.raises(TypeError, match="plot callvorel.scatter"):
         callvorel.plot(table)
-    with pytest.raises(TypeError, match="not SizeAverage"):
-        callvorel.plot(callvorel.lognormal(0.2, 1.5, 0.55, 1.5, nang=3, points=5))
+
+
+def test_size_averages_one_curve_per_wavelength_and_the_phase_function():
+    spectrum = callvorel.lognormal(0.2, 1.5, [0.45, 0.65], [1.5 + 0.01j, 1.48 + 0.0j], nang=10,
+                                   points=9)
+    s11_ax, pol_ax = callvorel.plot(spectrum, quantity="phase")
+    assert [line.get_label() for line in s11_ax.lines] == [
+        "m = 1.5+0.01i, wavelength = 0.45", "m = 1.48+0i, wavelength = 0.65"]
+    np.testing.assert_array_equal(s11_ax.lines[1].get_ydata(), spectrum.phase[1])
+    np.testing.assert_array_equal(pol_ax.lines[0].get_ydata(), spectrum.pol[0])
+    assert s11_ax.figure._suptitle.get_text() == "2 cases"
+    single = callvorel.lognormal(0.2, 1.5, 0.45, 1.5, nang=10, points=9)
+    [line] = callvorel.plot(single)[0].lines
+    np.testing.assert_array_equal(line.get_ydata(), single.s11)
+    assert line.get_label() == "size average, m = 1.5+0i, wavelength = 0.45"
+
+
+@pytest.mark.parametrize("sphere", [
+    callvorel.scatter(3.0, 1.5 + 0.01j, nang=400),
+    callvorel.read_report(_TWO_CASES)[0],
+])
+def test_the_phase_function_of_a_sphere_integrates_to_one(sphere):
+    [line] = callvorel.plot(sphere, quantity="phase")[0].lines
+    p = line.get_ydata()
+    np.testing.assert_allclose(p, 4 * np.asarray(sphere.s11, float) / (sphere.x**2 * sphere.qsca))
+    if sphere.theta.size > 100:  # a grid fine enough for the trapezoidal rule
+        mu = np.cos(np.radians(sphere.theta))
+        assert 0.5 * np.trapz(p[::-1], mu[::-1]) == pytest.approx(1.0, rel=1e-4)
+    with pytest.raises(ValueError, match="quantity"):
+        callvorel.plot(sphere, quantity="S11")
+
+
+def _same_size_two_indices(program, folder):
+    """A run of the program: two spheres of x = 10, m = 1.5 and m = 1.33 + 0.01i."""
+    answers = "1.0\n0\n(1.5,0.0)\n1\n10\n10\n0\n(1.33,0.01)\n1\n10\n10\n0\n(0,0)\n"
+    subprocess.run([program], input=answers.encode(), cwd=folder, check=True,
+                   capture_output=True, timeout=60)
+    return folder / "callvorel.out", folder / "callvorel.outS_j"
+
+
+def test_titles_and_legends_name_the_cases(program, tmp_path):
+    report, amplitudes = _same_size_two_indices(program, tmp_path)
+    done = _command(report, "-o", tmp_path / "report.svg")
+    assert done.returncode == 0, done.stderr
+    drawn = (tmp_path / "report.svg").read_text()
+    assert "m = 1.5+0i, x = 10" in drawn and "m = 1.33+0.01i, x = 10" in drawn
+    assert "2 cases: x = 10" in drawn and "callvorel.out" not in drawn
+    # The amplitude file has no index: its two spheres are told apart by their case.
+    done = _command(amplitudes, "-o", tmp_path / "amplitudes.svg")
+    drawn = (tmp_path / "amplitudes.svg").read_text()
+    assert "case 1: x = 10" in drawn and "case 2: x = 10" in drawn
+    done = _command(report, "--case", 2, "-o", tmp_path / "one.svg")
+    assert "m = 1.33+0.01i, x = 10" in (tmp_path / "one.svg").read_text()
+    done = _command(amplitudes, "--phase", "-o", tmp_path / "phase.svg")
+    assert done.returncode == 1 and "Qsca" in done.stderr
+    assert not (tmp_path / "phase.svg").exists()
+
+
+@pytest.mark.parametrize("dpi, size", [("50", (375, 350)), ("200", (1500, 1400))])
+def test_the_command_writes_at_the_resolution_asked(tmp_path, dpi, size):
+    from PIL import Image
+
+    done = _command(_TWO_CASES, "--phase", "--dpi", dpi, "-o", tmp_path / "p.png")
+    assert (done.returncode, done.stderr) == (0, "")
+    with Image.open(tmp_path / "p.png") as image:
+        assert image.size == size
+
+
+@pytest.mark.parametrize("dpi", ["0", "-5", "lots", "1e9"])
+def test_the_command_refuses_a_resolution(tmp_path, dpi):
+    done = _command(_TWO_CASES, "--dpi", dpi, "-o", tmp_path / "p.png")
+    assert done.returncode == 2 and "--dpi" in done.stderr and "Traceback" not in done.stderr
+    assert not (tmp_path / "p.png").exists()

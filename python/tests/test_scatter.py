@@ -122,7 +122,8 @@ def test_help_describes_the_package():
                   "coefficients(x: 'float', m: 'complex', *, gain: 'bool' = False, "
                   "medium: 'float' = 1.0) -> 'Coefficients'",
                   "class LimitError", "read_report(path)", "read_amplitudes(path)",
-                  "plot(result_or_cases: 'Any', ax: 'Any' = None) -> 'Any'", "Extinction efficiency",
+                  "plot(result_or_cases: 'Any', ax: 'Any' = None, *, "
+                  "quantity: 'str' = 's11') -> 'Any'", "Extinction efficiency",
                   "python3 -m callvorel plot callvorel.out -o phase.png"):
         assert words in shown
 

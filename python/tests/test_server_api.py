@@ -18,76 +18,85 @@ def client():
     return TestClient(_server.create_app())
 
 
-def library(x, m, nang, gain=False):
-    """What callvorel.scatter gives for the sphere, in the precision the API computes in."""
-    if _web_compute.BINARY64:
-        return callvorel.scatter(x, m, nang, precision="double", gain=gain)
-    return callvorel.scatter(x, m, nang)
-
-
 def as_json(values):
     """The library's values as the API writes them: float64, NaN as None."""
     return [None if math.isnan(v) else v for v in np.asarray(values, dtype=np.float64).tolist()]
 
 
-def real(value):
-    return float(_web_compute.PRECISION.real(value))
-
-
-@pytest.mark.parametrize("query, x, m, nang", [
-    ("x=5&m_real=1.5&m_imag=0.01&nang=19", 5.0, 1.5 + 0.01j, 19),
-    ("x=5&m_real=1.5", 5.0, 1.5, 91),  # the defaults: no absorption, one-degree steps
-    ("x=100&m_real=1.33&m_imag=1e-8&theta_step=0.5", 100.0, 1.33 + 1e-8j, 181),
-    ("x=0.3&m_real=10&m_imag=4&nang=2", 0.3, 10 + 4j, 2),
-    ("x=1e-10&m_real=1.5&m_imag=0.01&nang=3", 1e-10, 1.5 + 0.01j, 3),  # S11 0, g and P NaN
-    ("x=2&m_real=1.5&m_imag=-0.2&gain=true&nang=5", 2.0, 1.5 - 0.2j, 5),
-])
-def test_values_are_the_librarys(client, query, x, m, nang):
-    reply = client.get("/api/scatter?" + query)
-    assert reply.status_code == 200, reply.text
-    got = reply.json()
-    m_used = complex(real(m.real), real(m.imag))
-    r = library(real(x), m_used, nang, gain="gain" in query)
-    assert (got["x"], got["m"], got["nang"]) == (real(x), [m_used.real, m_used.imag], nang)
-    assert got["precision"] == _web_compute.PRECISION.name
-    for name in ("qext", "qsca", "qabs", "qbk", "g"):
+def assert_answer_is(got, r):
+    """Every number of the answer is the library's result `r`, bit for bit."""
+    assert (got["x"], got["m"], got["nang"]) == (r.x, [r.m.real, r.m.imag], r.nang)
+    assert got["precision"] == "binary64"
+    for name in ("qext", "qsca", "qabs", "qbk", "g", "qpr"):
         assert got[name] == as_json([getattr(r, name)])[0], name
     for name in ("theta", "s11", "s12", "s33", "s34", "pol"):
         assert got[name] == as_json(getattr(r, name)), name
     for name in ("s1", "s2"):
-        values = np.asarray(getattr(r, name))
+        values = getattr(r, name)
         assert got[name] == [list(p) for p in zip(as_json(values.real), as_json(values.imag))]
-    assert got["angles"] == len(got["theta"]) == 2 * nang - 1
-    # Qpr = Qext - g*Qsca in the results' precision
-    t = _web_compute.PRECISION.real
-    if got["g"] is not None:
-        assert got["qpr"] == float(t(r.qext) - t(r.g) * t(r.qsca))
+    assert got["angles"] == len(got["theta"]) == len(r.theta)
+
+
+@pytest.mark.parametrize("query, x, m, angles", [
+    ("x=5&m_real=1.5&m_imag=0.01&nang=19", 5.0, 1.5 + 0.01j, {"nang": 19}),
+    ("x=5&m_real=1.5", 5.0, 1.5, {"nang": 91}),  # the defaults: no absorption, one-degree steps
+    ("x=0.3&m_real=10&m_imag=4&nang=2", 0.3, 10 + 4j, {"nang": 2}),
+    ("x=1e-10&m_real=1.5&m_imag=0.01&nang=3", 1e-10, 1.5 + 0.01j, {"nang": 3}),
+    ("x=2&m_real=1.5&m_imag=-0.2&gain=true&nang=5", 2.0, 1.5 - 0.2j, {"nang": 5, "gain": True}),
+    ("x=100&m_real=1.33&m_imag=1e-8&theta_step=0.7", 100.0, 1.33 + 1e-8j,
+     {"theta": [k * 7 / 10 for k in range(258)] + [180.0]}),
+    ("x=20&m_real=1.5&theta=179.5,0,0.02,90", 20.0, 1.5, {"theta": [179.5, 0, 0.02, 90]}),
+    ("x=3&m_real=1.5&medium=1.33&nang=4", 3.0, 1.5, {"nang": 4, "medium": 1.33}),
+])
+def test_values_are_the_librarys(client, query, x, m, angles):
+    reply = client.get("/api/scatter?" + query)
+    assert reply.status_code == 200, reply.text
+    assert_answer_is(reply.json(), callvorel.scatter(x, m, **angles))
     assert "NaN" not in reply.text
 
 
-def test_sphere_from_radius_and_medium_is_the_programs():
-    # The program forms x = ((2pi*radius)*medium)/wavelength and m/medium in binary32.
-    query = _web_inputs.read_query([("radius", "0.5"), ("wavelength", "0.6328"),
-                                    ("medium", "1.33"), ("m_real", "1.59"), ("m_imag", "0.002")])
-    sphere = _web_compute.sphere_of(query, _web_compute.Precision("binary32", np.float32))
-    assert sphere.x == float(callvorel.size_parameter(0.5, 0.6328, 1.33))
-    assert sphere.m == complex(callvorel.relative_index(1.59 + 0.002j, 1.33))
-    assert sphere.index == complex(np.complex64(1.59 + 0.002j))
+@pytest.mark.parametrize("step, expected", [
+    ("45", [0.0, 45.0, 90.0, 135.0, 180.0]),
+    ("50", [0.0, 50.0, 100.0, 150.0, 180.0]),  # 180 closes a step that does not divide it
+    ("200", [0.0, 180.0]),
+    ("1e2", [0.0, 100.0, 180.0]),
+])
+def test_a_step_gives_the_angles_from_0_to_180(step, expected):
+    assert _web_inputs.step_angles(step) == tuple(expected)
+
+
+def test_a_step_gives_the_decimal_multiples_as_typed():
+    # k times the step's decimal, rounded once: 0.3 and 179.9 where 3*0.1 is 0.30000000000000004
+    angles = _web_inputs.step_angles("0.1")
+    assert len(angles) == 1801 and angles[3] == 0.3 != 3 * 0.1 and angles[1799] == 179.9
+    assert angles == tuple(float(f"{k / 10:.1f}") for k in range(1801))
+    assert _web_inputs.step_angles("0.00180002")[-3:] == (179.99659994, 179.99839996, 180.0)
+
+
+def test_sphere_from_radius_and_medium(client):
+    # x = ((2 pi radius) medium)/wavelength in binary64; the library divides the index by the
+    # medium and the answer shows the relative index it used.
+    got = client.get("/api/scatter?radius=0.5&wavelength=0.6328&medium=1.33&m_real=1.59"
+                     "&m_imag=0.002&nang=7").json()
+    x = ((math.tau * 0.5) * 1.33) / 0.6328
+    r = callvorel.scatter(x, 1.59 + 0.002j, 7, medium=1.33)
+    assert_answer_is(got, r)
+    assert got["m"] == [1.59 / 1.33, 0.002 / 1.33] and got["index"] == [1.59, 0.002]
+    assert (got["radius"], got["wavelength"], got["medium"]) == (0.5, 0.6328, 1.33)
 
 
 @pytest.mark.parametrize("eps, root", [
-    ((3, 4), (2, 1)), ((-3, -4), (1, -2)), ((2.25, 0), (1.5, 0)), ((-4, 1e-30), (5e-31, 2)),
-    ((0, 2), (1, 1)),
+    ((3, 4), (2, 1)), ((-3, -4), (1, -2)), ((2.25, 0), (1.5, 0)), ((-4, 1e-30), (1e-30 / 4, 2)),
+    ((0, 2), (1, 1)), ((0, -2), (1, -1)),
 ])
-@pytest.mark.parametrize("real", [np.float32, np.float64])
-def test_dielectric_constant_gives_its_principal_root(eps, root, real):
-    assert tuple(map(float, _web_compute.sqrt_epsilon(*eps, real))) == pytest.approx(root, rel=2e-7)
+def test_dielectric_constant_gives_its_principal_root(eps, root):
+    assert _web_compute.sqrt_epsilon(*eps) == root
 
 
 def test_dielectric_constant_through_the_api(client):
     got = client.get("/api/scatter?x=5&eps_real=3&eps_imag=4&medium=2&nang=2").json()
     assert (got["index"], got["m"], got["eps"]) == ([2.0, 1.0], [1.0, 0.5], [3.0, 4.0])
-    assert got["qext"] == float(library(5.0, 1 + 0.5j, 2).qext)
+    assert got["qext"] == callvorel.scatter(5.0, 2 + 1j, 2, medium=2).qext
 
 
 @pytest.mark.parametrize("query, status, message", [
@@ -113,16 +122,28 @@ def test_dielectric_constant_through_the_api(client):
     ("x=5&eps_real=2&eps_imag=-1", 400, "eps_imag = -1 is negative"),
     ("x=5&eps_real=-4", 400, "real part is 0"),
     ("x=5&m_real=1.5&eps_real=2", 400, "not both"),
-    ("x=150001&m_real=1.5", 400, "x = 150001 is larger than 150000"),
-    ("x=140000&m_real=1.5", 400, "series"),  # |m|x past the library's series limit
-    ("radius=1e30&wavelength=1e-30&m_real=1.5", 400, "out of range"),
+    ("x=140000&m_real=1.5", 400, "the series for |m|x = 210000 is longer"),
+    ("x=1e300&m_real=1.5", 400, "give a smaller size or index"),
+    ("radius=1e300&wavelength=1e-300&m_real=1.5", 400, "must be greater than 0 and finite"),
+    ("radius=1e-300&wavelength=1e300&m_real=1.5", 400, "the size parameter x = 0"),
+    ("x=5&m_real=1e-300&medium=1e300", 400, "relative to the medium"),
+    ("x=5&m_real=1e300&medium=1e-300", 400, "is not finite"),
     ("x=5&m_real=1.5&nang=1", 400, "at least 2"),
     ("x=5&m_real=1.5&nang=2.5", 400, "nang = '2.5' is not a whole number"),
     ("x=5&m_real=1.5&nang=50001", 400, "at most 100000"),
     ("x=5&m_real=1.5&nang=99999999999999999999999", 400, "at most 100000"),
-    ("x=5&m_real=1.5&theta_step=0.7", 400, "does not divide 90"),
-    ("x=5&m_real=1.5&theta_step=0.001", 400, "at most 100000"),
-    ("x=5&m_real=1.5&nang=19&theta_step=5", 400, "not both"),
+    ("x=5&m_real=1.5&theta_step=0.0018", 400, "gives 100001 angles: at most 100000"),
+    ("x=5&m_real=1.5&theta_step=1e-300", 400, "at most 100000"),
+    ("x=5&m_real=1.5&theta_step=0", 400, "theta_step = 0 must be greater than 0"),
+    ("x=5&m_real=1.5&theta_step=abc", 400, "theta_step = 'abc' is not a number"),
+    ("x=5&m_real=1.5&nang=19&theta_step=5", 400, "not nang and theta_step"),
+    ("x=5&m_real=1.5&theta=1&theta_step=5", 400, "not theta_step and theta"),
+    ("x=5&m_real=1.5&theta=", 400, "theta is empty"),
+    ("x=5&m_real=1.5&theta=1,,2", 400, "angle 2 of the list is empty"),
+    ("x=5&m_real=1.5&theta=1,180.5", 400, "angle 2 of the list, 180.5, is not a scattering"),
+    ("x=5&m_real=1.5&theta=-0.1", 400, "is not a scattering angle"),
+    ("x=5&m_real=1.5&theta=1,nan", 400, "theta is NaN"),
+    ("x=5&m_real=1.5&theta=1,2x", 400, "theta = '2x' is not a number"),
     ("x=5&m_real=1.5&gain=maybe", 400, "give true or false"),
     ("x=5&x=6&m_real=1.5", 400, "x is given twice"),
     ("x=5&m_real=1.5&nangs=19", 400, "unknown parameter 'nangs'"),
@@ -136,14 +157,13 @@ def test_bad_input_is_answered_with_a_message(client, query, status, message):
     assert message in reply.json()["error"]
 
 
-def test_angle_limits(client):
-    assert client.get("/api/scatter?x=5&m_real=1.5&theta_step=15").json()["nang"] == 7
-    assert client.get("/api/scatter?x=5&m_real=1.5&nang=1000").json()["angles"] == 1999
-    reply = client.get(f"/api/scatter?x=5&m_real=1.5&nang={_web_inputs.MAX_NANG}")
-    if reply.status_code == 200:
-        assert reply.json()["angles"] == _web_inputs.MAX_ANGLES - 1
-    else:  # a library that holds fewer angles says so
-        assert reply.status_code == 400 and "angle" in reply.json()["error"]
+@pytest.mark.parametrize("angles, count", [
+    (f"nang={_web_inputs.MAX_NANG}", _web_inputs.MAX_ANGLES - 1),
+    ("theta_step=0.00180002", _web_inputs.MAX_ANGLES),  # 99999 angles below 180, and 180
+])
+def test_the_largest_angle_tables(client, angles, count):
+    got = client.get(f"/api/scatter?x=5&m_real=1.5&{angles}").json()
+    assert got["angles"] == len(got["s11"]) == count and got["theta"][-1] == 180.0
 
 
 @pytest.mark.parametrize("path", [
@@ -185,37 +205,6 @@ def test_only_the_folders_own_regular_files_are_served(tmp_path):
 
 
 def test_answer_is_strict_json(client):
-    # A sphere so small that its scattering underflows: g = 0/0 in binary32 at 1e-10, in
-    # binary64 below about 1e-50.
-    x = "1e-60" if _web_compute.BINARY64 else "1e-10"
-    text = client.get(f"/api/scatter?x={x}&m_real=1.5&m_imag=0.01&nang=3").text
+    # A sphere so small that its scattering underflows: g = 0/0
+    text = client.get("/api/scatter?x=1e-60&m_real=1.5&m_imag=0.01&nang=3").text
     assert json.loads(text, parse_constant=pytest.fail)["g"] is None
-
-
-@pytest.mark.parametrize("doc, binary64", [
-    ("scatter(x: float, m: complex, nang: int = 91) -> callvorel._core.Scattering\n\nOne.", False),
-    ("scatter(x: float, m: complex, nang: int = 91, *, theta: Optional[numpy.ndarray[numpy."
-     "float64]] = None, mu: object = None, precision: str = 'double', gain: bool = False, "
-     "medium: float = 1.0) -> callvorel._core.Scattering", True),
-    ("scatter(*args, **kwargs)\nOverloaded function.\n\n1. scatter(x: float, m: complex, nang: "
-     "int = 91) -> A\n\n2. scatter(x: float, m: complex, nang: int = 91, *, theta: object = None, "
-     "mu: object = None, precision: str = 'double', gain: bool = False, medium: float = 1.0) -> A",
-     True),
-])
-def test_the_librarys_keywords_are_read_from_its_docstring(doc, binary64):
-    # An extension function has no signature that inspect reads: its docstring's first line is it.
-    def no_signature(self):
-        raise ValueError("no signature found for builtin")
-
-    builtin = type("Builtin", (), {"__doc__": doc, "__call__": lambda self: None,
-                                   "__signature__": property(no_signature)})()
-    keywords = _web_compute.library_keywords(builtin)
-    more = {"theta", "mu", "precision", "gain", "medium"} if binary64 else set()
-    assert keywords - {"args", "kwargs"} == {"x", "m", "nang"} | more
-
-
-def test_the_librarys_keywords_are_read_from_a_signature():
-    def scatter(x, m, nang=91, *, theta=None, precision="double", gain=False):
-        pass
-    assert _web_compute.library_keywords(scatter) == {"x", "m", "nang", "theta", "precision",
-                                                      "gain"}

@@ -9,7 +9,6 @@ import numpy as np
 import pytest
 
 import callvorel
-from callvorel import _web_compute
 
 from server_process import ServerProcess, wait_until
 
@@ -57,21 +56,6 @@ def browser(downloads, tmp_path_factory):
     driver.quit()
 
 
-def library(x, m, nang):
-    if _web_compute.BINARY64:
-        return callvorel.scatter(x, m, nang, precision="double", gain=False)
-    return callvorel.scatter(x, m, nang)
-
-
-def shown_value(text):
-    """A number the page shows, in the precision it was computed in."""
-    return _web_compute.PRECISION.real(float(text))
-
-
-def exact(value):
-    return _web_compute.PRECISION.real(value)
-
-
 def text_of(browser, element_id):
     return browser.find_element(By.ID, element_id).text
 
@@ -94,17 +78,17 @@ def retype(browser, element_id, text):
 def test_a_shared_address_then_a_changed_input_then_the_csv(server, browser, downloads):
     browser.get(server.url + "/?x=5&m=1.5+0.01i&nang=19")
     wait_for(browser, lambda b: text_of(b, "qext"), "the sphere of the address is computed")
-    first = library(5.0, 1.5 + 0.01j, 19)
-    assert shown_value(text_of(browser, "qext")) == exact(first.qext)
-    assert shown_value(text_of(browser, "g")) == exact(first.g)
+    first = callvorel.scatter(5.0, 1.5 + 0.01j, 19)
+    assert float(text_of(browser, "qext")) == first.qext
+    assert float(text_of(browser, "g")) == first.g
     assert browser.find_element(By.ID, "step").get_attribute("value") == "5"
     assert browser.find_element(By.ID, "im").get_attribute("value") == "0.01"
     s11_curve, pol_curve = curve(browser, "plot-s11"), curve(browser, "plot-pol")
     assert s11_curve.count("L") == 36  # one point per angle, none left out
 
     retype(browser, "x", "10")
-    second = library(10.0, 1.5 + 0.01j, 19)
-    wait_for(browser, lambda b: shown_value(text_of(b, "qext")) == exact(second.qext),
+    second = callvorel.scatter(10.0, 1.5 + 0.01j, 19)
+    wait_for(browser, lambda b: float(text_of(b, "qext")) == second.qext,
              "the changed x is computed")
     assert curve(browser, "plot-s11") != s11_curve and curve(browser, "plot-pol") != pol_curve
     assert browser.current_url.endswith("/?x=10&m=1.5+0.01i&nang=19")
@@ -127,24 +111,24 @@ def test_a_shared_address_then_a_changed_input_then_the_csv(server, browser, dow
 def test_a_bad_input_is_said_next_to_it_and_the_link_reproduces_the_sphere(server, browser):
     browser.get(server.url + "/?radius=0.5&wavelength=0.6328&medium=1.33&m=1.59+0.002i&nang=91")
     wait_for(browser, lambda b: text_of(b, "qext"), "the radius sphere is computed")
-    if _web_compute.BINARY64:  # the sphere's inputs formed in binary64, as the page forms them
-        x = ((math.tau * 0.5) * 1.33) / 0.6328
-        m = complex(1.59 / 1.33, 0.002 / 1.33)
-    else:
-        x = float(callvorel.size_parameter(0.5, 0.6328, 1.33))
-        m = complex(callvorel.relative_index(1.59 + 0.002j, 1.33))
-    assert shown_value(text_of(browser, "qext")) == exact(library(x, m, 91).qext)
+    x = ((math.tau * 0.5) * 1.33) / 0.6328
+    assert float(text_of(browser, "qext")) == callvorel.scatter(x, 1.59 + 0.002j, 91,
+                                                                medium=1.33).qext
 
     retype(browser, "re", "abc")
     wait_for(browser, lambda b: "is not a number" in text_of(b, "status"), "the error is shown")
     assert browser.find_element(By.ID, "re").get_attribute("aria-invalid") == "true"
 
     retype(browser, "re", "1.59")
+    retype(browser, "step", "0")
+    wait_for(browser, lambda b: "theta_step = 0 must be greater than 0" in text_of(b, "status"),
+             "the step is refused")
+    assert browser.find_element(By.ID, "step").get_attribute("aria-invalid") == "true"
+    # a step that does not divide 90: 0, 0.7, ... 179.9 and 180
     retype(browser, "step", "0.7")
-    wait_for(browser, lambda b: "does not divide 90" in text_of(b, "status"), "the step is refused")
-    retype(browser, "step", "2")
-    wait_for(browser, lambda b: "46 angles" in text_of(b, "status") or
-             "91 angles" in text_of(b, "status"), "the new step is computed")
+    wait_for(browser, lambda b: "259 angles" in text_of(b, "status"), "the new step is computed")
+    assert browser.current_url.endswith("&step=0.7")
+    assert curve(browser, "plot-s11").count("L") == 258
     shared = browser.current_url
     shown = text_of(browser, "qext")
     browser.get(shared)

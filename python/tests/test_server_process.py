@@ -12,7 +12,6 @@ import httpx
 import pytest
 
 import callvorel
-from callvorel import _web_compute
 
 from server_process import ServerProcess
 
@@ -43,8 +42,7 @@ def test_200_requests_from_32_clients_are_all_answered(server):
     spheres = [(1.0 + 0.75 * i, 1.33 + 0.01 * (i % 7)) for i in range(200)]
     expected = {}
     for x, n in spheres:
-        r = (callvorel.scatter(x, complex(n, 0.001), 91, precision="double", gain=False)
-             if _web_compute.BINARY64 else callvorel.scatter(x, complex(n, 0.001), 91))
+        r = callvorel.scatter(x, complex(n, 0.001), 91)
         expected[(x, n)] = (float(r.qext), float(r.s11[90]))
 
     local = threading.local()

@@ -126,7 +126,7 @@ def test_one_radius_is_the_programs_case(case):
     (([0.1, 0.2], [1]), "same"),
     (([0.1], [1], 0.0), "wavelength"),
     (([0.1], [1], 0.55, M, 91, -1.0), "medium"),
-    (([0.1], [1], 0.55, [M, M]), "one complex index"),
+    (([0.1], [1], 0.55, [[M, M], [M, M]]), "a spectrum is 1-D"),
 ])
 def test_polydisperse_rejects_bad_input(args, message):
     full = args + (0.55, M)[len(args) - 2:]

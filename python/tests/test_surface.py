@@ -25,7 +25,7 @@ def test_the_public_names_and_how_they_present_themselves():
             assert "Parameters\n    ----------" in item.__doc__, name
     assert repr(callvorel.scatter(5.0, 1.5, nang=3)).startswith("Scattering(x=5.0, m=(1.5+0j)")
     assert str(inspect.signature(callvorel.lognormal)).startswith(
-        "(median_radius: 'float', gsd: 'float', wavelength: 'float', m: 'complex'")
+        "(median_radius: 'float', gsd: 'float', wavelength: 'ArrayLike', m: 'ArrayLike'")
 
 
 def _results():

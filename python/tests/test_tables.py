@@ -55,12 +55,12 @@ def test_to_xarray():
     ds = t.to_xarray()
     assert dict(ds.sizes) == {"m": 3, "x": 41, "theta": 13}
     assert ds["qbk"].dims == ("m", "x") and ds["pol"].dims == ("m", "x", "theta")
-    np.testing.assert_array_equal(ds["m"].values, t.m)
+    np.testing.assert_array_equal(ds["m_real"].values + 1j * ds["m_imag"].values, t.m)
     np.testing.assert_array_equal(ds["x"].values, t.x)
     np.testing.assert_array_equal(ds["theta"].values, t.theta)
     for q in QUANTITIES:
         np.testing.assert_array_equal(ds[q].values, getattr(t, q))
-    one = ds.sel(m=t.m[1], x=t.x[5], theta=90.0)
+    one = ds.isel(m=1).sel(x=t.x[5], theta=90.0)
     assert one["s11"].item() == t.s11[1, 5, 6]
 
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -254,6 +255,10 @@ TEST(Scatter64, AngleSetsInDegreesAndCosines) {
   EXPECT_EQ(g.mu[1], std::cos(std::bit_cast<double>(0x3FF921FB54442D18ull)));
   // No angle cap: a 0.05 degree grid.
   EXPECT_EQ(callvorel::angleGrid(1801).theta.size(), 3601u);
+  // The grid is held to the angle count every computation checks, before it takes any memory:
+  // 2*nang-1 angles, not nang.
+  for (int nang : {static_cast<int>(callvorel::kMaxAngles64 / 2) + 1, INT_MAX})
+    EXPECT_THROW(callvorel::angleGrid(nang), callvorel::LimitError) << nang;
   const AngleSet d = callvorel::anglesInDegrees(std::vector<double>{180.0, 0.0, 60.0});
   EXPECT_EQ(d.mu[0], -1.0);
   EXPECT_EQ(d.mu[1], 1.0);

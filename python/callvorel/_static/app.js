@@ -48,7 +48,8 @@ function stepOf(nang) {
   return String(Number((90 / (nang - 1)).toPrecision(12)));
 }
 
-// The number of angles from 0 to 90 degrees for a step that divides 90, else null.
+// The number of angles from 0 to 90 degrees for a step that divides 90 (the grid), else null: any
+// other step is sent as theta_step, the angles from 0 to 180 degrees in that step.
 function nangOf(stepText) {
   const step = Number(stepText);
   if (!(step > 0) || !Number.isFinite(step)) return null;
@@ -120,7 +121,8 @@ function apiQuery(nang) {
   q.set(`${prefix}_imag`, $("im").value.trim() || "0");
   if (choice("size") === "x") q.set("x", $("x").value.trim());
   else { q.set("radius", $("radius").value.trim()); q.set("wavelength", $("wavelength").value.trim()); }
-  q.set("nang", String(nang));
+  if (nang) q.set("nang", String(nang));
+  else q.set("theta_step", $("step").value.trim());
   if ($("gain").checked) q.set("gain", "true");
   return q;
 }
@@ -141,12 +143,6 @@ function showStatus(text, isError, parameter) {
 async function compute() {
   const nang = nangOf($("step").value);
   window.history.replaceState(null, "", addressOfForm(nang));
-  if (nang === null) {
-    showStatus(`the step ${$("step").value.trim() || "(empty)"} does not divide 90° into whole steps: ` +
-               "choose one such as 0.1, 0.5, 1, 2 or 5", true, "nang");
-    $("results").classList.add("stale");
-    return;
-  }
   const query = apiQuery(nang);
   $("api-link").href = "/api/scatter?" + query;
   if (state.controller) state.controller.abort();
@@ -179,13 +175,12 @@ async function compute() {
 
 // ---- the results ----------------------------------------------------------------------------
 
-// The shortest decimal that reads back as the same value in the precision it was computed in,
-// with an exponent for the very small and the very large.
-function shortest(value, precision) {
+// The shortest decimal that reads back as the same binary64 value, with an exponent for the very
+// small and the very large.
+function shortest(value) {
   if (value === null) return "NaN";
-  const same = precision === "binary32" ? (v) => Math.fround(v) === value : (v) => v === value;
   let digits = 1;
-  while (digits < 17 && !same(Number(value.toPrecision(digits)))) ++digits;
+  while (digits < 17 && Number(value.toPrecision(digits)) !== value) ++digits;
   const size = Math.abs(value);
   if (value !== 0 && (size < 1e-3 || size >= 1e7)) {
     return value.toExponential(digits - 1).replace(/\.?0*e/, "e");
@@ -193,18 +188,18 @@ function shortest(value, precision) {
   return String(Number(value.toPrecision(digits)));
 }
 
-function complexShown(pair, precision) {
-  const [re, im] = pair.map((v) => shortest(v, precision));
+function complexShown(pair) {
+  const [re, im] = pair.map(shortest);
   return im.startsWith("-") ? `${re} − ${im.slice(1)}i` : `${re} + ${im}i`;
 }
 
 function showResult(r) {
   if (!state.result) performance.mark("first-result");  // the time to the first result, measurable
   state.result = r;
-  for (const name of ["qext", "qsca", "qabs", "qbk", "g", "qpr"]) $(name).textContent = shortest(r[name], r.precision);
-  let used = `x = ${shortest(r.x, r.precision)}, m = ${complexShown(r.m, r.precision)}`;
-  if (r.medium !== 1) used += ` (relative to the medium ${shortest(r.medium, r.precision)})`;
-  if (r.eps) used += `, from ε = ${complexShown(r.eps, "binary64")}`;
+  for (const name of ["qext", "qsca", "qabs", "qbk", "g", "qpr"]) $(name).textContent = shortest(r[name]);
+  let used = `x = ${shortest(r.x)}, m = ${complexShown(r.m)}`;
+  if (r.medium !== 1) used += ` (relative to the medium ${shortest(r.medium)})`;
+  if (r.eps) used += `, from ε = ${complexShown(r.eps)}`;
   $("used").textContent = `${used}; ${r.angles} angles from 0° to 180°; ${r.precision}.`;
   $("results").classList.remove("stale");
   $("download").disabled = false;
@@ -228,8 +223,8 @@ function download() {
   const url = URL.createObjectURL(new Blob([csvText(r)], { type: "text/csv" }));
   const link = document.createElement("a");
   link.href = url;
-  link.download = `callvorel_x${shortest(r.x, r.precision)}_m${shortest(r.m[0], r.precision)}` +
-                  `${r.m[1] < 0 ? "" : "+"}${shortest(r.m[1], r.precision)}i.csv`;
+  link.download = `callvorel_x${shortest(r.x)}_m${shortest(r.m[0])}` +
+                  `${r.m[1] < 0 ? "" : "+"}${shortest(r.m[1])}i.csv`;
   document.body.appendChild(link);
   link.click();
   link.remove();

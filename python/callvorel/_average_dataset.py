@@ -1,0 +1,89 @@
+"""A size average as an xarray.Dataset along the dimensions wavelength and theta."""
+
+from __future__ import annotations
+
+import numpy as np
+
+from ._suspension import effective_radius, effective_variance
+
+# name -> (long name, units of the length unit's power: None dimensionless, 1 length, 2 area).
+_PER_WAVELENGTH = {
+    "cext": ("mean extinction cross section per particle", 2),
+    "csca": ("mean scattering cross section per particle", 2),
+    "cabs": ("mean absorption cross section per particle", 2),
+    "cbk": ("mean backscattering cross section per particle", 2),
+    "qext": ("extinction efficiency of the mean geometric cross section", None),
+    "qsca": ("scattering efficiency of the mean geometric cross section", None),
+    "qabs": ("absorption efficiency of the mean geometric cross section", None),
+    "qbk": ("backscattering efficiency of the mean geometric cross section", None),
+    "qpr": ("radiation-pressure efficiency qext - g qsca", None),
+    "albedo": ("single-scattering albedo csca/cext", None),
+    "g": ("asymmetry parameter", None),
+    "reff": ("effective radius", 1),
+    "veff": ("effective variance", None),
+}
+_PER_ANGLE = {
+    "s11": "mean scattering-matrix element S11",
+    "s12": "mean scattering-matrix element S12",
+    "s33": "mean scattering-matrix element S33",
+    "s34": "mean scattering-matrix element S34",
+    "pol": "degree of polarisation -S12/S11",
+    "phase": "phase function, (1/2) integral over cos(theta) from -1 to 1 equal to 1",
+}
+
+
+def _units(power, length_unit):
+    if power is None:
+        return {"units": "1"}
+    if length_unit is None:
+        return {}
+    return {"units": length_unit if power == 1 else f"{length_unit}{power}"}
+
+
+def average_dataset(average, length_unit=None):
+    """See SizeAverage.to_xarray."""
+    import xarray
+
+    spectral = np.ndim(average.wavelength) != 0
+
+    def along(value):  # a single average as a spectrum of one wavelength
+        value = np.asarray(value)
+        return value if spectral else value[np.newaxis, ...]
+
+    values = {name: getattr(average, name) for name in _PER_WAVELENGTH
+              if name not in ("reff", "veff")}
+    values["reff"] = effective_radius(average.radius, average.weight)
+    values["veff"] = effective_variance(average.radius, average.weight)
+    data = {}
+    for name, (long_name, power) in _PER_WAVELENGTH.items():
+        data[name] = ("wavelength", along(values[name]),
+                      {"long_name": long_name, **_units(power, length_unit)})
+    for name, long_name in _PER_ANGLE.items():
+        data[name] = (("wavelength", "theta"), along(getattr(average, name)),
+                      {"long_name": long_name, "units": "1"})
+    index = along(average.m)
+    data["m_real"] = ("wavelength", index.real, {"long_name": "real part of the sphere's "
+                                                 "refractive index", "units": "1"})
+    data["m_imag"] = ("wavelength", index.imag, {"long_name": "imaginary part of the sphere's "
+                                                 "refractive index (positive: absorbing)",
+                                                 "units": "1"})
+    if getattr(average, "moments", None) is not None:
+        data["moments"] = (("wavelength", "moment"), along(average.moments),
+                           {"long_name": "Legendre moments chi_l of the phase function",
+                            "units": "1"})
+    coords = {
+        "wavelength": ("wavelength", along(average.wavelength),
+                       {"long_name": "vacuum wavelength", **_units(1, length_unit)}),
+        "theta": ("theta", np.asarray(average.theta),
+                  {"long_name": "scattering angle", "units": "degree"}),
+    }
+    attrs = {"Conventions": "CF-1.8", "medium": float(average.medium),
+             "title": "callvorel size average"}
+    if average.nang is not None:
+        attrs["nang"] = int(average.nang)
+    if getattr(average, "precision", None) is not None:
+        attrs["precision"] = average.precision
+    if getattr(average, "mu", None) is not None:
+        coords["mu"] = ("theta", np.asarray(average.mu),
+                        {"long_name": "cosine of the scattering angle", "units": "1"})
+    return xarray.Dataset(data, coords=coords, attrs=attrs)

@@ -1,0 +1,70 @@
+"""Size averages over a spectrum: one average per wavelength, stacked along a leading axis.
+
+polydisperse and lognormal take arrays of wavelengths and indices, which broadcast against each
+other to one 1-D spectrum; each entry is the single-wavelength call, computed in turn, so it is
+that call's result bit for bit. The lognormal quadrature chooses its own nodes at each
+wavelength: the radii and weights of the entries are padded to one length, a padded node having
+the radius NaN and the weight 0.
+"""
+
+from __future__ import annotations
+
+import dataclasses
+
+import numpy as np
+
+from . import _checks
+
+
+def is_spectrum(wavelength, m):
+    """Whether the wavelength or the index is given as an array rather than as one value."""
+    return np.ndim(wavelength) != 0 or np.ndim(m) != 0
+
+
+def spectrum_points(wavelength, m):
+    """The wavelengths (float64) and indices (complex128) of a spectrum, broadcast, 1-D."""
+    lam = np.asarray(_checks.reals(wavelength, "wavelength"), dtype=np.float64)
+    index = np.asarray(_checks.complexes(m, "m"), dtype=np.complex128)
+    try:
+        lam, index = np.broadcast_arrays(lam, index)
+    except ValueError:
+        raise ValueError(f"wavelength of shape {lam.shape} and m of shape {index.shape} do not "
+                         "broadcast against each other") from None
+    if lam.ndim > 1:
+        raise ValueError(f"a spectrum is 1-D: wavelength and m broadcast to shape {lam.shape}")
+    if lam.size == 0:
+        raise ValueError("a spectrum needs at least one wavelength")
+    return lam.copy(), index.copy()
+
+
+def _padded(rows, fill, dtype):
+    out = np.full((len(rows), max(row.size for row in rows)), fill, dtype=dtype)
+    for i, row in enumerate(rows):
+        out[i, :row.size] = row
+    return out
+
+
+def over_spectrum(average_at, wavelength, m):
+    """The SizeAverage of average_at(wavelength_k, m_k) for every point k of the spectrum.
+
+    Each field holds the entries' values along a leading wavelength axis; theta, medium and nang
+    are the same for every entry and are kept as they are.
+    """
+    lam, index = spectrum_points(wavelength, m)
+    entries = [average_at(float(lam[k]), complex(index[k])) for k in range(lam.size)]
+    first = entries[0]
+    stacked = {}
+    shared = ("theta", "medium", "nang", "mu", "precision")
+    for field in dataclasses.fields(first):
+        values = [getattr(e, field.name) for e in entries]
+        if field.name in shared:
+            stacked[field.name] = values[0]
+        elif field.name == "radius":
+            stacked[field.name] = _padded(values, np.nan, np.float64)
+        elif field.name == "weight":
+            stacked[field.name] = _padded(values, 0.0, np.float64)
+        elif field.name == "moments":
+            stacked[field.name] = None if values[0] is None else np.stack(values)
+        else:
+            stacked[field.name] = np.stack([np.asarray(v) for v in values])
+    return dataclasses.replace(first, **stacked)
