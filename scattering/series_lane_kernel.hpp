@@ -187,7 +187,7 @@ CALLVOREL_LANE_TARGET inline void addAmplitudes(LaneValues (&sums)[kLaneSums][kM
   addTo<R>(sums, kSumMirBIm, j, R::mul(R::sub(bp, at), k));
 }
 
-// The series loop of the group (runSeries in sphere_computation.cpp), n = 1 .. maxN. Full: the
+// The series loop of the group (runSeries in series_loop.hpp), n = 1 .. maxN. Full: the
 // binary64 series (series_loop.hpp), with every efficiency sum in binary64 and psi_n above the
 // lane's upwardEnd from D_n(x).
 template <class R, bool Full>

@@ -1,18 +1,19 @@
 // The series of several spheres at once, one sphere per lane of a register (four with AVX2, eight
 // with AVX-512F): the downward recurrence of D_n, the Riccati-Bessel recurrences, a_n, b_n and the
-// sums of Qsca and g, and for few angles also the amplitude sums, whose angular functions are the
-// same for every sphere of a batch.
+// efficiency sums, and for few angles also the amplitude sums, whose angular functions are the
+// same for every sphere of a batch. Both precisions: the program's series (binary32 sums of Qsca
+// and g) and the binary64 one (series_lanes64.hpp), each as series_loop.hpp writes it.
 //
-// Each lane performs exactly the operations of the one-sphere series (sphere_computation.cpp), in
-// the same order and precision. Where the one-sphere code branches (Smith's quotient on the larger
-// part of the divisor, the scaled modulus on the larger part and on zero), the lanes compute both
-// forms and keep, lane by lane, the one the branch would take. A lane whose sphere has ended
-// (n > N) gets a_n = b_n = 0, whose contributions to every sum are zeros; a sum that starts at +0
-// never becomes -0 (a round-to-nearest sum is -0 only when both addends are), so adding a zero
-// leaves it as it is. Before its start (k > NSTART) a lane's D_k stays 0, the start value. The
-// sums of Qsca and g are binary32: each sum is formed in binary64 and rounded to binary32, which
-// gives the binary32 sum, as binary64 has more than twice the precision of binary32 (rounding
-// twice is then harmless for a sum).
+// Each lane performs exactly the operations of the one-sphere series (series_loop.hpp,
+// log_derivative.cpp), in the same order and precision. Where the one-sphere code branches (Smith's
+// quotient on the larger part of the divisor, the scaled modulus on the larger part and on zero),
+// the lanes compute both forms and keep, lane by lane, the one the branch would take. A lane whose
+// sphere has ended (n > N) gets a_n = b_n = 0, whose contributions to every sum are zeros; a sum
+// that starts at +0 never becomes -0 (a round-to-nearest sum is -0 only when both addends are), so
+// adding a zero leaves it as it is. Before its start (k > NSTART) a lane's D_k stays 0, the start
+// value. The program's sums of Qsca and g are binary32: each sum is formed in binary64 and rounded
+// to binary32, which gives the binary32 sum, as binary64 has more than twice the precision of
+// binary32 (rounding twice is then harmless for a sum).
 //
 // With finite values every lane therefore has the bits of the one-sphere series. A value that is
 // not finite ends in the results (see sphere_computation.cpp and lane_sweep.hpp), and a sphere
