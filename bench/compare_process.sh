@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds callvorel three times and times the whole programs side by side on a large and a small
-# case: several repetitions, taking the builds in turn, median wall time of each. The builds:
+# case: several repetitions, taking the builds in turn; the median wall time of each, and the
+# median and range of the round-by-round ratios to the fast build. The builds:
 #   scalar   the straightforward scalar form (CALLVOREL_SCALAR=ON), the reference;
 #   autovec  the same source with the compiler's own vectoriser left on
 #            (CALLVOREL_SCALAR_VECTORIZE=ON), to show what the compiler finds by itself;
@@ -51,6 +52,8 @@ run() {
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# spread: the median and the range of the numbers on standard input, as "M (LO - HI)".
+spread() { sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f (%.2f - %.2f)", m, v[1], v[NR] }'; }
 
 compare_case() {  # compare_case <name> <input text>
   local name=$1 input=$work/$1.in b
@@ -71,9 +74,15 @@ compare_case() {  # compare_case <name> <input text>
   ts=$(median <"$work/$name.scalar.times")
   ta=$(median <"$work/$name.autovec.times")
   tf=$(median <"$work/$name.fast.times")
-  awk -v n="$name" -v s="$ts" -v a="$ta" -v f="$tf" -v same="$same" -v r="$reps" 'BEGIN {
-    printf "%-6s scalar %8.4f s   autovec %8.4f s   fast %8.4f s   scalar/fast %6.2f   autovec/fast %6.2f   (median of %d)   identical output: %s\n",
-      n, s, a, f, s / f, a / f, r, same }'
+  # The ratios of each round, whose builds ran one right after the other: the machine's drift
+  # between rounds falls out of them.
+  local rs ra
+  rs=$(paste "$work/$name.scalar.times" "$work/$name.fast.times" | awk '{ printf "%.6f\n", $1 / $2 }' | spread)
+  ra=$(paste "$work/$name.autovec.times" "$work/$name.fast.times" | awk '{ printf "%.6f\n", $1 / $2 }' | spread)
+  awk -v n="$name" -v s="$ts" -v a="$ta" -v f="$tf" -v rs="$rs" -v ra="$ra" -v same="$same" -v r="$reps" 'BEGIN {
+    printf "%-6s scalar %8.4f s   autovec %8.4f s   fast %8.4f s   (median of %d)\n", n, s, a, f, r
+    printf "       scalar/fast %s   autovec/fast %s   (round by round: median, range)   identical output: %s\n",
+      rs, ra, same }'
   [ "$same" = yes ]
 }
 
@@ -92,6 +101,19 @@ median_time() {  # median_time <run|run_piped> <binary> <input text>: median wal
   local input=$work/timed.in
   printf '%b' "$3" >"$input"
   for ((i = 0; i < reps; i++)); do "$1" "$2" "$input" "$work/timed"; done | median
+}
+
+# median_difference <run|run_piped> <binary> <input A> <input B>: the median of A's wall time less
+# B's, the two run in turn round by round.
+median_difference() {
+  local a=$work/a.in b=$work/b.in ta tb
+  printf '%b' "$3" >"$a"
+  printf '%b' "$4" >"$b"
+  for ((i = 0; i < reps; i++)); do
+    ta=$("$1" "$2" "$a" "$work/timed")
+    tb=$("$1" "$2" "$b" "$work/timed")
+    awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.6f\n", a - b }'
+  done | median
 }
 
 echo "builds: $root/scalar, $root/autovec, $root/fast"
@@ -114,12 +136,11 @@ awk -v h="$hello" -v s="$small" 'BEGIN {
   printf "start-up of a one-line C++ program %.4f s; small case %.4f s (%.2f times that)\n", h, s, s / h }'
 tiny="1.0\n0\n(1.5,0.01)\n1\n0.1\n"
 for how in run run_piped; do
-  rows=$(median_time $how "$root/fast/callvorel" "${tiny}1000\n0\n(0,0)\n")
-  norows=$(median_time $how "$root/fast/callvorel" "${tiny}2\n0\n(0,0)\n")
+  rows=$(median_difference $how "$root/fast/callvorel" "${tiny}1000\n0\n(0,0)\n" "${tiny}2\n0\n(0,0)\n")
   total=$(median_time $how "$root/fast/callvorel" "$big")
   where=$([ $how = run ] && echo "a file" || echo "a pipe")
-  awk -v r="$rows" -v n="$norows" -v t="$total" -v w="$where" 'BEGIN {
+  awk -v r="$rows" -v t="$total" -v w="$where" 'BEGIN {
     printf "the 1999 rows of the big case, standard output into %s: %.4f s of %.4f s (%.1f%%)\n",
-      w, r - n, t, 100 * (r - n) / t }'
+      w, r, t, 100 * r / t }'
 done
 exit $status
