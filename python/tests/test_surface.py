@@ -6,7 +6,6 @@ import multiprocessing
 import pickle
 
 import numpy as np
-import pytest
 
 import callvorel
 from conftest import GOLDEN
