@@ -62,6 +62,11 @@ def medium_index(medium):
     return medium
 
 
+def size_parameter(radius, wavelength, medium=1.0):
+    """x = ((2 pi radius) medium)/wavelength in binary64, in this order (floats or arrays)."""
+    return ((2.0 * np.pi * radius) * medium) / wavelength
+
+
 def relative_index(m, medium=1.0):
     """m / medium in binary64, each part divided on its own (complex or complex128 array)."""
     medium = medium_index(medium)

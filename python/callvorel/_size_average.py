@@ -192,7 +192,7 @@ class WeightedSums:
         """The spheres' x: in binary32 as the program forms it, or ((2 pi r) medium)/wavelength
         in binary64."""
         if self.precision == "double":
-            return ((2.0 * np.pi * radius) * self.medium) / self.wavelength
+            return _double.size_parameter(radius, self.wavelength, self.medium)
         return size_parameter(radius, self.wavelength, self.medium)
 
     def _cost(self, x):
@@ -298,7 +298,7 @@ def _named(error, start, radius, describe):
 def check_sizes(radius, wavelength, medium, describe, precision="single"):
     """ValueError naming the first radius whose size parameter is 0 in the precision."""
     if precision == "double":
-        x = ((2.0 * np.pi * radius) * medium) / wavelength
+        x = _double.size_parameter(radius, wavelength, medium)
     else:
         x = size_parameter(radius, wavelength, medium)
     zero = np.flatnonzero(x == 0)
