@@ -7,7 +7,6 @@ they hold None or anything that is not a number, which numpy would otherwise tur
 
 import numbers
 import operator
-import os
 
 import numpy as np
 
@@ -16,7 +15,7 @@ from . import _core
 # More threads than any machine has cores; the compiled batch refuses more.
 MAX_THREADS = 65536
 # The range of the compiled functions' angle count argument (a C long long).
-_COUNT_RANGE = (-(2**63), 2**63 - 1)
+COUNT_RANGE = (-(2**63), 2**63 - 1)
 
 _REAL_KINDS = "biuf"
 _COMPLEX_KINDS = "biufc"
@@ -57,7 +56,7 @@ def nang_argument(nang):
 
 
 def _in_count_range(nang):
-    lowest, highest = _COUNT_RANGE
+    lowest, highest = COUNT_RANGE
     return min(max(nang, lowest), highest)
 
 
@@ -131,6 +130,4 @@ def complex_number(value, name):
 
 def hardware_threads(threads):
     """The threads a batch of `threads` (0: every hardware thread) runs on."""
-    if threads:
-        return threads
-    return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    return threads if threads else _core.default_threads()

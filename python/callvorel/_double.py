@@ -11,9 +11,6 @@ import numpy as np
 
 from . import _checks, _core
 
-# The range of the compiled functions' angle count argument (a C long long).
-_COUNT_RANGE = (-(2**63), 2**63 - 1)
-
 # Per-sphere and per-angle results of the compiled batch, in the order it takes its arrays.
 PER_SPHERE = ("qext", "qsca", "qabs", "qbk", "g", "qpr")
 PER_ANGLE = ("s1", "s2", "s11", "s12", "s33", "s34", "pol")
@@ -35,7 +32,7 @@ def _angle_array(values, name):
 
 def _nang(nang):
     nang = _checks.integer(nang, "nang")
-    lowest, highest = _COUNT_RANGE
+    lowest, highest = _checks.COUNT_RANGE
     if nang > highest:
         raise _core.LimitError(f"nang = {nang} is too large")
     return max(nang, lowest)
