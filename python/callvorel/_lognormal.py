@@ -145,7 +145,8 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
               precision: str = "double", moments: int | None = None) -> SizeAverage:
     """Number-weighted means over a log-normal size distribution.
 
-    m is the sphere's own refractive index and medium (default 1) the real index of the
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
     surrounding medium; the spheres are computed with the relative index m/medium.
 
     The number of particles per unit ln r is a normal density in ln r with mean ln(median_radius)

@@ -35,7 +35,8 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
             medium: float = 1.0) -> Scattering:
     """Scattering by one homogeneous sphere.
 
-    m is the sphere's own refractive index and medium (default 1) the real index of the
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
     surrounding medium; the sphere is computed with the relative index m/medium.
 
     Parameters
@@ -107,7 +108,8 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
                  medium: float = 1.0) -> ScatteringBatch:
     """Scattering by many spheres, across threads, each sphere bit for bit as scatter() gives it.
 
-    m is the sphere's own refractive index and medium (default 1) the real index of the
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
     surrounding medium; the spheres are computed with the relative index m/medium.
 
     Parameters
@@ -163,7 +165,8 @@ def coefficients(x: float, m: complex, *, gain: bool = False,
                  medium: float = 1.0) -> Coefficients:
     """The expansion coefficients a_n and b_n, n = 1 .. N, of the binary64 series of a sphere.
 
-    m is the sphere's own refractive index and medium (default 1) the real index of the
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
     surrounding medium; the sphere is computed with the relative index m/medium.
 
     Parameters

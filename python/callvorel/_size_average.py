@@ -315,7 +315,8 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
                  precision: str = "double", moments: int | None = None) -> SizeAverage:
     """Number-weighted means of the scattering results over a set of sphere radii.
 
-    m is the sphere's own refractive index and medium (default 1) the real index of the
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
     surrounding medium; the spheres are computed with the relative index m/medium.
 
     Parameters

@@ -172,7 +172,8 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
           store_chunk: int | None = None) -> Table:
     """Scattering results for every pair of an index m[i] and a size parameter x[j].
 
-    m is the sphere's own refractive index and medium (default 1) the real index of the
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
     surrounding medium; the table holds the relative indices m/medium.
 
     Parameters

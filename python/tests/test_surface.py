@@ -26,6 +26,10 @@ def test_the_public_names_and_how_they_present_themselves():
             signature = inspect.signature(item)
             assert signature.return_annotation is not inspect.Signature.empty, name
             assert "Parameters\n    ----------" in item.__doc__, name
+            if "m" in signature.parameters and "medium" in signature.parameters:
+                opening = " ".join(item.__doc__.split("\n\n")[1].split())
+                assert "sphere's own refractive index, k >= 0 for an absorbing" in opening, name
+                assert "m/medium" in opening, name
     assert repr(callvorel.scatter(5.0, 1.5, nang=3)).startswith("Scattering(x=5.0, m=(1.5+0j)")
     assert str(inspect.signature(callvorel.lognormal)).startswith(
         "(median_radius: 'float', gsd: 'float', wavelength: 'ArrayLike', m: 'ArrayLike'")
