@@ -200,7 +200,8 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     Then h is halved, which keeps every node already computed, until no mean named under rtol
     changes by more than rtol from one step to the next. An index with a NaN part, or of no
     contrast (m equal to medium), returns at once. Averages of binary32 results do not settle
-    much below rtol = 1e-6 (precision "single"). Ctrl-C stops it within a call of the batch (well under a second).
+    much below rtol = 1e-6 (precision "single"). Ctrl-C stops it within a call of the batch
+    (well under a second).
     """
     if is_spectrum(wavelength, m):
         return over_spectrum(lambda lam, index: lognormal(

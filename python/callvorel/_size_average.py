@@ -366,9 +366,10 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     -----
     With precision "single" each sphere is computed as the program computes it:
     x = ((2pi_f*radius)*medium)/wavelength in binary32 and m/medium by Smith's quotient in
-    binary32 (see size_parameter and relative_index), then the batch of the C++ library. The averages are accumulated in float64
-    from the binary32 results, cross sections as pi*radius^2*Q with radius in float64. Ctrl-C
-    stops it within a call of the batch (well under a second).
+    binary32 (see size_parameter and relative_index), then the batch of the C++ library. The
+    averages are accumulated in float64 from the binary32 results, cross sections as
+    pi*radius^2*Q with radius in float64. Ctrl-C stops it within a call of the batch (well under
+    a second).
     """
     if is_spectrum(wavelength, m):
         return over_spectrum(lambda lam, index: polydisperse(
