@@ -128,6 +128,15 @@ def complex_number(value, name):
     return complex(array)
 
 
+def medium_index(medium):
+    """The medium's real index as a float: TypeError for anything but one real number,
+    ValueError for one that is not positive and finite."""
+    medium = real(medium, "medium")
+    if not (np.isfinite(medium) and medium > 0):
+        raise ValueError(f"medium must be a positive finite index, got {medium}")
+    return medium
+
+
 def hardware_threads(threads):
     """The threads a batch of `threads` (0: every hardware thread) runs on."""
     return threads if threads else _core.default_threads()

@@ -51,14 +51,6 @@ def angles(nang, theta=None, mu=None):
     return _core.angles64(*angle_arguments(nang, theta, mu))
 
 
-def medium_index(medium):
-    """The medium's real index as a float, or ValueError for one that is not positive."""
-    medium = float(medium)
-    if not (np.isfinite(medium) and medium > 0):
-        raise ValueError(f"medium must be a positive finite index, got {medium}")
-    return medium
-
-
 def size_parameter(radius, wavelength, medium=1.0):
     """x = ((2 pi radius) medium)/wavelength in binary64, in this order (floats or arrays)."""
     return ((2.0 * np.pi * radius) * medium) / wavelength
@@ -66,7 +58,7 @@ def size_parameter(radius, wavelength, medium=1.0):
 
 def relative_index(m, medium=1.0):
     """m / medium in binary64, each part divided on its own (complex or complex128 array)."""
-    medium = medium_index(medium)
+    medium = _checks.medium_index(medium)
     m = np.asarray(m, dtype=np.complex128)
     if medium == 1.0:
         return m

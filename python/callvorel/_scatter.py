@@ -98,7 +98,7 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     m = _checks.complex_number(m, "m")
     if precision == "double":
         return from_double(Scattering, _double.scatter(x, m, nang, theta, mu, gain, medium))
-    m = _single_index(m, _double.medium_index(medium))
+    m = _single_index(m, _checks.medium_index(medium))
     return from_core(Scattering, _core.scatter(x, m, _checks.nang_argument(nang)))
 
 
@@ -157,7 +157,7 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
         values = _double.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
         return from_double(ScatteringBatch, values)
     nang = _checks.nang_argument(nang)
-    m = _single_index(m, _double.medium_index(medium))
+    m = _single_index(m, _checks.medium_index(medium))
     return from_core(ScatteringBatch, _core.scatter_many(x, m, nang, threads))
 
 

@@ -157,11 +157,9 @@ class SizeAverage:
 
 
 def _check_optics(wavelength, m, medium):
-    wavelength, medium = _checks.real(wavelength, "wavelength"), _checks.real(medium, "medium")
+    wavelength, medium = _checks.real(wavelength, "wavelength"), _checks.medium_index(medium)
     if not (np.isfinite(wavelength) and wavelength > 0):
         raise ValueError(f"wavelength must be positive and finite, got {wavelength}")
-    if not (np.isfinite(medium) and medium > 0):
-        raise ValueError(f"medium must be a positive finite index, got {medium}")
     if np.ndim(m) != 0:
         raise ValueError("m must be one complex index for the whole distribution")
     return wavelength, _checks.complex_number(m, "m"), medium

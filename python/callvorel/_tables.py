@@ -245,9 +245,7 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     x = x if single else x.astype(np.float64)
     if x.ndim != 1 or m.ndim != 1:
         raise ValueError("x and m must be 1-D (or scalars)")
-    medium = _checks.real(medium, "medium")
-    if not (np.isfinite(medium) and medium > 0):
-        raise ValueError(f"medium must be a positive finite index, got {medium}")
+    medium = _checks.medium_index(medium)
     if medium != 1.0:
         m = relative_index(m, medium) if single else _double.relative_index(m, medium)
     threads = _checks.threads_argument(threads)

@@ -41,6 +41,33 @@ def test_nang_and_threads_are_checked_alike_everywhere(nang, threads, error, mes
         _CALLS[name](np.int64(2), np.int32(1))
 
 
+# Each public function that takes the medium's index, called with the medium as given.
+_WITH_MEDIUM = {
+    "scatter": lambda n: callvorel.scatter(1.0, 1.5, medium=n),
+    "scatter single": lambda n: callvorel.scatter(1.0, 1.5, medium=n, precision="single"),
+    "scatter_many": lambda n: callvorel.scatter_many([1.0], 1.5, medium=n),
+    "coefficients": lambda n: callvorel.coefficients(1.0, 1.5, medium=n),
+    "legendre_moments": lambda n: callvorel.legendre_moments(1.0, 1.5, medium=n),
+    "table": lambda n: callvorel.table([1.0], [1.5], 3, progress=False, medium=n),
+    "polydisperse": lambda n: callvorel.polydisperse([0.1], [1.0], 0.55, 1.5, 3, medium=n),
+    "lognormal": lambda n: callvorel.lognormal(0.1, 1.5, 0.55, 1.5, 3, medium=n, points=3),
+}
+
+
+@pytest.mark.parametrize("medium, error, message", [
+    ("1.33", TypeError, "^medium must hold real numbers, not <U4 values$"),
+    (None, TypeError, "^medium must hold real numbers, not NoneType None$"),
+    (1.33 + 0j, TypeError, "^medium must hold real numbers, not complex128 values$"),
+    ([1.33, 1.0], TypeError, "^medium must be one real number, not an array of shape"),
+    (0.0, ValueError, "^medium must be a positive finite index, got 0.0$"),
+    (float("nan"), ValueError, "^medium must be a positive finite index, got nan$"),
+])
+def test_the_medium_is_checked_alike_everywhere(medium, error, message):
+    for name, call in _WITH_MEDIUM.items():
+        with pytest.raises(error, match=message):
+            call(medium)
+
+
 @pytest.mark.parametrize("call", [
     lambda: callvorel.scatter(None, 1.5),
     lambda: callvorel.scatter(1.0, "1.5"),
