@@ -94,17 +94,17 @@ class SizeAverage:
     moments: np.ndarray | None = None
 
     @property
-    def qpr(self):
+    def qpr(self) -> float | np.ndarray:
         """Radiation-pressure efficiency qext - g qsca of the mean geometric cross section."""
         return self.qext - self.g * self.qsca
 
     @property
-    def reff(self):
+    def reff(self) -> float | np.ndarray:
         """Effective radius int r^3 n / int r^2 n, in the radius' length unit."""
         return effective_radius(self.radius, self.weight)
 
     @property
-    def veff(self):
+    def veff(self) -> float | np.ndarray:
         """Effective variance int (r - reff)^2 r^2 n / (reff^2 int r^2 n), dimensionless."""
         return effective_variance(self.radius, self.weight)
 
