@@ -10,7 +10,7 @@ from dataclasses import dataclass
 
 import numpy as np
 
-from . import _core
+from . import _double
 
 _EFFICIENCIES = ("qext", "qsca", "qabs", "qbk", "g", "qpr")
 
@@ -171,10 +171,6 @@ class Coefficients:
         return f"Coefficients(x={self.x!r}, m={self.m!r}, N={self.n.size})"
 
 
-def _grid_cosines(nang):
-    return _core.angles64(nang, None, None)[2]
-
-
 def from_core(kind, result):
     """A "single" record of `kind` from the compiled module's binary32 result, which gives its
     values at once in the order of the record's first fields; qpr in binary32 and the grid's
@@ -183,7 +179,7 @@ def from_core(kind, result):
     qext, qsca, g = (np.float32(values[q]) for q in ("qext", "qsca", "g"))
     qpr = qext - g * qsca
     values["qpr"] = float(qpr) if kind is Scattering else qpr
-    values["mu"] = _grid_cosines(values["nang"])
+    values["mu"] = _double.angles(values["nang"])[2]
     return kind(**values, precision="single")
 
 
