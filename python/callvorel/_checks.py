@@ -108,6 +108,14 @@ def complexes(values, name):
     return _numbers(values, name, _COMPLEX_KINDS, "numbers")
 
 
+def size_parameters(values):
+    """The size parameters of a batch: a 1-D array of real numbers, or TypeError/ValueError."""
+    x = reals(values, "x")
+    if x.ndim != 1:
+        raise ValueError(f"x must be a 1-D array of size parameters, not of shape {x.shape}")
+    return x
+
+
 def real(value, name):
     """One real number as a Python float, or TypeError."""
     if type(value) is float:

@@ -75,9 +75,7 @@ def scatter(x, m, nang, theta, mu, gain, medium):
 
 def scatter_many(x, m, nang, theta, mu, gain, medium, threads):
     """Many spheres: a dict of per-sphere arrays (n,), per-angle arrays (n, A) and the angles."""
-    x = np.asarray(x, dtype=np.float64)
-    if x.ndim != 1:
-        raise ValueError(f"x must be a 1-D array of size parameters, not of shape {x.shape}")
+    x = np.asarray(_checks.size_parameters(x), dtype=np.float64)
     m = relative_index(m, medium)
     if m.ndim > 1:
         raise ValueError("m must be one index or a 1-D array of one index per sphere")

@@ -150,7 +150,7 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     ((3000,), (3000, 361), dtype('float64'))
     """
     precision = precision_argument(precision, theta, mu)
-    x = _checks.reals(x, "x")
+    x = _checks.size_parameters(x)
     m = _checks.complexes(m, "m")
     threads = _checks.threads_argument(threads)
     if precision == "double":

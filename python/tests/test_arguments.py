@@ -1,6 +1,8 @@
 """Every public function checks nang, threads and its numbers alike, with the same messages, and
 an index with a NaN or infinite part gives NaN results in a table as in a batch."""
 
+import re
+
 import numpy as np
 import pytest
 
@@ -98,3 +100,12 @@ def test_a_table_gives_nan_rows_for_nan_and_infinite_indices_as_a_batch_does():
         for q in ("qext", "g", "s11", "pol"):
             np.testing.assert_array_equal(getattr(t, q)[i], getattr(row, q), err_msg=q)
     assert np.all(np.isnan(t.qext[:3])) and np.all(np.isfinite(t.qext[3, :2]))
+
+
+@pytest.mark.parametrize("x", [1.0, [[1.0, 2.0]]])
+def test_a_batch_refuses_x_that_is_not_1_d_alike_in_both_precisions(x):
+    shape = np.shape(x)
+    for precision in ("double", "single"):
+        with pytest.raises(ValueError, match=f"^x must be a 1-D array of size parameters, not of "
+                                             f"shape {re.escape(str(shape))}$"):
+            callvorel.scatter_many(x, 1.5, precision=precision)
