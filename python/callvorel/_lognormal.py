@@ -9,7 +9,7 @@ from numpy.typing import ArrayLike
 
 from . import _checks, _core
 from ._scatter import precision_argument
-from ._size_average import (SizeAverage, WeightedSums, _check_optics, check_sizes,
+from ._size_average import (SizeAverage, WeightedSums, check_optics, check_sizes,
                             moments_argument, with_moments)
 from ._spectra import is_spectrum, over_spectrum
 
@@ -184,8 +184,8 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     Raises
     ------
     LimitError
-        For nang above 1000, or when a node whose weight counts at rtol passes the library's
-        limits (naming its radius).
+        When a node whose weight counts at rtol passes the library's limits (naming its
+        radius); with "single" also for nang above 1000.
     ConvergenceWarning
         (A warning) when the refinement stops at 2**18 nodes; converged is then False.
 
@@ -215,7 +215,7 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
 def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, threads, theta,
                mu, precision):
     """lognormal at one wavelength, without the moments."""
-    wavelength, m, medium = _check_optics(wavelength, m, medium)
+    wavelength, m, medium = check_optics(wavelength, m, medium)
     median_radius = _checks.real(median_radius, "median_radius")
     gsd, rtol = _checks.real(gsd, "gsd"), _checks.real(rtol, "rtol")
     if not (np.isfinite(median_radius) and median_radius > 0):

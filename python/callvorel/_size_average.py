@@ -156,7 +156,8 @@ class SizeAverage:
                 f"precision={self.precision!r})")
 
 
-def _check_optics(wavelength, m, medium):
+def check_optics(wavelength, m, medium):
+    """(wavelength, m, medium) of one average, checked: one positive wavelength, one index."""
     wavelength, medium = _checks.real(wavelength, "wavelength"), _checks.medium_index(medium)
     if not (np.isfinite(wavelength) and wavelength > 0):
         raise ValueError(f"wavelength must be positive and finite, got {wavelength}")
@@ -353,10 +354,11 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     Raises
     ------
     ValueError
-        For radii or weights outside their ranges, or a radius whose size parameter is 0 in
-        binary32 (naming it).
+        For radii or weights outside their ranges, a radius whose size parameter is 0 in the
+        precision computed (naming it), or the arguments scatter refuses.
     LimitError
-        For nang above 1000 or a sphere whose series is too long, naming radius[i].
+        For a sphere whose series is too long, naming radius[i]; with "single" also for nang
+        above 1000.
     TypeError
         For None or anything but numbers, or a nang or threads that is not an integer.
 
@@ -384,7 +386,7 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
         raise ValueError("every radius must be positive and finite")
     if not np.all(np.isfinite(weight) & (weight >= 0)) or not weight.sum() > 0:
         raise ValueError("weights must be finite and non-negative with a positive sum")
-    wavelength, m, medium = _check_optics(wavelength, m, medium)
+    wavelength, m, medium = check_optics(wavelength, m, medium)
     check_sizes(radius, wavelength, medium, lambda i: f"radius[{i}] = {radius[i]!r}", precision)
     moments = moments_argument(moments)
     sums = WeightedSums(wavelength, m, nang, medium, threads, precision, theta, mu)
