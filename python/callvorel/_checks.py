@@ -48,11 +48,11 @@ def angle_count(nang):
 
 
 def nang_argument(nang):
-    """nang as an int the compiled functions take, checked as angle_count checks it."""
+    """The nang of the grid the compiled functions compute for `nang` (below 2 it counts as 2),
+    as an int, checked as angle_count checks it."""
     if type(nang) is int and abs(nang) <= _core.MAX_ANGLE_COUNT:
-        return nang  # the common case, at no cost
-    angle_count(nang)
-    return _in_count_range(integer(nang, "nang"))
+        return (_count_of(nang) + 1) // 2  # the common case, without the checks
+    return (angle_count(nang) + 1) // 2
 
 
 def _in_count_range(nang):

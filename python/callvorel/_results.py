@@ -30,7 +30,8 @@ class Scattering:
     m : complex
         The refractive index relative to the medium, m/medium, as computed.
     nang : int or None
-        The angle count from 0 to 90 degrees, as given; None for angles given as theta or mu.
+        The angle count from 0 to 90 degrees of the grid computed (a nang below 2 counts as 2);
+        None for angles given as theta or mu.
     qext : float
         Extinction efficiency: extinction cross-section / (pi a^2).
     qsca : float
@@ -99,7 +100,8 @@ class ScatteringBatch:
     m : numpy.ndarray of complex128 (complex64 for "single"), shape (n,)
         The relative indices m/medium.
     nang : int or None
-        The angle count from 0 to 90 degrees, as given; None for angles given as theta or mu.
+        The angle count from 0 to 90 degrees of the grid computed (a nang below 2 counts as 2);
+        None for angles given as theta or mu.
     qext, qsca, qabs, qbk, g, qpr : numpy.ndarray of float64 (float32 for "single"), shape (n,)
         The efficiencies and the asymmetry parameter, as in Scattering.
     theta : numpy.ndarray of float64, shape (A,)

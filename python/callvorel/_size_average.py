@@ -53,7 +53,8 @@ class SizeAverage:
     section is s11/k^2). pol = -s12/s11. phase = 4 pi s11/(k^2 csca), k = 2 pi medium/wavelength,
     so that (1/2) * integral of phase over cos(theta) from -1 to 1 is 1. radius, weight: the
     spheres averaged over and their normalised number weights. wavelength, medium, m, nang: the
-    arguments (nang None for angles given as theta or mu). points: the number of radii;
+    arguments (nang that of the grid, below 2 counted as 2; None for angles given as theta or
+    mu). points: the number of radii;
     converged: False only when a quadrature stopped at its node limit before reaching its
     tolerance. mu: the cosines of theta. precision: "double" (binary64 spheres) or "single" (the
     program's binary32 spheres). moments: the Legendre moments chi_0 .. chi_L of the phase

@@ -41,8 +41,9 @@ class Table:
 
     x (the size parameters as computed), m (the relative indices as computed), theta (float64,
     degrees: the 2*nang-1 angles of the grid from 0 to 180, or the angles given), mu (their
-    cosines), nang (None for angles given). qext, qsca, qabs, qbk, g, qpr: arrays of shape
-    (len(m), len(x)); s11, s12, s33, s34, pol: arrays of shape (len(m), len(x), len(theta)).
+    cosines), nang (of the grid, below 2 counted as 2; None for angles given). qext, qsca,
+    qabs, qbk, g, qpr: arrays of shape (len(m), len(x)); s11, s12, s33, s34, pol: arrays of
+    shape (len(m), len(x), len(theta)).
     Entry [i, j] is the sphere m[i], x[j], bit for bit the result of
     callvorel.scatter(x[j], m[i], ...) with the same angles and precision: float64 (complex128
     m) for precision "double", float32 (complex64 m) for "single".

@@ -109,3 +109,15 @@ def test_a_batch_refuses_x_that_is_not_1_d_alike_in_both_precisions(x):
         with pytest.raises(ValueError, match=f"^x must be a 1-D array of size parameters, not of "
                                              f"shape {re.escape(str(shape))}$"):
             callvorel.scatter_many(x, 1.5, precision=precision)
+
+
+@pytest.mark.parametrize("nang", [-5, 0, 1, 2, 7])
+def test_a_result_holds_the_nang_of_its_grid_in_both_precisions(nang):
+    grid = max(nang, 2)
+    for precision in ("double", "single"):
+        results = [callvorel.scatter(1.0, 1.5, nang, precision=precision),
+                   callvorel.scatter_many([1.0], 1.5, nang, precision=precision),
+                   callvorel.table([1.0], [1.5], nang, progress=False, precision=precision),
+                   callvorel.polydisperse([0.1], [1.0], 0.55, 1.5, nang, precision=precision)]
+        for result in results:
+            assert (result.nang, result.theta.size) == (grid, 2 * grid - 1), (precision, result)
