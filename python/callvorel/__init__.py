@@ -15,6 +15,7 @@ program's binary32 computation bit for bit (precision="single").
                                             a_n and b_n of the binary64 series -> Coefficients
     scattering_angles(nang=91)              the angles of the grid, in degrees
     LimitError                              a series too long; in binary32 also nang above 1000
+    MAX_ANGLE_COUNT, MAX_SERIES_LENGTH      the binary32 limits: 1000 angles, 150000 terms
 
 The program's report files read back, and a picture of S11 and P against the angle:
 
@@ -24,12 +25,13 @@ The program's report files read back, and a picture of S11 and P against the ang
                                             S11 or the phase function (log axis) and P against
                                             theta, with matplotlib
 
-Size distributions and lookup tables (each also with theta=, mu= and precision=):
+Size distributions and lookup tables (each also with threads=, theta=, mu= and precision=):
 
     polydisperse(radius, weight, wavelength, m, nang=91, medium=1.0)
                                             number-weighted means over given radii -> SizeAverage
     lognormal(median_radius, gsd, wavelength, m, nang=91, medium=1.0, rtol=1e-5, points=None)
                                             the same over a log-normal distribution
+    ConvergenceWarning                      lognormal stopped at its node limit before rtol
     table(x, m, nang=91, client=None, progress=True, *, threads=None, timeout=...)
                                             every pair (m[i], x[j]) on all cores, or on a Dask
                                             cluster -> Table (to_xarray() for an xarray.Dataset)
@@ -43,7 +45,11 @@ SizeAverage gives reff, veff, qpr, optical_coefficients(number_density= or volum
 (-> OpticalCoefficients) and to_xarray(); table(..., store=PATH) fills a Zarr store chunk by
 chunk and resumes it; Table.to_netcdf(path) writes a whole file or none.
 
-From the shell: python3 -m callvorel plot callvorel.out -o phase.png [--phase] [--dpi N]
+From the shell:
+
+    python3 -m callvorel plot callvorel.out -o phase.png [--case N] [--phase] [--dpi N]
+    python3 -m callvorel serve [--host 127.0.0.1] [--port 8000]
+                                            the calculator in the browser, at http://HOST:PORT/
 
 Example
 -------

@@ -47,6 +47,11 @@ def size_parameter(radius: ArrayLike, wavelength: ArrayLike,
 def relative_index(m: ArrayLike, medium: ArrayLike = 1.0) -> np.ndarray:
     """The sphere's index relative to the medium, m/medium, as the program computes it.
 
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
+    surrounding medium; the result is the relative index m/medium with which
+    scatter(..., medium=medium, precision="single") computes the sphere.
+
     Parameters
     ----------
     m : array_like

@@ -7,7 +7,6 @@ they hold None or anything that is not a number, which numpy would otherwise tur
 
 import numbers
 import operator
-import os
 
 import numpy as np
 
@@ -16,7 +15,7 @@ from . import _core
 # More threads than any machine has cores; the compiled batch refuses more.
 MAX_THREADS = 65536
 # The range of the compiled functions' angle count argument (a C long long).
-_COUNT_RANGE = (-(2**63), 2**63 - 1)
+COUNT_RANGE = (-(2**63), 2**63 - 1)
 
 _REAL_KINDS = "biuf"
 _COMPLEX_KINDS = "biufc"
@@ -49,15 +48,15 @@ def angle_count(nang):
 
 
 def nang_argument(nang):
-    """nang as an int the compiled functions take, checked as angle_count checks it."""
+    """The nang of the grid the compiled functions compute for `nang` (below 2 it counts as 2),
+    as an int, checked as angle_count checks it."""
     if type(nang) is int and abs(nang) <= _core.MAX_ANGLE_COUNT:
-        return nang  # the common case, at no cost
-    angle_count(nang)
-    return _in_count_range(integer(nang, "nang"))
+        return (_count_of(nang) + 1) // 2  # the common case, without the checks
+    return (angle_count(nang) + 1) // 2
 
 
 def _in_count_range(nang):
-    lowest, highest = _COUNT_RANGE
+    lowest, highest = COUNT_RANGE
     return min(max(nang, lowest), highest)
 
 
@@ -109,6 +108,14 @@ def complexes(values, name):
     return _numbers(values, name, _COMPLEX_KINDS, "numbers")
 
 
+def size_parameters(values):
+    """The size parameters of a batch: a 1-D array of real numbers, or TypeError/ValueError."""
+    x = reals(values, "x")
+    if x.ndim != 1:
+        raise ValueError(f"x must be a 1-D array of size parameters, not of shape {x.shape}")
+    return x
+
+
 def real(value, name):
     """One real number as a Python float, or TypeError."""
     if type(value) is float:
@@ -129,8 +136,15 @@ def complex_number(value, name):
     return complex(array)
 
 
+def medium_index(medium):
+    """The medium's real index as a float: TypeError for anything but one real number,
+    ValueError for one that is not positive and finite."""
+    medium = real(medium, "medium")
+    if not (np.isfinite(medium) and medium > 0):
+        raise ValueError(f"medium must be a positive finite index, got {medium}")
+    return medium
+
+
 def hardware_threads(threads):
     """The threads a batch of `threads` (0: every hardware thread) runs on."""
-    if threads:
-        return threads
-    return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    return threads if threads else _core.default_threads()

@@ -3,8 +3,9 @@
 callvorel.table(x, m, client=client) with a dask.distributed.Client cuts the grid (m-major, the
 order of the result arrays) into contiguous chunks of spheres. Each chunk is one task that calls
 the C++ batch on one thread of a worker (a worker runs as many tasks at once as it has threads)
-and returns the chunk's results (float32, or float64 for a binary64 table); each result is copied into the table at the chunk's
-position as it arrives, whatever the order of arrival, so the table is bit for bit the local one.
+and returns the chunk's results (float32, or float64 for a binary64 table); each result is
+copied into the table at the chunk's position as it arrives, whatever the order of arrival, so
+the table is bit for bit the local one.
 
 Chunk size. A task costs the scheduler and the transfer about a millisecond, so a chunk should
 hold much more work than that, yet there should be several chunks for each worker thread so

@@ -11,9 +11,6 @@ import numpy as np
 
 from . import _checks, _core
 
-# The range of the compiled functions' angle count argument (a C long long).
-_COUNT_RANGE = (-(2**63), 2**63 - 1)
-
 # Per-sphere and per-angle results of the compiled batch, in the order it takes its arrays.
 PER_SPHERE = ("qext", "qsca", "qabs", "qbk", "g", "qpr")
 PER_ANGLE = ("s1", "s2", "s11", "s12", "s33", "s34", "pol")
@@ -35,7 +32,7 @@ def _angle_array(values, name):
 
 def _nang(nang):
     nang = _checks.integer(nang, "nang")
-    lowest, highest = _COUNT_RANGE
+    lowest, highest = _checks.COUNT_RANGE
     if nang > highest:
         raise _core.LimitError(f"nang = {nang} is too large")
     return max(nang, lowest)
@@ -54,17 +51,14 @@ def angles(nang, theta=None, mu=None):
     return _core.angles64(*angle_arguments(nang, theta, mu))
 
 
-def medium_index(medium):
-    """The medium's real index as a float, or ValueError for one that is not positive."""
-    medium = float(medium)
-    if not (np.isfinite(medium) and medium > 0):
-        raise ValueError(f"medium must be a positive finite index, got {medium}")
-    return medium
+def size_parameter(radius, wavelength, medium=1.0):
+    """x = ((2 pi radius) medium)/wavelength in binary64, in this order (floats or arrays)."""
+    return ((2.0 * np.pi * radius) * medium) / wavelength
 
 
 def relative_index(m, medium=1.0):
     """m / medium in binary64, each part divided on its own (complex or complex128 array)."""
-    medium = medium_index(medium)
+    medium = _checks.medium_index(medium)
     m = np.asarray(m, dtype=np.complex128)
     if medium == 1.0:
         return m
@@ -81,9 +75,7 @@ def scatter(x, m, nang, theta, mu, gain, medium):
 
 def scatter_many(x, m, nang, theta, mu, gain, medium, threads):
     """Many spheres: a dict of per-sphere arrays (n,), per-angle arrays (n, A) and the angles."""
-    x = np.asarray(x, dtype=np.float64)
-    if x.ndim != 1:
-        raise ValueError(f"x must be a 1-D array of size parameters, not of shape {x.shape}")
+    x = np.asarray(_checks.size_parameters(x), dtype=np.float64)
     m = relative_index(m, medium)
     if m.ndim > 1:
         raise ValueError("m must be one index or a 1-D array of one index per sphere")

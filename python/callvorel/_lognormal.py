@@ -9,7 +9,7 @@ from numpy.typing import ArrayLike
 
 from . import _checks, _core
 from ._scatter import precision_argument
-from ._size_average import (SizeAverage, WeightedSums, _check_optics, check_sizes,
+from ._size_average import (SizeAverage, WeightedSums, check_optics, check_sizes,
                             moments_argument, with_moments)
 from ._spectra import is_spectrum, over_spectrum
 
@@ -145,7 +145,8 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
               precision: str = "double", moments: int | None = None) -> SizeAverage:
     """Number-weighted means over a log-normal size distribution.
 
-    m is the sphere's own refractive index and medium (default 1) the real index of the
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
     surrounding medium; the spheres are computed with the relative index m/medium.
 
     The number of particles per unit ln r is a normal density in ln r with mean ln(median_radius)
@@ -183,8 +184,8 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     Raises
     ------
     LimitError
-        For nang above 1000, or when a node whose weight counts at rtol passes the library's
-        limits (naming its radius).
+        When a node whose weight counts at rtol passes the library's limits (naming its
+        radius); with "single" also for nang above 1000.
     ConvergenceWarning
         (A warning) when the refinement stops at 2**18 nodes; converged is then False.
 
@@ -199,7 +200,8 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     Then h is halved, which keeps every node already computed, until no mean named under rtol
     changes by more than rtol from one step to the next. An index with a NaN part, or of no
     contrast (m equal to medium), returns at once. Averages of binary32 results do not settle
-    much below rtol = 1e-6 (precision "single"). Ctrl-C stops it within a call of the batch (well under a second).
+    much below rtol = 1e-6 (precision "single"). Ctrl-C stops it within a call of the batch
+    (well under a second).
     """
     if is_spectrum(wavelength, m):
         return over_spectrum(lambda lam, index: lognormal(
@@ -213,7 +215,7 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
 def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, threads, theta,
                mu, precision):
     """lognormal at one wavelength, without the moments."""
-    wavelength, m, medium = _check_optics(wavelength, m, medium)
+    wavelength, m, medium = check_optics(wavelength, m, medium)
     median_radius = _checks.real(median_radius, "median_radius")
     gsd, rtol = _checks.real(gsd, "gsd"), _checks.real(rtol, "rtol")
     if not (np.isfinite(median_radius) and median_radius > 0):

@@ -105,7 +105,8 @@ def legendre_moments(x: float, m: complex, nmom: int | None = None, *,
                      medium: float = 1.0) -> np.ndarray:
     """Legendre moments chi_0 .. chi_L of a sphere's phase function, in binary64.
 
-    m is the sphere's own refractive index and medium (default 1) the real index of the
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
     surrounding medium; the sphere is computed with the relative index m/medium.
 
     Parameters
@@ -156,7 +157,7 @@ def average_moments(average, highest, threads=0):
     radius, weight = np.asarray(average.radius), np.asarray(average.weight)
     keep = weight > 0
     radius, weight = radius[keep], weight[keep]
-    x = ((2.0 * np.pi * radius) * average.medium) / average.wavelength
+    x = _double.size_parameter(radius, average.wavelength, average.medium)
     order = np.argsort(x)
     total = np.zeros(highest + 1)
     norm = 0.0

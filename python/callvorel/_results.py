@@ -10,7 +10,7 @@ from dataclasses import dataclass
 
 import numpy as np
 
-from . import _core
+from . import _double
 
 _EFFICIENCIES = ("qext", "qsca", "qabs", "qbk", "g", "qpr")
 
@@ -30,7 +30,8 @@ class Scattering:
     m : complex
         The refractive index relative to the medium, m/medium, as computed.
     nang : int or None
-        The angle count from 0 to 90 degrees, as given; None for angles given as theta or mu.
+        The angle count from 0 to 90 degrees of the grid computed (a nang below 2 counts as 2);
+        None for angles given as theta or mu.
     qext : float
         Extinction efficiency: extinction cross-section / (pi a^2).
     qsca : float
@@ -99,7 +100,8 @@ class ScatteringBatch:
     m : numpy.ndarray of complex128 (complex64 for "single"), shape (n,)
         The relative indices m/medium.
     nang : int or None
-        The angle count from 0 to 90 degrees, as given; None for angles given as theta or mu.
+        The angle count from 0 to 90 degrees of the grid computed (a nang below 2 counts as 2);
+        None for angles given as theta or mu.
     qext, qsca, qabs, qbk, g, qpr : numpy.ndarray of float64 (float32 for "single"), shape (n,)
         The efficiencies and the asymmetry parameter, as in Scattering.
     theta : numpy.ndarray of float64, shape (A,)
@@ -171,10 +173,6 @@ class Coefficients:
         return f"Coefficients(x={self.x!r}, m={self.m!r}, N={self.n.size})"
 
 
-def _grid_cosines(nang):
-    return _core.angles64(nang, None, None)[2]
-
-
 def from_core(kind, result):
     """A "single" record of `kind` from the compiled module's binary32 result, which gives its
     values at once in the order of the record's first fields; qpr in binary32 and the grid's
@@ -183,7 +181,7 @@ def from_core(kind, result):
     qext, qsca, g = (np.float32(values[q]) for q in ("qext", "qsca", "g"))
     qpr = qext - g * qsca
     values["qpr"] = float(qpr) if kind is Scattering else qpr
-    values["mu"] = _grid_cosines(values["nang"])
+    values["mu"] = _double.angles(values["nang"])[2]
     return kind(**values, precision="single")
 
 

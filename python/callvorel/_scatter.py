@@ -35,7 +35,8 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
             medium: float = 1.0) -> Scattering:
     """Scattering by one homogeneous sphere.
 
-    m is the sphere's own refractive index and medium (default 1) the real index of the
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
     surrounding medium; the sphere is computed with the relative index m/medium.
 
     Parameters
@@ -97,7 +98,7 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     m = _checks.complex_number(m, "m")
     if precision == "double":
         return from_double(Scattering, _double.scatter(x, m, nang, theta, mu, gain, medium))
-    m = _single_index(m, _double.medium_index(medium))
+    m = _single_index(m, _checks.medium_index(medium))
     return from_core(Scattering, _core.scatter(x, m, _checks.nang_argument(nang)))
 
 
@@ -107,7 +108,8 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
                  medium: float = 1.0) -> ScatteringBatch:
     """Scattering by many spheres, across threads, each sphere bit for bit as scatter() gives it.
 
-    m is the sphere's own refractive index and medium (default 1) the real index of the
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
     surrounding medium; the spheres are computed with the relative index m/medium.
 
     Parameters
@@ -148,14 +150,14 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     ((3000,), (3000, 361), dtype('float64'))
     """
     precision = precision_argument(precision, theta, mu)
-    x = _checks.reals(x, "x")
+    x = _checks.size_parameters(x)
     m = _checks.complexes(m, "m")
     threads = _checks.threads_argument(threads)
     if precision == "double":
         values = _double.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
         return from_double(ScatteringBatch, values)
     nang = _checks.nang_argument(nang)
-    m = _single_index(m, _double.medium_index(medium))
+    m = _single_index(m, _checks.medium_index(medium))
     return from_core(ScatteringBatch, _core.scatter_many(x, m, nang, threads))
 
 
@@ -163,7 +165,8 @@ def coefficients(x: float, m: complex, *, gain: bool = False,
                  medium: float = 1.0) -> Coefficients:
     """The expansion coefficients a_n and b_n, n = 1 .. N, of the binary64 series of a sphere.
 
-    m is the sphere's own refractive index and medium (default 1) the real index of the
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
     surrounding medium; the sphere is computed with the relative index m/medium.
 
     Parameters

@@ -3,7 +3,6 @@
 from __future__ import annotations
 
 import re
-import types
 from dataclasses import dataclass, replace
 from typing import Any
 
@@ -54,7 +53,8 @@ class SizeAverage:
     section is s11/k^2). pol = -s12/s11. phase = 4 pi s11/(k^2 csca), k = 2 pi medium/wavelength,
     so that (1/2) * integral of phase over cos(theta) from -1 to 1 is 1. radius, weight: the
     spheres averaged over and their normalised number weights. wavelength, medium, m, nang: the
-    arguments (nang None for angles given as theta or mu). points: the number of radii;
+    arguments (nang that of the grid, below 2 counted as 2; None for angles given as theta or
+    mu). points: the number of radii;
     converged: False only when a quadrature stopped at its node limit before reaching its
     tolerance. mu: the cosines of theta. precision: "double" (binary64 spheres) or "single" (the
     program's binary32 spheres). moments: the Legendre moments chi_0 .. chi_L of the phase
@@ -95,17 +95,17 @@ class SizeAverage:
     moments: np.ndarray | None = None
 
     @property
-    def qpr(self):
+    def qpr(self) -> float | np.ndarray:
         """Radiation-pressure efficiency qext - g qsca of the mean geometric cross section."""
         return self.qext - self.g * self.qsca
 
     @property
-    def reff(self):
+    def reff(self) -> float | np.ndarray:
         """Effective radius int r^3 n / int r^2 n, in the radius' length unit."""
         return effective_radius(self.radius, self.weight)
 
     @property
-    def veff(self):
+    def veff(self) -> float | np.ndarray:
         """Effective variance int (r - reff)^2 r^2 n / (reff^2 int r^2 n), dimensionless."""
         return effective_variance(self.radius, self.weight)
 
@@ -157,12 +157,11 @@ class SizeAverage:
                 f"precision={self.precision!r})")
 
 
-def _check_optics(wavelength, m, medium):
-    wavelength, medium = _checks.real(wavelength, "wavelength"), _checks.real(medium, "medium")
+def check_optics(wavelength, m, medium):
+    """(wavelength, m, medium) of one average, checked: one positive wavelength, one index."""
+    wavelength, medium = _checks.real(wavelength, "wavelength"), _checks.medium_index(medium)
     if not (np.isfinite(wavelength) and wavelength > 0):
         raise ValueError(f"wavelength must be positive and finite, got {wavelength}")
-    if not (np.isfinite(medium) and medium > 0):
-        raise ValueError(f"medium must be a positive finite index, got {medium}")
     if np.ndim(m) != 0:
         raise ValueError("m must be one complex index for the whole distribution")
     return wavelength, _checks.complex_number(m, "m"), medium
@@ -193,7 +192,7 @@ class WeightedSums:
         """The spheres' x: in binary32 as the program forms it, or ((2 pi r) medium)/wavelength
         in binary64."""
         if self.precision == "double":
-            return ((2.0 * np.pi * radius) * self.medium) / self.wavelength
+            return _double.size_parameter(radius, self.wavelength, self.medium)
         return size_parameter(radius, self.wavelength, self.medium)
 
     def _cost(self, x):
@@ -299,7 +298,7 @@ def _named(error, start, radius, describe):
 def check_sizes(radius, wavelength, medium, describe, precision="single"):
     """ValueError naming the first radius whose size parameter is 0 in the precision."""
     if precision == "double":
-        x = ((2.0 * np.pi * radius) * medium) / wavelength
+        x = _double.size_parameter(radius, wavelength, medium)
     else:
         x = size_parameter(radius, wavelength, medium)
     zero = np.flatnonzero(x == 0)
@@ -316,7 +315,8 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
                  precision: str = "double", moments: int | None = None) -> SizeAverage:
     """Number-weighted means of the scattering results over a set of sphere radii.
 
-    m is the sphere's own refractive index and medium (default 1) the real index of the
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
     surrounding medium; the spheres are computed with the relative index m/medium.
 
     Parameters
@@ -355,10 +355,11 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     Raises
     ------
     ValueError
-        For radii or weights outside their ranges, or a radius whose size parameter is 0 in
-        binary32 (naming it).
+        For radii or weights outside their ranges, a radius whose size parameter is 0 in the
+        precision computed (naming it), or the arguments scatter refuses.
     LimitError
-        For nang above 1000 or a sphere whose series is too long, naming radius[i].
+        For a sphere whose series is too long, naming radius[i]; with "single" also for nang
+        above 1000.
     TypeError
         For None or anything but numbers, or a nang or threads that is not an integer.
 
@@ -366,9 +367,10 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     -----
     With precision "single" each sphere is computed as the program computes it:
     x = ((2pi_f*radius)*medium)/wavelength in binary32 and m/medium by Smith's quotient in
-    binary32 (see size_parameter and relative_index), then the batch of the C++ library. The averages are accumulated in float64
-    from the binary32 results, cross sections as pi*radius^2*Q with radius in float64. Ctrl-C
-    stops it within a call of the batch (well under a second).
+    binary32 (see size_parameter and relative_index), then the batch of the C++ library. The
+    averages are accumulated in float64 from the binary32 results, cross sections as
+    pi*radius^2*Q with radius in float64. Ctrl-C stops it within a call of the batch (well under
+    a second).
     """
     if is_spectrum(wavelength, m):
         return over_spectrum(lambda lam, index: polydisperse(
@@ -385,7 +387,7 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
         raise ValueError("every radius must be positive and finite")
     if not np.all(np.isfinite(weight) & (weight >= 0)) or not weight.sum() > 0:
         raise ValueError("weights must be finite and non-negative with a positive sum")
-    wavelength, m, medium = _check_optics(wavelength, m, medium)
+    wavelength, m, medium = check_optics(wavelength, m, medium)
     check_sizes(radius, wavelength, medium, lambda i: f"radius[{i}] = {radius[i]!r}", precision)
     moments = moments_argument(moments)
     sums = WeightedSums(wavelength, m, nang, medium, threads, precision, theta, mu)

@@ -45,7 +45,8 @@ def _variables(name, dims, values):
     if values.dtype.kind != "c":
         return {name: (dims, values, {"long_name": long_name, "units": "1"})}
     return {f"{name}_{part}": (dims, getattr(values, part),
-                               {"long_name": f"{_PART[part]} part of the {long_name}", "units": "1"})
+                               {"long_name": f"{_PART[part]} part of the {long_name}",
+                                "units": "1"})
             for part in ("real", "imag")}
 
 

@@ -41,8 +41,9 @@ class Table:
 
     x (the size parameters as computed), m (the relative indices as computed), theta (float64,
     degrees: the 2*nang-1 angles of the grid from 0 to 180, or the angles given), mu (their
-    cosines), nang (None for angles given). qext, qsca, qabs, qbk, g, qpr: arrays of shape
-    (len(m), len(x)); s11, s12, s33, s34, pol: arrays of shape (len(m), len(x), len(theta)).
+    cosines), nang (of the grid, below 2 counted as 2; None for angles given). qext, qsca,
+    qabs, qbk, g, qpr: arrays of shape (len(m), len(x)); s11, s12, s33, s34, pol: arrays of
+    shape (len(m), len(x), len(theta)).
     Entry [i, j] is the sphere m[i], x[j], bit for bit the result of
     callvorel.scatter(x[j], m[i], ...) with the same angles and precision: float64 (complex128
     m) for precision "double", float32 (complex64 m) for "single".
@@ -172,7 +173,8 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
           store_chunk: int | None = None) -> Table:
     """Scattering results for every pair of an index m[i] and a size parameter x[j].
 
-    m is the sphere's own refractive index and medium (default 1) the real index of the
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
     surrounding medium; the table holds the relative indices m/medium.
 
     Parameters
@@ -244,9 +246,7 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     x = x if single else x.astype(np.float64)
     if x.ndim != 1 or m.ndim != 1:
         raise ValueError("x and m must be 1-D (or scalars)")
-    medium = _checks.real(medium, "medium")
-    if not (np.isfinite(medium) and medium > 0):
-        raise ValueError(f"medium must be a positive finite index, got {medium}")
+    medium = _checks.medium_index(medium)
     if medium != 1.0:
         m = relative_index(m, medium) if single else _double.relative_index(m, medium)
     threads = _checks.threads_argument(threads)

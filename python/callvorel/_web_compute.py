@@ -15,6 +15,7 @@ from typing import Any
 import numpy as np
 
 from . import LimitError, Scattering, scatter
+from ._double import size_parameter
 from ._web_inputs import InputError, SphereQuery
 
 PRECISION = "binary64"  # every value the library takes and gives
@@ -23,19 +24,6 @@ PRECISION = "binary64"  # every value the library takes and gives
 _EFFICIENCIES = ("qext", "qsca", "qabs", "qbk", "g", "qpr")
 _PER_ANGLE = ("theta", "s11", "s12", "s33", "s34", "pol")
 _AMPLITUDES = ("s1", "s2")
-
-
-def size_parameter(radius: float, wavelength: float, medium: float) -> float:
-    """x = ((2*pi * radius) * medium) / wavelength in binary64, the wavelength in vacuum.
-
-    Parameters
-    ----------
-    radius, wavelength : float
-        The sphere's radius and the vacuum wavelength, in one unit.
-    medium : float
-        The real refractive index of the medium.
-    """
-    return ((math.tau * radius) * medium) / wavelength
 
 
 def sqrt_epsilon(a: float, b: float) -> tuple[float, float]:

@@ -1,6 +1,8 @@
 """Every public function checks nang, threads and its numbers alike, with the same messages, and
 an index with a NaN or infinite part gives NaN results in a table as in a batch."""
 
+import re
+
 import numpy as np
 import pytest
 
@@ -41,6 +43,33 @@ def test_nang_and_threads_are_checked_alike_everywhere(nang, threads, error, mes
         _CALLS[name](np.int64(2), np.int32(1))
 
 
+# Each public function that takes the medium's index, called with the medium as given.
+_WITH_MEDIUM = {
+    "scatter": lambda n: callvorel.scatter(1.0, 1.5, medium=n),
+    "scatter single": lambda n: callvorel.scatter(1.0, 1.5, medium=n, precision="single"),
+    "scatter_many": lambda n: callvorel.scatter_many([1.0], 1.5, medium=n),
+    "coefficients": lambda n: callvorel.coefficients(1.0, 1.5, medium=n),
+    "legendre_moments": lambda n: callvorel.legendre_moments(1.0, 1.5, medium=n),
+    "table": lambda n: callvorel.table([1.0], [1.5], 3, progress=False, medium=n),
+    "polydisperse": lambda n: callvorel.polydisperse([0.1], [1.0], 0.55, 1.5, 3, medium=n),
+    "lognormal": lambda n: callvorel.lognormal(0.1, 1.5, 0.55, 1.5, 3, medium=n, points=3),
+}
+
+
+@pytest.mark.parametrize("medium, error, message", [
+    ("1.33", TypeError, "^medium must hold real numbers, not <U4 values$"),
+    (None, TypeError, "^medium must hold real numbers, not NoneType None$"),
+    (1.33 + 0j, TypeError, "^medium must hold real numbers, not complex128 values$"),
+    ([1.33, 1.0], TypeError, "^medium must be one real number, not an array of shape"),
+    (0.0, ValueError, "^medium must be a positive finite index, got 0.0$"),
+    (float("nan"), ValueError, "^medium must be a positive finite index, got nan$"),
+])
+def test_the_medium_is_checked_alike_everywhere(medium, error, message):
+    for name, call in _WITH_MEDIUM.items():
+        with pytest.raises(error, match=message):
+            call(medium)
+
+
 @pytest.mark.parametrize("call", [
     lambda: callvorel.scatter(None, 1.5),
     lambda: callvorel.scatter(1.0, "1.5"),
@@ -71,3 +100,24 @@ def test_a_table_gives_nan_rows_for_nan_and_infinite_indices_as_a_batch_does():
         for q in ("qext", "g", "s11", "pol"):
             np.testing.assert_array_equal(getattr(t, q)[i], getattr(row, q), err_msg=q)
     assert np.all(np.isnan(t.qext[:3])) and np.all(np.isfinite(t.qext[3, :2]))
+
+
+@pytest.mark.parametrize("x", [1.0, [[1.0, 2.0]]])
+def test_a_batch_refuses_x_that_is_not_1_d_alike_in_both_precisions(x):
+    shape = np.shape(x)
+    for precision in ("double", "single"):
+        with pytest.raises(ValueError, match=f"^x must be a 1-D array of size parameters, not of "
+                                             f"shape {re.escape(str(shape))}$"):
+            callvorel.scatter_many(x, 1.5, precision=precision)
+
+
+@pytest.mark.parametrize("nang", [-5, 0, 1, 2, 7])
+def test_a_result_holds_the_nang_of_its_grid_in_both_precisions(nang):
+    grid = max(nang, 2)
+    for precision in ("double", "single"):
+        results = [callvorel.scatter(1.0, 1.5, nang, precision=precision),
+                   callvorel.scatter_many([1.0], 1.5, nang, precision=precision),
+                   callvorel.table([1.0], [1.5], nang, progress=False, precision=precision),
+                   callvorel.polydisperse([0.1], [1.0], 0.55, 1.5, nang, precision=precision)]
+        for result in results:
+            assert (result.nang, result.theta.size) == (grid, 2 * grid - 1), (precision, result)

@@ -1,6 +1,9 @@
 """scatter() against the values the program prints, its limits, and what help() shows."""
 
+import ast
+import inspect
 import pydoc
+import re
 import subprocess
 import types
 
@@ -126,6 +129,26 @@ def test_help_describes_the_package():
                   "quantity: 'str' = 's11') -> 'Any'", "Extinction efficiency",
                   "python3 -m callvorel plot callvorel.out -o phase.png"):
         assert words in shown
+
+
+def test_the_calls_listed_by_help_are_the_functions_as_they_are():
+    listing = callvorel.__doc__.split("\nExample\n")[0]
+    listed = re.findall(r"\b(\w+)\(([^()]*)\)", listing)
+    names = {name for name, _ in listed if name in callvorel.__all__}
+    assert names >= {"scatter", "scatter_many", "coefficients", "polydisperse", "lognormal",
+                     "table", "legendre_moments", "size_parameter", "relative_index", "plot"}
+    for name, arguments in listed:
+        if name not in names or arguments.startswith("..."):  # a call, not the signature
+            continue
+        parameters = inspect.signature(getattr(callvorel, name)).parameters
+        order = list(parameters)
+        shown = [a.strip() for a in arguments.split(",") if a.strip() not in ("*", "...")]
+        places = [order.index(a.split("=")[0]) for a in shown]
+        assert places == sorted(places), (name, arguments)
+        for argument in shown:
+            key, _, default = argument.partition("=")
+            if default and default != "...":
+                assert parameters[key].default == ast.literal_eval(default), (name, argument)
 
 
 def test_the_examples_in_the_docstrings():

@@ -1,14 +1,17 @@
 """What a user of the package meets: the public names only, classes and functions that present
 themselves as callvorel's, readable signatures, and everything they hold pickles."""
 
+import ast
 import inspect
 import multiprocessing
+import pathlib
 import pickle
+import re
 
 import numpy as np
-import pytest
 
 import callvorel
+from callvorel import _core
 from conftest import GOLDEN
 
 
@@ -23,6 +26,10 @@ def test_the_public_names_and_how_they_present_themselves():
             signature = inspect.signature(item)
             assert signature.return_annotation is not inspect.Signature.empty, name
             assert "Parameters\n    ----------" in item.__doc__, name
+            if "m" in signature.parameters and "medium" in signature.parameters:
+                opening = " ".join(item.__doc__.split("\n\n")[1].split())
+                assert "sphere's own refractive index, k >= 0 for an absorbing" in opening, name
+                assert "m/medium" in opening, name
     assert repr(callvorel.scatter(5.0, 1.5, nang=3)).startswith("Scattering(x=5.0, m=(1.5+0j)")
     assert str(inspect.signature(callvorel.lognormal)).startswith(
         "(median_radius: 'float', gsd: 'float', wavelength: 'ArrayLike', m: 'ArrayLike'")
@@ -59,3 +66,34 @@ def test_a_process_pool_runs_the_public_functions():
         want = callvorel.scatter(*args)
         assert (got.qext, got.g) == (want.qext, want.g)
         np.testing.assert_array_equal(got.s1, want.s1)
+
+
+def _stub():
+    """The names of the compiled module's type stub: a function's parameter names, a class's
+    members, None for a constant or a class whose members are its base's."""
+    tree = ast.parse((pathlib.Path(callvorel.__file__).parent / "_core.pyi").read_text())
+    names = {}
+    for node in tree.body:
+        if isinstance(node, ast.FunctionDef):
+            names[node.name] = [a.arg for a in node.args.args]
+        elif isinstance(node, ast.ClassDef):
+            members = {item.name if isinstance(item, ast.FunctionDef) else item.target.id
+                       for item in node.body if not isinstance(item, ast.Expr)}
+            names[node.name] = {n for n in members if not n.startswith("__")} or None
+        elif isinstance(node, ast.AnnAssign):
+            names[node.target.id] = None
+    return names
+
+
+def test_the_type_stub_matches_the_compiled_module():
+    stub = _stub()
+    compiled = {n for n in dir(_core) if not n.startswith("__")} | {"__version__"}
+    assert set(stub) == compiled
+    for name, parameters in stub.items():
+        if isinstance(parameters, set):
+            assert parameters == {n for n in dir(getattr(_core, name))
+                                  if not n.startswith("__")}, name
+        elif parameters is not None:
+            first_line = getattr(_core, name).__doc__.splitlines()[0]
+            shown = re.findall(r"(\w+):", first_line[first_line.index("("):])
+            assert parameters == shown, name
