@@ -2,7 +2,6 @@
 
 from __future__ import annotations
 
-import re
 from dataclasses import dataclass, replace
 from typing import Any
 
@@ -23,8 +22,6 @@ SPHERES_PER_BATCH = 2048
 # A call of the batch holds at most this much estimated work on its threads (seconds), so that
 # Ctrl-C, which takes effect between calls, is never far off.
 MAX_STEP_SECONDS = 0.2
-# The compiled batch names a sphere that passes a limit by its place in the call.
-_BATCH_SPHERE = re.compile(r"^sphere (\d+): (.*)$", re.S)
 
 # Per-sphere quantities summed with the number weight, in this order of the sums vector.
 _PER_SPHERE = ("number", "cext", "csca", "cabs", "cbk", "csca_g", "area")
@@ -287,12 +284,11 @@ class WeightedSums:
 
 def _named(error, start, radius, describe):
     """The batch's LimitError (or ValueError) with the sphere named as the caller knows it."""
-    found = _BATCH_SPHERE.match(str(error))
-    if found is None:
-        return error
-    i = start + int(found.group(1))
-    name = describe(i) if describe is not None else f"radius[{i}] = {radius[i]!r}"
-    return type(error)(f"{name}: {found.group(2)}")
+    def name_of(i):
+        i += start
+        return describe(i) if describe is not None else f"radius[{i}] = {radius[i]!r}"
+
+    return _checks.sphere_named(error, name_of)
 
 
 def check_sizes(radius, wavelength, medium, describe, precision="single"):
