@@ -186,11 +186,8 @@ class WeightedSums:
             self.mu = None
 
     def size_parameters(self, radius):
-        """The spheres' x: in binary32 as the program forms it, or ((2 pi r) medium)/wavelength
-        in binary64."""
-        if self.precision == "double":
-            return _double.size_parameter(radius, self.wavelength, self.medium)
-        return size_parameter(radius, self.wavelength, self.medium)
+        """The spheres' x in the precision of the sums (see size_parameters)."""
+        return size_parameters(radius, self.wavelength, self.medium, self.precision)
 
     def _cost(self, x):
         if self.precision == "single":
@@ -291,12 +288,17 @@ def _named(error, start, radius, describe):
     return _checks.sphere_named(error, name_of)
 
 
+def size_parameters(radius, wavelength, medium, precision):
+    """The spheres' x: in binary32 as the program forms it, or ((2 pi r) medium)/wavelength
+    in binary64 for precision "double"."""
+    if precision == "double":
+        return _double.size_parameter(radius, wavelength, medium)
+    return size_parameter(radius, wavelength, medium)
+
+
 def check_sizes(radius, wavelength, medium, describe, precision="single"):
     """ValueError naming the first radius whose size parameter is 0 in the precision."""
-    if precision == "double":
-        x = _double.size_parameter(radius, wavelength, medium)
-    else:
-        x = size_parameter(radius, wavelength, medium)
+    x = size_parameters(radius, wavelength, medium, precision)
     zero = np.flatnonzero(x == 0)
     if zero.size:
         i = int(zero[0])
