@@ -282,7 +282,7 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
         if bar is not None:
             bar.close()
     if single:
-        results["qpr"] = results["qext"] - results["g"] * results["qsca"]
+        results["qpr"] = _qpr(results)
     return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **results)
 
 
@@ -320,5 +320,5 @@ def _table_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, 
 
 
 def _qpr(results):
-    """The radiation-pressure efficiency of binary32 results, as a table in memory forms it."""
+    """The radiation-pressure efficiency qext - g*qsca of binary32 results, in binary32."""
     return results["qext"] - results["g"] * results["qsca"]
