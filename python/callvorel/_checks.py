@@ -140,6 +140,15 @@ def complex_number(value, name):
     return complex(array)
 
 
+def positive(value, name):
+    """One real number as a Python float: TypeError for anything else, ValueError for one that
+    is not positive and finite."""
+    value = real(value, name)
+    if not (np.isfinite(value) and value > 0):
+        raise ValueError(f"{name} must be positive and finite, got {value}")
+    return value
+
+
 def medium_index(medium):
     """The medium's real index as a float: TypeError for anything but one real number,
     ValueError for one that is not positive and finite."""

@@ -157,8 +157,7 @@ class SizeAverage:
 def check_optics(wavelength, m, medium):
     """(wavelength, m, medium) of one average, checked: one positive wavelength, one index."""
     wavelength, medium = _checks.real(wavelength, "wavelength"), _checks.medium_index(medium)
-    if not (np.isfinite(wavelength) and wavelength > 0):
-        raise ValueError(f"wavelength must be positive and finite, got {wavelength}")
+    wavelength = _checks.positive(wavelength, "wavelength")
     if np.ndim(m) != 0:
         raise ValueError("m must be one complex index for the whole distribution")
     return wavelength, _checks.complex_number(m, "m"), medium
