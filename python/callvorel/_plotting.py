@@ -14,6 +14,8 @@ from ._report import read_amplitude_lines, read_report_lines
 
 # Above this many curves a legend would hide the picture; the curves keep their labels.
 _MAX_LEGEND_ENTRIES = 12
+# The size of a new figure in inches; at 100 dots per inch it is 750 x 700 pixels.
+FIGURE_INCHES = (7.5, 7.0)
 
 
 def _number(value):
@@ -155,7 +157,7 @@ def plot(result_or_cases, ax=None, quantity="s11"):
     if ax is None:
         import matplotlib.pyplot as plt
 
-        figure, (s11_ax, pol_ax) = plt.subplots(2, 1, sharex=True, figsize=(7.5, 7),
+        figure, (s11_ax, pol_ax) = plt.subplots(2, 1, sharex=True, figsize=FIGURE_INCHES,
                                                 layout="constrained")
         figure.suptitle(title(found))
     elif isinstance(ax, (list, tuple, np.ndarray)):
