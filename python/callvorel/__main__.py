@@ -131,8 +131,7 @@ def _plot(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
         print(f"{name}: matplotlib's backend {backend!r} cannot open a window; "
               "write the figure to a file with -o phase.png (or .svg, .pdf)", file=sys.stderr)
         return 1
-    s11_ax, _ = plot(cases, quantity=quantity)
-    s11_ax.figure.suptitle(title(found))
+    plot(cases, quantity=quantity)  # a new figure, titled from its curves
     plt.show()
     return 0
 
