@@ -16,13 +16,14 @@ import argparse
 import os
 import sys
 
+from ._plotting import FIGURE_INCHES
+
 PROGRAM = "python3 -m callvorel"
 # The formats a figure is written in, by the extension of its file name (matplotlib's own
 # backends, none that needs a program outside Python).
 FIGURE_FORMATS = ("eps", "jpeg", "jpg", "pdf", "png", "ps", "svg", "svgz", "tif", "tiff", "webp")
-# The figure's size in inches; at the default resolution it is 750 x 700 pixels. The range of
-# --dpi keeps a figure between a thumbnail and what a printer can use (60 000 pixels a side).
-FIGURE_INCHES = (7.5, 7.0)
+# The range of --dpi keeps a figure of FIGURE_INCHES between a thumbnail and what a printer can
+# use (60 000 pixels a side).
 DEFAULT_DPI = 100.0
 MIN_DPI, MAX_DPI = 10, 8000
 
@@ -130,8 +131,7 @@ def _plot(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
         print(f"{name}: matplotlib's backend {backend!r} cannot open a window; "
               "write the figure to a file with -o phase.png (or .svg, .pdf)", file=sys.stderr)
         return 1
-    s11_ax, _ = plot(cases, quantity=quantity)
-    s11_ax.figure.suptitle(title(found))
+    plot(cases, quantity=quantity)  # a new figure, titled from its curves
     plt.show()
     return 0
 

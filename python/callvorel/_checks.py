@@ -7,6 +7,7 @@ they hold None or anything that is not a number, which numpy would otherwise tur
 
 import numbers
 import operator
+import re
 
 import numpy as np
 
@@ -16,6 +17,9 @@ from . import _core
 MAX_THREADS = 65536
 # The range of the compiled functions' angle count argument (a C long long).
 COUNT_RANGE = (-(2**63), 2**63 - 1)
+
+# The compiled batch names a sphere that fails a check by its place in the call.
+_BATCH_SPHERE = re.compile(r"^sphere (\d+): (.*)$", re.S)
 
 _REAL_KINDS = "biuf"
 _COMPLEX_KINDS = "biufc"
@@ -136,6 +140,15 @@ def complex_number(value, name):
     return complex(array)
 
 
+def positive(value, name):
+    """One real number as a Python float: TypeError for anything else, ValueError for one that
+    is not positive and finite."""
+    value = real(value, name)
+    if not (np.isfinite(value) and value > 0):
+        raise ValueError(f"{name} must be positive and finite, got {value}")
+    return value
+
+
 def medium_index(medium):
     """The medium's real index as a float: TypeError for anything but one real number,
     ValueError for one that is not positive and finite."""
@@ -148,3 +161,12 @@ def medium_index(medium):
 def hardware_threads(threads):
     """The threads a batch of `threads` (0: every hardware thread) runs on."""
     return threads if threads else _core.default_threads()
+
+
+def sphere_named(error, name_of):
+    """The batch's error about its sphere i with that sphere named name_of(i) instead, of the
+    same type; the error itself when it names no sphere."""
+    found = _BATCH_SPHERE.match(str(error))
+    if found is None:
+        return error
+    return type(error)(f"{name_of(int(found.group(1)))}: {found.group(2)}")

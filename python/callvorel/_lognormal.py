@@ -218,8 +218,7 @@ def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, th
     wavelength, m, medium = check_optics(wavelength, m, medium)
     median_radius = _checks.real(median_radius, "median_radius")
     gsd, rtol = _checks.real(gsd, "gsd"), _checks.real(rtol, "rtol")
-    if not (np.isfinite(median_radius) and median_radius > 0):
-        raise ValueError(f"median_radius must be positive and finite, got {median_radius}")
+    _checks.positive(median_radius, "median_radius")
     if not (np.isfinite(gsd) and gsd >= 1.0):
         raise ValueError(f"gsd must be a finite value of at least 1, got {gsd}")
     if not (np.isfinite(rtol) and rtol > 0):

@@ -134,9 +134,7 @@ def legendre_moments(x: float, m: complex, nmom: int | None = None, *,
     N^2: all 2N + 1 moments take about 0.02 s at x = 100, 0.2 s at x = 1000 and 1.3 s at
     x = 5000.
     """
-    x = _checks.real(x, "x")
-    if not (np.isfinite(x) and x > 0):
-        raise ValueError(f"x must be positive and finite, got {x}")
+    x = _checks.positive(x, "x")
     if nmom is not None:
         nmom = _checks.integer(nmom, "nmom")
         if nmom < 0:

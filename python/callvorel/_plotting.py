@@ -14,6 +14,8 @@ from ._report import read_amplitude_lines, read_report_lines
 
 # Above this many curves a legend would hide the picture; the curves keep their labels.
 _MAX_LEGEND_ENTRIES = 12
+# The size of a new figure in inches; at 100 dots per inch it is 750 x 700 pixels.
+FIGURE_INCHES = (7.5, 7.0)
 
 
 def _number(value):
@@ -57,13 +59,18 @@ class Curve:
     x: float | None
 
 
+def _phase(s11, x, qsca):
+    """The phase function 4 S11/(x^2 Qsca) of a sphere, in float64."""
+    return 4.0 * np.asarray(s11, dtype=np.float64) / (np.float64(x) ** 2 * np.float64(qsca))
+
+
 def _phase_of_sphere(item, s11, x):
-    """4 S11/(x^2 Qsca) of a sphere, or ValueError where its Qsca is not known."""
+    """_phase of a sphere, or ValueError where its Qsca is not known."""
     qsca = getattr(item, "qsca", None)
     if qsca is None:
         raise ValueError(f"the phase function needs Qsca, which a {type(item).__name__} does not "
                          "hold (the amplitude file has none): plot S11, or the report file")
-    return 4.0 * np.asarray(s11, dtype=np.float64) / (np.float64(x) ** 2 * qsca)
+    return _phase(s11, x, qsca)
 
 
 def _average_curves(item, quantity):
@@ -107,10 +114,7 @@ def curves(result_or_cases, quantity="s11"):
     if s11.ndim == 2:  # a batch: one curve per sphere
         found = []
         for i in range(len(s11)):
-            values = s11[i]
-            if quantity == "phase":
-                values = 4.0 * s11[i].astype(np.float64) / (np.float64(item.x[i]) ** 2
-                                                            * np.float64(item.qsca[i]))
+            values = _phase(s11[i], item.x[i], item.qsca[i]) if quantity == "phase" else s11[i]
             found.append(Curve(_label(m[i], item.x[i]), item.theta, values, item.pol[i],
                                complex(m[i]), float(item.x[i])))
         return found
@@ -153,7 +157,7 @@ def plot(result_or_cases, ax=None, quantity="s11"):
     if ax is None:
         import matplotlib.pyplot as plt
 
-        figure, (s11_ax, pol_ax) = plt.subplots(2, 1, sharex=True, figsize=(7.5, 7),
+        figure, (s11_ax, pol_ax) = plt.subplots(2, 1, sharex=True, figsize=FIGURE_INCHES,
                                                 layout="constrained")
         figure.suptitle(title(found))
     elif isinstance(ax, (list, tuple, np.ndarray)):

@@ -175,14 +175,15 @@ class _Records:
             self._advance()
         columns = rec.match_rows(rows, layout)
         if columns is None:  # the exact check of each row names the one that differs
+            matched = []
             for offset, row in enumerate(rows):
                 try:
-                    rec.match_record(row, layout)
+                    matched.append(rec.match_record(row, layout))
                 except rec.RecordError as error:
                     raise self.error(f"not {what} ({error.reason})", row, first + offset) \
                         from None
-            columns = {name: np.array([rec.match_record(row, layout)[name] for row in rows],
-                                      dtype=np.float64) for name in rec.field_names(layout)}
+            columns = {name: np.array([values[name] for values in matched], dtype=np.float64)
+                       for name in rec.field_names(layout)}
         if not rows:
             raise self.error(f"the table ends before its first row; {what} belongs here")
         self._check_angles(columns["theta"], rows, first, what)

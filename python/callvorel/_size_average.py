@@ -2,7 +2,6 @@
 
 from __future__ import annotations
 
-import re
 from dataclasses import dataclass, replace
 from typing import Any
 
@@ -23,8 +22,6 @@ SPHERES_PER_BATCH = 2048
 # A call of the batch holds at most this much estimated work on its threads (seconds), so that
 # Ctrl-C, which takes effect between calls, is never far off.
 MAX_STEP_SECONDS = 0.2
-# The compiled batch names a sphere that passes a limit by its place in the call.
-_BATCH_SPHERE = re.compile(r"^sphere (\d+): (.*)$", re.S)
 
 # Per-sphere quantities summed with the number weight, in this order of the sums vector.
 _PER_SPHERE = ("number", "cext", "csca", "cabs", "cbk", "csca_g", "area")
@@ -160,8 +157,7 @@ class SizeAverage:
 def check_optics(wavelength, m, medium):
     """(wavelength, m, medium) of one average, checked: one positive wavelength, one index."""
     wavelength, medium = _checks.real(wavelength, "wavelength"), _checks.medium_index(medium)
-    if not (np.isfinite(wavelength) and wavelength > 0):
-        raise ValueError(f"wavelength must be positive and finite, got {wavelength}")
+    wavelength = _checks.positive(wavelength, "wavelength")
     if np.ndim(m) != 0:
         raise ValueError("m must be one complex index for the whole distribution")
     return wavelength, _checks.complex_number(m, "m"), medium
@@ -189,11 +185,8 @@ class WeightedSums:
             self.mu = None
 
     def size_parameters(self, radius):
-        """The spheres' x: in binary32 as the program forms it, or ((2 pi r) medium)/wavelength
-        in binary64."""
-        if self.precision == "double":
-            return _double.size_parameter(radius, self.wavelength, self.medium)
-        return size_parameter(radius, self.wavelength, self.medium)
+        """The spheres' x in the precision of the sums (see size_parameters)."""
+        return size_parameters(radius, self.wavelength, self.medium, self.precision)
 
     def _cost(self, x):
         if self.precision == "single":
@@ -287,20 +280,24 @@ class WeightedSums:
 
 def _named(error, start, radius, describe):
     """The batch's LimitError (or ValueError) with the sphere named as the caller knows it."""
-    found = _BATCH_SPHERE.match(str(error))
-    if found is None:
-        return error
-    i = start + int(found.group(1))
-    name = describe(i) if describe is not None else f"radius[{i}] = {radius[i]!r}"
-    return type(error)(f"{name}: {found.group(2)}")
+    def name_of(i):
+        i += start
+        return describe(i) if describe is not None else f"radius[{i}] = {radius[i]!r}"
+
+    return _checks.sphere_named(error, name_of)
+
+
+def size_parameters(radius, wavelength, medium, precision):
+    """The spheres' x: in binary32 as the program forms it, or ((2 pi r) medium)/wavelength
+    in binary64 for precision "double"."""
+    if precision == "double":
+        return _double.size_parameter(radius, wavelength, medium)
+    return size_parameter(radius, wavelength, medium)
 
 
 def check_sizes(radius, wavelength, medium, describe, precision="single"):
     """ValueError naming the first radius whose size parameter is 0 in the precision."""
-    if precision == "double":
-        x = _double.size_parameter(radius, wavelength, medium)
-    else:
-        x = size_parameter(radius, wavelength, medium)
+    x = size_parameters(radius, wavelength, medium, precision)
     zero = np.flatnonzero(x == 0)
     if zero.size:
         i = int(zero[0])

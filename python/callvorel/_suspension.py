@@ -54,21 +54,14 @@ def effective_variance(radius, weight):
     return float(variance) if np.ndim(variance) == 0 else variance
 
 
-def _positive(value, name):
-    value = _checks.real(value, name)
-    if not (np.isfinite(value) and value > 0):
-        raise ValueError(f"{name} must be positive and finite, got {value}")
-    return value
-
-
 def optical_coefficients(average, number_density=None, volume_fraction=None):
     """The OpticalCoefficients of a SizeAverage at a number density or a volume fraction."""
     if (number_density is None) == (volume_fraction is None):
         raise TypeError("give one of number_density and volume_fraction")
     if number_density is not None:
-        density = _positive(number_density, "number_density")
+        density = _checks.positive(number_density, "number_density")
     else:
-        fraction = _positive(volume_fraction, "volume_fraction")
+        fraction = _checks.positive(volume_fraction, "volume_fraction")
         if fraction > 1:
             raise ValueError(f"volume_fraction is a share of the volume, at most 1, got {fraction}")
         mean_volume = 4.0 / 3.0 * np.pi * radius_moment(average.radius, average.weight, 3)

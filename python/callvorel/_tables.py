@@ -3,7 +3,6 @@
 from __future__ import annotations
 
 import os
-import re
 import sys
 from dataclasses import dataclass
 from typing import Any
@@ -27,8 +26,6 @@ LOCAL_STEPS = 100
 MIN_STEP_SECONDS = 0.1
 MAX_STEP_SECONDS = 0.2
 SPHERES_PER_THREAD = 16
-# The batch names a sphere that passes a limit by its place in the call.
-_BATCH_SPHERE = re.compile(r"^sphere (\d+): (.*)$", re.S)
 # A table on a cluster raises TimeoutError when no chunk has come back for this long (seconds).
 DEFAULT_TIMEOUT = 600.0
 # The progress bar appears once a table has run this long (seconds).
@@ -110,12 +107,9 @@ def check_limits(x, m, nang):
     try:
         _core.check_limits(np.full(m.size, largest, dtype=np.float32), m, nang)
     except _core.LimitError as error:
-        found = _BATCH_SPHERE.match(str(error))
-        if found is None:
-            raise
-        i = int(found.group(1))
-        entry = f"table entry m[{i}] = {complex(m[i])}, x = {float(largest):g}"
-        raise _core.LimitError(f"{entry}: {found.group(2)}") from None
+        raise _checks.sphere_named(
+            error, lambda i: f"table entry m[{i}] = {complex(m[i])}, x = {float(largest):g}"
+        ) from None
 
 
 def _costs64(x, m, angles64, gain):
@@ -125,12 +119,9 @@ def _costs64(x, m, angles64, gain):
     try:
         cost = _core.sphere_cost64(xs, ms, *angles64, gain)
     except (_core.LimitError, ValueError) as error:
-        found = _BATCH_SPHERE.match(str(error))
-        if found is None:
-            raise
-        k = int(found.group(1))
-        entry = f"table entry m[{k // x.size}] = {complex(ms[k])}, x = {float(xs[k]):g}"
-        raise type(error)(f"{entry}: {found.group(2)}") from None
+        raise _checks.sphere_named(
+            error, lambda k: f"table entry m[{k // x.size}] = {complex(ms[k])}, "
+                             f"x = {float(xs[k]):g}") from None
     return np.where(np.isfinite(cost), cost, FIXED_COST)
 
 
@@ -291,7 +282,7 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
         if bar is not None:
             bar.close()
     if single:
-        results["qpr"] = results["qext"] - results["g"] * results["qsca"]
+        results["qpr"] = _qpr(results)
     return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **results)
 
 
@@ -329,5 +320,5 @@ def _table_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, 
 
 
 def _qpr(results):
-    """The radiation-pressure efficiency of binary32 results, as a table in memory forms it."""
+    """The radiation-pressure efficiency qext - g*qsca of binary32 results, in binary32."""
     return results["qext"] - results["g"] * results["qsca"]
