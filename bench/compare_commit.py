@@ -76,8 +76,10 @@ def main() -> int:
         sides.append((args.commit, theirs, ""))
         times = {name: [] for name, _, _ in sides}
         hashes = set()
-        for _ in range(args.rounds):
-            for name, program, path in sides:
+        for r in range(args.rounds):
+            # Each round starts with another side, so that no side always runs first.
+            k = r % len(sides)
+            for name, program, path in sides[k:] + sides[:k]:
                 t, h = run(program, args.nang, path)
                 times[name].append(t)
                 hashes |= h
