@@ -52,16 +52,17 @@ void scatterMany64Into(std::span<const double> x, std::span<const std::complex<d
 
   const auto work = [&](std::size_t k, BatchStorage64& storage) {
     const BatchUnit& unit = plan.units[k];
+    if (!unit.inLanes) {
+      const std::size_t i = plan.spheres[unit.begin];
+      storeSphere64(
+          computeSphere64(x[i], toComplex64(indexOf(m, i)), sizes[i], chosen, storage.one), count,
+          out, i);
+      return;
+    }
     GroupMember64 members[kMaxSphereLanes];
     for (std::int32_t l = 0; l < unit.count; ++l) {
       const std::size_t i = plan.spheres[unit.begin + static_cast<std::size_t>(l)];
       members[l] = {x[i], toComplex64(indexOf(m, i)), &sizes[i]};
-    }
-    if (!unit.inLanes) {
-      const std::size_t i = plan.spheres[unit.begin];
-      storeSphere64(computeSphere64(members[0].x, members[0].m, sizes[i], chosen, storage.one),
-                    count, out, i);
-      return;
     }
     const std::span<const GroupMember64> group(members, static_cast<std::size_t>(unit.count));
     runGroup(*kernel, group, chosen, storage.group);
