@@ -47,14 +47,12 @@ void BM_ScatterMany64Into(benchmark::State& state) {
   std::vector<double> q(6 * kSpheres), table(5 * values);
   std::vector<std::complex<double>> s1(values), s2(values);
   callvorel::BatchOutput64 out;
-  double* const perSphere[] = {q.data(),
-                               q.data() + kSpheres,
-                               q.data() + 2 * kSpheres,
-                               q.data() + 3 * kSpheres,
-                               q.data() + 4 * kSpheres,
-                               q.data() + 5 * kSpheres};
-  out.qext = perSphere[0], out.qsca = perSphere[1], out.qabs = perSphere[2];
-  out.qbk = perSphere[3], out.g = perSphere[4], out.qpr = perSphere[5];
+  out.qext = q.data();
+  out.qsca = q.data() + kSpheres;
+  out.qabs = q.data() + 2 * kSpheres;
+  out.qbk = q.data() + 3 * kSpheres;
+  out.g = q.data() + 4 * kSpheres;
+  out.qpr = q.data() + 5 * kSpheres;
   out.s1 = s1.data();
   out.s2 = s2.data();
   out.s11 = table.data();

@@ -77,6 +77,22 @@ BatchPlan planUnits(std::span<const std::size_t> order, std::span<const bool> in
   return plan;
 }
 
+BatchSchedule scheduleBatch(std::span<const double> costs, std::span<const bool> inLanes,
+                            unsigned threads, std::int32_t lanes) {
+  const std::size_t n = costs.size();
+  double total = 0;
+  for (double cost : costs)
+    total += cost;
+  const unsigned workers = batchThreads(n, threads, total);
+  BatchSchedule schedule{
+      planUnits(costliestFirst(costs), inLanes, groupSize(n, workers, lanes)), {}, 0};
+  const std::size_t units = schedule.plan.units.size();
+  schedule.order.resize(units);
+  std::iota(schedule.order.begin(), schedule.order.end(), std::size_t{0});
+  schedule.threads = static_cast<unsigned>(std::min<std::size_t>(workers, units));
+  return schedule;
+}
+
 BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t groupSize) {
   const std::unique_ptr<bool[]> inLanes(new bool[sizes.size()]);
   for (std::size_t i = 0; i < sizes.size(); ++i)

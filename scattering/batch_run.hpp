@@ -7,12 +7,10 @@
 // result depends on which thread computed it or which spheres shared its group.
 #pragma once
 
-#include <algorithm>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <numeric>
 #include <span>
 #include <vector>
 
@@ -70,6 +68,33 @@ BatchPlan planUnits(std::span<const std::size_t> order, std::span<const bool> in
 inline constexpr std::size_t kUnitsPerThread = 4;
 std::int32_t groupSize(std::size_t spheres, unsigned workers, std::int32_t lanes);
 
+// A batch's units and the threads that run them.
+struct BatchSchedule {
+  BatchPlan plan;
+  std::vector<std::size_t> order;  // the units in the plan's order, as the runtime takes them
+  unsigned threads;                // batchThreads, at most one per unit
+};
+
+// The schedule of spheres whose estimated work is `costs` (sphere_cost.hpp), inLanes[i] whether
+// sphere i may run in a group: the threads for `threads` as asked (batchThreads), and the plan
+// (planUnits) in groups of groupSize for a series kernel of `lanes` lanes (0: none).
+BatchSchedule scheduleBatch(std::span<const double> costs, std::span<const bool> inLanes,
+                            unsigned threads, std::int32_t lanes);
+
+// The same for spheres of `sizes`: the work of sphere i cost(sizes[i]), in a group where
+// runsInLanes(sizes[i]) (of either precision).
+template <class Size, class Cost>
+BatchSchedule scheduleSpheres(std::span<const Size> sizes, const Cost& cost, unsigned threads,
+                              std::int32_t lanes) {
+  std::vector<double> costs(sizes.size());
+  const std::unique_ptr<bool[]> inLanes(new bool[sizes.size()]);
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    costs[i] = cost(sizes[i]);
+    inLanes[i] = runsInLanes(sizes[i]);
+  }
+  return scheduleBatch(costs, {inLanes.get(), sizes.size()}, threads, lanes);
+}
+
 // A thread's working storage in a batch: that of one sphere, and that of a group.
 struct BatchStorage {
   CallStorage one;
@@ -115,22 +140,14 @@ template <class Store>
 void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
               std::span<const SphereSize> sizes, unsigned threads,
               const callvorel::StopRequest& stop, Store store) {
-  const std::size_t n = x.size();
-  if (n == 0) return;
-  double total = 0;
-  for (const SphereSize& size : sizes)
-    total += sphereCost(size);
-  const unsigned workers = batchThreads(n, threads, total);
+  if (x.empty()) return;
   const SeriesLaneKernel* kernel = seriesLaneKernel(activeAngularPath());
-  const BatchPlan plan = planBatch(sizes, groupSize(n, workers, kernel ? kernel->lanes : 0));
-  std::vector<std::size_t> order(plan.units.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
+  const BatchSchedule schedule =
+      scheduleSpheres(sizes, sphereCost, threads, kernel != nullptr ? kernel->lanes : 0);
   const auto work = [&](std::size_t k, BatchStorage& storage) {
-    computeUnit(plan, plan.units[k], x, m, sizes, kernel, storage, store);
+    computeUnit(schedule.plan, schedule.plan.units[k], x, m, sizes, kernel, storage, store);
   };
-  const unsigned unitThreads =
-      static_cast<unsigned>(std::min<std::size_t>(workers, plan.units.size()));
-  runBatchOf<BatchStorage, makeBatchStorage>(order, unitThreads, stop, work);
+  runBatchOf<BatchStorage, makeBatchStorage>(schedule.order, schedule.threads, stop, work);
 }
 
 }  // namespace scattering

@@ -1,9 +1,7 @@
 // The library's binary64 batch: the checks of the whole batch, then the spheres across threads
 // into the caller's arrays, in groups whose series run side by side where the processor has lanes
 // for them (series_lanes64.hpp).
-#include <algorithm>
 #include <memory>
-#include <numeric>
 #include <vector>
 
 #include "callvorel/scatter64.hpp"
@@ -45,34 +43,26 @@ void scatterMany64Into(std::span<const double> x, std::span<const std::complex<d
   if (x.empty()) return;
   const SeriesAngles chosen = seriesAnglesOf(angles);
   const std::size_t count = angles.theta.size();
-  std::vector<double> costs;
-  costs.reserve(sizes.size());
-  double total = 0;
-  for (const SphereSize64& size : sizes) {
-    costs.push_back(sphereCost64(size, chosen.layout.forward));
-    total += costs.back();
-  }
-  const unsigned workers = batchThreads(x.size(), threads, total);
   const SeriesLaneKernel* kernel = seriesLaneKernel(activeAngularPath());
-  const std::unique_ptr<bool[]> inLanes(new bool[sizes.size()]);
-  for (std::size_t i = 0; i < sizes.size(); ++i)
-    inLanes[i] = runsInLanes(sizes[i]);
-  const BatchPlan plan =
-      planUnits(costliestFirst(costs), {inLanes.get(), sizes.size()},
-                groupSize(x.size(), workers, kernel != nullptr ? kernel->lanes : 0));
+  const BatchSchedule schedule = scheduleSpheres(
+      std::span<const SphereSize64>(sizes),
+      [&](const SphereSize64& size) { return sphereCost64(size, chosen.layout.forward); }, threads,
+      kernel != nullptr ? kernel->lanes : 0);
+  const BatchPlan& plan = schedule.plan;
 
   const auto work = [&](std::size_t k, BatchStorage64& storage) {
     const BatchUnit& unit = plan.units[k];
+    if (!unit.inLanes) {
+      const std::size_t i = plan.spheres[unit.begin];
+      storeSphere64(
+          computeSphere64(x[i], toComplex64(indexOf(m, i)), sizes[i], chosen, storage.one), count,
+          out, i);
+      return;
+    }
     GroupMember64 members[kMaxSphereLanes];
     for (std::int32_t l = 0; l < unit.count; ++l) {
       const std::size_t i = plan.spheres[unit.begin + static_cast<std::size_t>(l)];
       members[l] = {x[i], toComplex64(indexOf(m, i)), &sizes[i]};
-    }
-    if (!unit.inLanes) {
-      const std::size_t i = plan.spheres[unit.begin];
-      storeSphere64(computeSphere64(members[0].x, members[0].m, sizes[i], chosen, storage.one),
-                    count, out, i);
-      return;
     }
     const std::span<const GroupMember64> group(members, static_cast<std::size_t>(unit.count));
     runGroup(*kernel, group, chosen, storage.group);
@@ -80,11 +70,7 @@ void scatterMany64Into(std::span<const double> x, std::span<const std::complex<d
       storeSphere64(finishMember(group, l, storage.group, chosen, storage.one), count, out,
                     plan.spheres[unit.begin + static_cast<std::size_t>(l)]);
   };
-  std::vector<std::size_t> order(plan.units.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  const unsigned unitThreads =
-      static_cast<unsigned>(std::min<std::size_t>(workers, plan.units.size()));
-  runBatchOf<BatchStorage64, makeBatchStorage64>(order, unitThreads, stop, work);
+  runBatchOf<BatchStorage64, makeBatchStorage64>(schedule.order, schedule.threads, stop, work);
 }
 
 }  // namespace callvorel

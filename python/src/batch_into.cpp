@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "arguments.hpp"
 #include "batch_into.hpp"
 #include "signal_stop.hpp"
 
@@ -24,13 +25,6 @@ using Complex = std::complex<float>;
 // Results are written in place: the arrays must be float32, C-contiguous and writeable as they
 // are (the bindings below take them with noconvert, so no converted copy can stand in for one).
 using Out = py::array_t<float, py::array::c_style>;
-
-float* resultPointer(Out& out, py::ssize_t expected, const char* name) {
-  if (out.size() != expected)
-    throw py::value_error(std::string(name) + " holds " + std::to_string(out.size()) +
-                          " values where the batch writes " + std::to_string(expected));
-  return out.mutable_data();  // raises for a read-only array
-}
 
 void scatterManyInto(const py::array_t<float, py::array::c_style | py::array::forcecast>& x,
                      const py::array_t<Complex, py::array::c_style | py::array::forcecast>& m,

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.hpp"
 #include "scattering/batch_plan64.hpp"
 #include "signal_stop.hpp"
 
@@ -30,8 +31,6 @@ using Indices = py::array_t<Complex, py::array::c_style | py::array::forcecast>;
 // Results written in place: float64 or complex128, C-contiguous and writeable as they are.
 using RealOut = std::optional<py::array_t<double, py::array::c_style>>;
 using ComplexOut = std::optional<py::array_t<Complex, py::array::c_style>>;
-
-inline constexpr long long kMaxThreads = 65536;  // more threads than any machine has cores
 
 std::span<const double> valuesOf(const Reals& a, const char* name) {
   if (a.ndim() != 1)
@@ -49,24 +48,6 @@ callvorel::AngleSet angleSetOf(long long nang, const std::optional<Reals>& theta
   if (nang > INT_MAX)
     throw callvorel::LimitError("nang = " + std::to_string(nang) + " is too large");
   return callvorel::angleGrid(nang < INT_MIN ? 1 : static_cast<int>(nang));
-}
-
-unsigned threadsArgument(long long threads) {
-  if (threads < 0 || threads > kMaxThreads)
-    throw py::value_error("threads = " + std::to_string(threads) +
-                          ": give None or 0 for every hardware thread, or a count up to " +
-                          std::to_string(kMaxThreads));
-  return static_cast<unsigned>(threads);
-}
-
-template <class T>
-T* resultPointer(std::optional<py::array_t<T, py::array::c_style>>& out, py::ssize_t expected,
-                 const char* name) {
-  if (!out) return nullptr;
-  if (out->size() != expected)
-    throw py::value_error(std::string(name) + " holds " + std::to_string(out->size()) +
-                          " values where the batch writes " + std::to_string(expected));
-  return out->mutable_data();  // raises for a read-only array
 }
 
 py::array_t<double> arrayOf(const std::vector<double>& v) {

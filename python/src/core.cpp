@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.hpp"
 #include "batch_into.hpp"
 #include "binary64.hpp"
 #include "docstrings.hpp"
@@ -29,8 +30,6 @@ using Complex = std::complex<float>;
 using Reals = py::array_t<float, py::array::c_style | py::array::forcecast>;
 using Indices = py::array_t<Complex, py::array::c_style | py::array::forcecast>;
 
-inline constexpr long long kMaxThreads = 65536;  // more threads than any machine has cores
-
 // The angle count nang of Python's int, which may lie outside the range of the library's int,
 // as given: the library's own test refuses a count above the limit, with its message; a count
 // below 2 is raised to 2 by the library, so any count below int's range is one.
@@ -41,11 +40,7 @@ int angleCountArgument(long long nang) {
 
 unsigned threadsArgument(std::optional<long long> threads) {
   if (!threads) return 0;
-  if (*threads < 0 || *threads > kMaxThreads)
-    throw py::value_error("threads = " + std::to_string(*threads) +
-                          ": give None or 0 for every hardware thread, or a count up to " +
-                          std::to_string(kMaxThreads));
-  return static_cast<unsigned>(*threads);
+  return ::threadsArgument(*threads);
 }
 
 // One sphere's results with its inputs; the arrays are numpy views of the vectors it holds.
