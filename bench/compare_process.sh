@@ -53,7 +53,12 @@ run() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # spread: the median and the range of the numbers on standard input, as "M (LO - HI)".
-spread() { sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f (%.2f - %.2f)", m, v[1], v[NR] }'; }
+spread() {
+  local values
+  values=$(sort -g)
+  printf '%.2f (%.2f - %.2f)' "$(median <<<"$values")" "$(head -n1 <<<"$values")" \
+    "$(tail -n1 <<<"$values")"
+}
 
 compare_case() {  # compare_case <name> <input text>
   local name=$1 input=$work/$1.in b
