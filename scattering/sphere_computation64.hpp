@@ -36,9 +36,6 @@ struct Efficiencies64 {
   double Qpr;   // Qext - g Qsca
 };
 
-// The series of a sphere within the limit (not size.length.exceedsLimit) at `angles`, in storage
-// (grown as needed). The amplitude sums A (S_1) and B (S_2) at angle index 0 .. count-1 are left
-// in the returned tables; a_n and b_n go to *out when it is given (N values each).
 // True when every sum, the amplitude sums at angle index 0 .. count-1 and the N coefficients of
 // *out (when given) are finite: the condition for the free order's results to stand.
 bool allFinite(const SeriesSums<double>& s, const AngularTables& t, std::int32_t count,
@@ -52,6 +49,10 @@ struct SphereResult64 {
   Efficiencies64 efficiencies;
   AngularTables amplitudes;
 };
+
+// The series of a sphere within the limit (not size.length.exceedsLimit) at `angles`, in storage
+// (grown as needed). The amplitude sums A (S_1) and B (S_2) at angle index 0 .. count-1 are left
+// in the returned tables; a_n and b_n go to *out when it is given (N values each).
 SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
                                const SeriesAngles& angles, SizedStorage& storage,
                                const CoefficientOut* out = nullptr);
