@@ -20,6 +20,10 @@ struct SphereSize64 {
 // The sizes for x > 0 and m. Tests no limit.
 SphereSize64 sphereSize64(double x, Complex64 m);
 
+// The last term whose psi_n(x) comes from the upward recurrence: n <= x, at most N. Above it
+// psi_n(x) is the quotient of D_n(x) (series_loop.hpp).
+std::int32_t psiUpwardEnd(double x, std::int32_t N);
+
 // The angles of a computation: the layout, and the cosines of its forward angles (layout.forward
 // values, kept by the caller for the whole computation).
 struct SeriesAngles {
