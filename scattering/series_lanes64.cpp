@@ -28,10 +28,6 @@ void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember64> mem
     const bool member = l < count;  // else an empty lane, with the values of a member
     setLane(g, l, s.x, s.m, member ? s.size->length.N : 0, member ? s.size->length.NSTART : 0);
     g.upwardEnd.v[l] = member ? psiUpwardEnd(s.x, s.size->length.N) : 0;
-    if (l < count) {
-      g.maxN = std::max(g.maxN, s.size->length.N);
-      g.maxStart = std::max(g.maxStart, s.size->length.NSTART);
-    }
   }
   reserveRows(storage.tables.D, 2 * g.maxStart + 2);
   reserveRows(storage.tables.Dx, g.maxStart + 1);
