@@ -4,6 +4,7 @@
 #include <span>
 
 #include "callvorel/scatter64.hpp"
+#include "scattering/angle_count.hpp"
 #include "scattering/angle_values.hpp"
 #include "scattering/ieee_arithmetic.hpp"
 #include "scattering/inputs64.hpp"
@@ -14,7 +15,7 @@ namespace callvorel {
 AngleSet angleGrid(int nang) {
   const scattering::ScopedIeeeArithmetic arithmetic;
   AngleSet s;
-  s.nang = nang < 2 ? 2 : nang;
+  s.nang = scattering::gridNang(nang);
   scattering::checkedAngleCount64(2 * static_cast<std::size_t>(s.nang) - 1);
   const std::int32_t forward = s.nang;
   s.theta = scattering::anglesInDegrees(forward);

@@ -22,7 +22,7 @@ struct AngularStorage {
   AmplitudeSums sums;         // the results (on the scalar path also the running sums)
 };
 
-// The lane path's storage as a sweep uses it: the registers of angles (32-byte aligned, at least
+// The lane path's storage as a sweep uses it: the registers of angles (64-byte aligned, at least
 // laneVectorDoubles(layout.forward) doubles) and the terms.
 struct LaneTables {
   double* vectors;

@@ -26,6 +26,8 @@ void setLane(SphereGroup& g, std::int32_t l, double x, Complex64 m, std::int32_t
   g.cosX.v[l] = std::cos(x);
   g.N.v[l] = N;
   g.NSTART.v[l] = NSTART;
+  g.maxN = std::max(g.maxN, N);
+  g.maxStart = std::max(g.maxStart, NSTART);
 }
 
 const SeriesLaneKernel* seriesLaneKernel(AngularPath path) {
@@ -55,10 +57,6 @@ void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember> membe
     const bool member = l < count;  // else an empty lane, with the values of a member
     setLane(g, l, s.x, {s.m.re, s.m.im}, member ? s.size->length.N : 0,
             member ? s.size->length.NSTART : 0);
-    if (l < count) {
-      g.maxN = std::max(g.maxN, s.size->length.N);
-      g.maxStart = std::max(g.maxStart, s.size->length.NSTART);
-    }
   }
   if (g.anglesInLanes) fillAngleGrid(g.mu, g.nang);
 

@@ -109,7 +109,8 @@ extern const SeriesLaneKernel kAvx512SeriesKernel;  // series_lanes_avx512.cpp
 void reserveRows(std::vector<LaneValues>& table, std::int32_t rows);
 
 // Lane l of the group from sphere x, m with N terms and the recurrence from NSTART (0 and 0 for a
-// lane with no sphere): m x as the one-sphere series forms it, sin x and cos x.
+// lane with no sphere): m x as the one-sphere series forms it, sin x and cos x; g.maxN and
+// g.maxStart raised to N and NSTART.
 void setLane(SphereGroup& g, std::int32_t l, double x, Complex64 m, std::int32_t N,
              std::int32_t NSTART);
 

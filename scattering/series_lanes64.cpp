@@ -1,7 +1,6 @@
 #include "scattering/series_lanes64.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "scattering/angular_path.hpp"
@@ -11,16 +10,6 @@
 #include "scattering/series_loop.hpp"
 
 namespace scattering {
-namespace {
-
-// psi_n by its upward recurrence while n <= x (computeSphere64).
-double upwardEnd(double x, std::int32_t N) {
-  const double below = std::floor(x);
-  return below < static_cast<double>(N) ? below : static_cast<double>(N);
-}
-
-}  // namespace
-
 bool runsInLanes(const SphereSize64& size) {
   return !size.length.exceedsLimit && size.length.N >= 1 && size.length.NSTART <= kMaxLaneStart;
 }
@@ -38,11 +27,7 @@ void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember64> mem
     const GroupMember64& s = members[l < count ? l : count - 1];
     const bool member = l < count;  // else an empty lane, with the values of a member
     setLane(g, l, s.x, s.m, member ? s.size->length.N : 0, member ? s.size->length.NSTART : 0);
-    g.upwardEnd.v[l] = member ? upwardEnd(s.x, s.size->length.N) : 0;
-    if (l < count) {
-      g.maxN = std::max(g.maxN, s.size->length.N);
-      g.maxStart = std::max(g.maxStart, s.size->length.NSTART);
-    }
+    g.upwardEnd.v[l] = member ? psiUpwardEnd(s.x, s.size->length.N) : 0;
   }
   reserveRows(storage.tables.D, 2 * g.maxStart + 2);
   reserveRows(storage.tables.Dx, g.maxStart + 1);

@@ -97,30 +97,27 @@ bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>
   double psiPrev = sinx, psiPrev2 = cosx;   // psi_{n-1}, psi_{n-2}
   double chiPrev = cosx, chiPrev2 = -sinx;  // chi_{n-1}, chi_{n-2}
   Complex64 a = {0.0, 0.0}, b = {0.0, 0.0};
-  Complex64 aPrev = a, bPrev = b;
   double sigma = -1.0;
   SeriesSums<Real> s;
 
   for (std::int32_t k = 1; k <= in.N; ++k) {
     const double n = static_cast<double>(k);
     const double f = 2.0 * n + -1.0;  // 2n - 1
+    const double nOverX = n / xd;
 
     // psi_n = (2n-1) psi_{n-1}/x - psi_{n-2} (binary64 past in.upwardEnd: psi_{n-1} / (D_n(x) +
     // n/x)), the same recurrence for chi_n; xi_n = psi_n - i chi_n.
     double psi;
     if constexpr (kFull) {
-      psi = k <= in.upwardEnd ? (psiPrev * f) / xd - psiPrev2 : psiPrev / (in.Dx[k] + n / xd);
+      psi = k <= in.upwardEnd ? (psiPrev * f) / xd - psiPrev2 : psiPrev / (in.Dx[k] + nOverX);
     } else {
       psi = (psiPrev * f) / xd - psiPrev2;
     }
-    const double chi = (chiPrev * f) / xd - chiPrev2;
-    const Complex64 xi = {psi, chiPrev2 - (chiPrev * f) / xd};
+    const double chiStep = (chiPrev * f) / xd;
+    const double chi = chiStep - chiPrev2;
+    const Complex64 xi = {psi, chiPrev2 - chiStep};
 
-    if (k > 1) {
-      aPrev = a;
-      bPrev = b;
-    }
-    const double nOverX = n / xd;
+    const Complex64 aPrev = a, bPrev = b;  // read from n = 2 on
     double absorbedA = 0.0, absorbedB = 0.0;
     a = series_detail::coefficient<O, kFull>(smithQuotient<O>(D[k], md), nOverX, psi, xi, psiPrev,
                                              chiPrev, absorbedA);

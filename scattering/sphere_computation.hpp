@@ -15,8 +15,8 @@ namespace scattering {
 struct SphereSize {
   std::int32_t nang = 2;  // angles from 0 to 90 degrees, at least 2
   double modulusMx = 0;   // |m x| in binary64
-  SeriesLength
-      length;  // terms and recurrence length (length.exceedsLimit: beyond kMaxSeriesLength)
+  // Terms and recurrence length (length.exceedsLimit: beyond kMaxSeriesLength).
+  SeriesLength length;
 };
 
 // The sizes for x, m and NANG angles (raised to 2 when below 2). Tests no limit.

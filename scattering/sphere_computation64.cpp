@@ -56,6 +56,11 @@ Efficiencies64 normalise(const SeriesSums<double>& s, double x) {
   return e;
 }
 
+std::int32_t psiUpwardEnd(double x, std::int32_t N) {
+  const double below = std::floor(x);
+  return below < static_cast<double>(N) ? static_cast<std::int32_t>(below) : N;
+}
+
 SphereSize64 sphereSize64(double x, Complex64 m) {
   SphereSize64 size;
   size.modulusMx = scaledModulus<NaNOrder::Ordered>(timesReal<NaNOrder::Ordered>(m, x));
@@ -74,9 +79,7 @@ SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
   // order on the scalar path when a result is not finite or the lanes cannot vouch for their bits.
   // psi_n(x) by its upward recurrence while n <= x, by the quotient of D_n(x) above.
   const std::int32_t N = size.length.N;
-  const double below = std::floor(x);
-  const std::int32_t upwardEnd =
-      below < static_cast<double>(N) ? static_cast<std::int32_t>(below) : N;
+  const std::int32_t upwardEnd = psiUpwardEnd(x, N);
   realLogDerivativeDownward(x, size.length.NSTART, upwardEnd, t.Dx);
   const SeriesInput in = {x, m, N, t.D, upwardEnd, t.Dx};
   const std::int32_t count = angles.layout.count();

@@ -20,6 +20,10 @@ struct SphereSize64 {
 // The sizes for x > 0 and m. Tests no limit.
 SphereSize64 sphereSize64(double x, Complex64 m);
 
+// The last term whose psi_n(x) comes from the upward recurrence: n <= x, at most N. Above it
+// psi_n(x) is the quotient of D_n(x) (series_loop.hpp).
+std::int32_t psiUpwardEnd(double x, std::int32_t N);
+
 // The angles of a computation: the layout, and the cosines of its forward angles (layout.forward
 // values, kept by the caller for the whole computation).
 struct SeriesAngles {
@@ -36,9 +40,6 @@ struct Efficiencies64 {
   double Qpr;   // Qext - g Qsca
 };
 
-// The series of a sphere within the limit (not size.length.exceedsLimit) at `angles`, in storage
-// (grown as needed). The amplitude sums A (S_1) and B (S_2) at angle index 0 .. count-1 are left
-// in the returned tables; a_n and b_n go to *out when it is given (N values each).
 // True when every sum, the amplitude sums at angle index 0 .. count-1 and the N coefficients of
 // *out (when given) are finite: the condition for the free order's results to stand.
 bool allFinite(const SeriesSums<double>& s, const AngularTables& t, std::int32_t count,
@@ -52,6 +53,10 @@ struct SphereResult64 {
   Efficiencies64 efficiencies;
   AngularTables amplitudes;
 };
+
+// The series of a sphere within the limit (not size.length.exceedsLimit) at `angles`, in storage
+// (grown as needed). The amplitude sums A (S_1) and B (S_2) at angle index 0 .. count-1 are left
+// in the returned tables; a_n and b_n go to *out when it is given (N values each).
 SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
                                const SeriesAngles& angles, SizedStorage& storage,
                                const CoefficientOut* out = nullptr);
