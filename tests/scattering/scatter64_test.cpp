@@ -9,7 +9,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -17,12 +16,14 @@
 #include <vector>
 
 #include "scattering/angular_path.hpp"
+#include "support/forced_path.hpp"
 
 namespace {
 
 using callvorel::AngleSet;
 using callvorel::Scattering64;
 using scattering::AngularPath;
+using testing_support::ForcedPath;
 
 std::uint64_t bits(double v) {
   return std::bit_cast<std::uint64_t>(v);
@@ -40,14 +41,6 @@ std::vector<std::uint64_t> allBits(const Scattering64& s) {
   }
   return out;
 }
-
-class ForcedPath {
- public:
-  explicit ForcedPath(AngularPath path) { scattering::forceAngularPath(path); }
-  ~ForcedPath() { scattering::forceAngularPath(std::nullopt); }
-  ForcedPath(const ForcedPath&) = delete;
-  ForcedPath& operator=(const ForcedPath&) = delete;
-};
 
 std::vector<AngularPath> lanePaths() {
   std::vector<AngularPath> paths;

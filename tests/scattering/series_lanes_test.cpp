@@ -9,7 +9,6 @@
 #include <complex>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,11 +18,13 @@
 #include "scattering/angular_path.hpp"
 #include "scattering/batch_run.hpp"
 #include "scattering/series_lanes.hpp"
+#include "support/forced_path.hpp"
 
 namespace {
 
 using callvorel::Scattering;
 using scattering::AngularPath;
+using testing_support::ForcedPath;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -42,14 +43,6 @@ std::vector<std::uint32_t> words(const Scattering& s) {
   }
   return w;
 }
-
-class ForcedPath {
- public:
-  explicit ForcedPath(AngularPath path) { scattering::forceAngularPath(path); }
-  ~ForcedPath() { scattering::forceAngularPath(std::nullopt); }
-  ForcedPath(const ForcedPath&) = delete;
-  ForcedPath& operator=(const ForcedPath&) = delete;
-};
 
 struct Spheres {
   std::vector<float> x;
