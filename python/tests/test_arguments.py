@@ -39,7 +39,10 @@ def test_nang_and_threads_are_checked_alike_everywhere(nang, threads, error, mes
     for name in calls:
         with pytest.raises(error, match=message):
             _CALLS[name](nang, threads)
-    for name in _CALLS:  # the counts that are allowed, numpy integers too
+
+
+def test_numpy_integers_are_counts_too():
+    for name in _CALLS:
         _CALLS[name](np.int64(2), np.int32(1))
 
 

@@ -81,6 +81,9 @@ def test_optical_coefficients_of_microspheres_in_water():
     assert by_fraction.number_density == pytest.approx(density, rel=1e-15)
     assert by_fraction.mu_sca == pytest.approx(density * a.csca, rel=1e-14)
     # The medium counts: the same spheres in air scatter far more in the reduced sense.
+    in_air = callvorel.polydisperse([0.5], [1.0], 0.633, 1.59, nang=2)
+    assert in_air.optical_coefficients(volume_fraction=0.01).mu_sca_reduced > \
+        2 * by_fraction.mu_sca_reduced
     # Over a spectrum, with a node count of its own at each wavelength, entry by entry.
     spectrum = callvorel.lognormal(0.5, 1.3, [0.45, 0.9], 1.59, medium=1.33, nang=2)
     assert spectrum.points[0] != spectrum.points[1]
@@ -91,9 +94,6 @@ def test_optical_coefficients_of_microspheres_in_water():
         for name in ("mu_ext", "mu_sca", "mu_abs", "mu_sca_reduced", "number_density"):
             assert getattr(coefficients, name)[k] == pytest.approx(getattr(expected, name),
                                                                    rel=1e-14), name
-    in_air = callvorel.polydisperse([0.5], [1.0], 0.633, 1.59, nang=2)
-    assert in_air.optical_coefficients(volume_fraction=0.01).mu_sca_reduced > \
-        2 * by_fraction.mu_sca_reduced
 
 
 @pytest.mark.parametrize("kwargs, error", [

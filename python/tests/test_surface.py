@@ -50,8 +50,11 @@ def test_every_result_and_function_pickles():
     for result in _results():
         copy = pickle.loads(pickle.dumps(result))
         assert type(copy) is type(result) and repr(copy) == repr(result)
-        for name, value in vars(result).items() if hasattr(result, "__dict__") else ():
-            np.testing.assert_array_equal(getattr(copy, name), value, err_msg=name)
+        # A case read from a file keeps its values in slots, which its repr does not show.
+        names = getattr(result, "__slots__", None) or vars(result)
+        for name in names:
+            np.testing.assert_array_equal(getattr(copy, name), getattr(result, name),
+                                          err_msg=name)
     for name in callvorel.__all__:
         item = getattr(callvorel, name)
         if callable(item):

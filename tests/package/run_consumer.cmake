@@ -3,7 +3,8 @@
 #   MODE=installed     installs BUILD_DIR into WORK_DIR/prefix and uses find_package; also
 #                      builds the consumer by hand from the pkg-config file
 #   MODE=subdirectory  uses add_subdirectory(SOURCE_DIR)
-# NM is the nm of the toolchain. CONSUMER_FLAGS are the consumer's compile and link flags (the sanitizers, for a sanitized build).
+# NM is the nm of the toolchain. CONSUMER_FLAGS are the consumer's compile and link flags (the
+# sanitizers, for a sanitized build).
 cmake_minimum_required(VERSION 3.21)
 
 function(run)

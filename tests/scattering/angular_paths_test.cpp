@@ -18,6 +18,7 @@
 #include "scattering/angular_path.hpp"
 #include "scattering/angular_sweep.hpp"
 #include "scattering/call_storage.hpp"
+#include "support/forced_path.hpp"
 #include "support/test_support.hpp"
 
 namespace scattering {
@@ -31,15 +32,7 @@ namespace {
 
 using driver::AmplitudeArray;
 using driver::vorel;
-
-// Restores the default choice of path at the end of a test.
-class ForcedPath {
- public:
-  explicit ForcedPath(AngularPath path) { forceAngularPath(path); }
-  ~ForcedPath() { forceAngularPath(std::nullopt); }
-  ForcedPath(const ForcedPath&) = delete;
-  ForcedPath& operator=(const ForcedPath&) = delete;
-};
+using testing_support::ForcedPath;
 
 struct Case {
   float x;

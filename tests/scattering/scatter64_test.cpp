@@ -9,7 +9,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -17,37 +16,20 @@
 #include <vector>
 
 #include "scattering/angular_path.hpp"
+#include "support/forced_path.hpp"
+#include "support/result_words64.hpp"
 
 namespace {
 
 using callvorel::AngleSet;
 using callvorel::Scattering64;
 using scattering::AngularPath;
+using testing_support::ForcedPath;
+using testing_support::resultWords;
 
 std::uint64_t bits(double v) {
   return std::bit_cast<std::uint64_t>(v);
 }
-
-// Every number of a result, as bits, in a fixed order.
-std::vector<std::uint64_t> allBits(const Scattering64& s) {
-  std::vector<std::uint64_t> out;
-  for (double v : {s.qext, s.qsca, s.qabs, s.qbk, s.g, s.qpr})
-    out.push_back(bits(v));
-  for (std::size_t j = 0; j < s.s1.size(); ++j) {
-    for (double v : {s.s1[j].real(), s.s1[j].imag(), s.s2[j].real(), s.s2[j].imag(), s.s11[j],
-                     s.s12[j], s.s33[j], s.s34[j], s.pol[j]})
-      out.push_back(bits(v));
-  }
-  return out;
-}
-
-class ForcedPath {
- public:
-  explicit ForcedPath(AngularPath path) { scattering::forceAngularPath(path); }
-  ~ForcedPath() { scattering::forceAngularPath(std::nullopt); }
-  ForcedPath(const ForcedPath&) = delete;
-  ForcedPath& operator=(const ForcedPath&) = delete;
-};
 
 std::vector<AngularPath> lanePaths() {
   std::vector<AngularPath> paths;
@@ -103,11 +85,11 @@ TEST(Scatter64, LanePathsGiveTheScalarBitsOnTheGridAndAtAnyAngles) {
       std::vector<std::uint64_t> want;
       {
         ForcedPath forced(AngularPath::Scalar);
-        want = allBits(callvorel::scatter64(s.x, s.m, angles));
+        want = resultWords(callvorel::scatter64(s.x, s.m, angles));
       }
       for (AngularPath p : lanePaths()) {
         ForcedPath forced(p);
-        ASSERT_EQ(allBits(callvorel::scatter64(s.x, s.m, angles)), want)
+        ASSERT_EQ(resultWords(callvorel::scatter64(s.x, s.m, angles)), want)
             << describe(s) << " " << angles.theta.size() << " angles on "
             << scattering::angularPathName(p);
       }
@@ -277,37 +259,13 @@ TEST(Scatter64, BatchGivesTheBitsOfSingleCallsOnAnyThreadCount) {
     m.emplace_back(1.33 + 0.01 * i, i % 3 == 0 ? 0.0 : 1e-3 * i);
   }
   const AngleSet angles = callvorel::anglesInDegrees(std::vector<double>{0.02, 1.0, 20.0, 179.9});
-  const std::size_t A = angles.theta.size(), n = x.size();
+  const std::size_t n = x.size();
   for (unsigned threads : {1u, 3u, 0u}) {
-    std::vector<double> q(6 * n), table(5 * n * A);
-    std::vector<std::complex<double>> s1(n * A), s2(n * A);
-    callvorel::BatchOutput64 out{q.data(),
-                                 q.data() + n,
-                                 q.data() + 2 * n,
-                                 q.data() + 3 * n,
-                                 q.data() + 4 * n,
-                                 q.data() + 5 * n,
-                                 s1.data(),
-                                 s2.data(),
-                                 table.data(),
-                                 table.data() + n * A,
-                                 table.data() + 2 * n * A,
-                                 table.data() + 3 * n * A,
-                                 table.data() + 4 * n * A};
-    callvorel::scatterMany64Into(x, m, angles, out, threads);
-    for (std::size_t i = 0; i < n; ++i) {
-      const Scattering64 one = callvorel::scatter64(x[i], m[i], angles);
-      Scattering64 got = one;
-      got.qext = out.qext[i], got.qsca = out.qsca[i], got.qabs = out.qabs[i];
-      got.qbk = out.qbk[i], got.g = out.g[i], got.qpr = out.qpr[i];
-      for (std::size_t j = 0; j < A; ++j) {
-        const std::size_t at = i * A + j;
-        got.s1[j] = s1[at], got.s2[j] = s2[at];
-        got.s11[j] = out.s11[at], got.s12[j] = out.s12[at], got.s33[j] = out.s33[at];
-        got.s34[j] = out.s34[at], got.pol[j] = out.pol[at];
-      }
-      ASSERT_EQ(allBits(got), allBits(one)) << "sphere " << i << " threads " << threads;
-    }
+    const std::vector<std::vector<std::uint64_t>> got =
+        testing_support::batchWords(x, m, angles, threads);
+    for (std::size_t i = 0; i < n; ++i)
+      ASSERT_EQ(got[i], resultWords(callvorel::scatter64(x[i], m[i], angles)))
+          << "sphere " << i << " threads " << threads;
   }
   // One index for every sphere, and no sphere at all.
   double qext[2];

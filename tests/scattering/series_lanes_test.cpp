@@ -9,7 +9,6 @@
 #include <complex>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,11 +18,14 @@
 #include "scattering/angular_path.hpp"
 #include "scattering/batch_run.hpp"
 #include "scattering/series_lanes.hpp"
+#include "support/forced_path.hpp"
+#include "support/result_words64.hpp"
 
 namespace {
 
 using callvorel::Scattering;
 using scattering::AngularPath;
+using testing_support::ForcedPath;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -42,14 +44,6 @@ std::vector<std::uint32_t> words(const Scattering& s) {
   }
   return w;
 }
-
-class ForcedPath {
- public:
-  explicit ForcedPath(AngularPath path) { scattering::forceAngularPath(path); }
-  ~ForcedPath() { scattering::forceAngularPath(std::nullopt); }
-  ForcedPath(const ForcedPath&) = delete;
-  ForcedPath& operator=(const ForcedPath&) = delete;
-};
 
 struct Spheres {
   std::vector<float> x;
@@ -171,10 +165,6 @@ TEST_P(SeriesLanes, SameBitsOnEveryThreadCount) {
   }
 }
 
-std::uint64_t bits64(double v) {
-  return std::bit_cast<std::uint64_t>(v);
-}
-
 // The binary64 batch against scatter64, every output word, on `threads` threads: random spheres
 // over x from 0.1 to 1e4 (psi_n from D_n(x) above n = x in every one), a few angles and many, and
 // spheres whose sums overflow.
@@ -182,43 +172,16 @@ void expectBinary64AsScatter64(const std::vector<double>& x,
                                const std::vector<std::complex<double>>& m,
                                const callvorel::AngleSet& angles, unsigned threads,
                                const std::string& what) {
-  const std::size_t n = x.size(), A = angles.theta.size();
-  std::vector<double> q(6 * n), table(5 * n * A);
-  std::vector<std::complex<double>> amplitudes(2 * n * A);
-  callvorel::BatchOutput64 out;
-  double* qs[] = {&q[0], &q[n], &q[2 * n], &q[3 * n], &q[4 * n], &q[5 * n]};
-  out.qext = qs[0];
-  out.qsca = qs[1];
-  out.qabs = qs[2];
-  out.qbk = qs[3];
-  out.g = qs[4];
-  out.qpr = qs[5];
-  out.s1 = amplitudes.data();
-  out.s2 = amplitudes.data() + n * A;
-  out.s11 = table.data();
-  out.s12 = table.data() + n * A;
-  out.s33 = table.data() + 2 * n * A;
-  out.s34 = table.data() + 3 * n * A;
-  out.pol = table.data() + 4 * n * A;
-  callvorel::scatterMany64Into(x, m, angles, out, threads);
-  for (std::size_t i = 0; i < n; ++i) {
-    const callvorel::Scattering64 one = callvorel::scatter64(x[i], m[i], angles);
-    const double want[] = {one.qext, one.qsca, one.qabs, one.qbk, one.g, one.qpr};
-    for (int k = 0; k < 6; ++k)
-      ASSERT_EQ(bits64(qs[k][i]), bits64(want[k]))
-          << what << ": sphere " << i << " x=" << x[i] << " m=" << m[i] << " efficiency " << k;
-    for (std::size_t j = 0; j < A; ++j) {
-      const std::size_t at = i * A + j;
-      const double got[] = {out.s1[at].real(), out.s1[at].imag(), out.s2[at].real(),
-                            out.s2[at].imag(), out.s11[at],       out.s12[at],
-                            out.s33[at],       out.s34[at],       out.pol[at]};
-      const double wantAt[] = {one.s1[j].real(), one.s1[j].imag(), one.s2[j].real(),
-                               one.s2[j].imag(), one.s11[j],       one.s12[j],
-                               one.s33[j],       one.s34[j],       one.pol[j]};
-      for (int k = 0; k < 9; ++k)
-        ASSERT_EQ(bits64(got[k]), bits64(wantAt[k]))
-            << what << ": sphere " << i << " x=" << x[i] << " angle " << j << " value " << k;
-    }
+  const std::vector<std::vector<std::uint64_t>> got =
+      testing_support::batchWords(x, m, angles, threads);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const std::vector<std::uint64_t> want =
+        testing_support::resultWords(callvorel::scatter64(x[i], m[i], angles));
+    ASSERT_EQ(got[i].size(), want.size());
+    // 0..5: the efficiencies; then per angle S_1, S_2 (re, im), S11, S12, S33, S34, P.
+    for (std::size_t k = 0; k < want.size(); ++k)
+      ASSERT_EQ(got[i][k], want[k])
+          << what << ": sphere " << i << " x=" << x[i] << " m=" << m[i] << " word " << k;
   }
 }
 

@@ -398,7 +398,8 @@ def runs_for(sphere: Sphere, dps: int) -> tuple[Run, Run]:
     return first, second
 
 
-def compute_sphere(sphere: Sphere) -> dict:
+def compute_sphere(sphere: Sphere) -> tuple[dict, float]:
+    """The JSON entry of a sphere, and the seconds it took."""
     started = time.time()
     dps = START_DPS
     while True:
