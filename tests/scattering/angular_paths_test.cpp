@@ -22,12 +22,6 @@
 #include "support/test_support.hpp"
 
 namespace scattering {
-
-// Test names and messages show a path by its name.
-void PrintTo(AngularPath path, std::ostream* os) {
-  *os << angularPathName(path);
-}
-
 namespace {
 
 using driver::AmplitudeArray;

@@ -1,9 +1,19 @@
-// The angular path a test forces for its own scope.
+// The angular path a test forces for its own scope, and the path's name in test names and messages.
 #pragma once
 
 #include <optional>
+#include <ostream>
 
 #include "scattering/angular_path.hpp"
+
+namespace scattering {
+
+// Test names and messages show a path by its name.
+inline void PrintTo(AngularPath path, std::ostream* os) {
+  *os << angularPathName(path);
+}
+
+}  // namespace scattering
 
 namespace testing_support {
 
