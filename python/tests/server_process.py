@@ -1,6 +1,7 @@
 """The server as a user starts it: python3 -m callvorel serve, in its own process."""
 
 import os
+import selectors
 import signal
 import subprocess
 import sys
@@ -14,7 +15,7 @@ class ServerProcess:
         self.process = subprocess.Popen(
             [sys.executable, "-m", "callvorel", "serve", *args],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=os.environ.copy())
-        self.first_line = self.process.stdout.readline()
+        self.first_line = self._first_line(start_timeout)
         if " at http://" not in self.first_line:
             self.process.kill()
             _, err = self.process.communicate(timeout=start_timeout)
@@ -22,6 +23,15 @@ class ServerProcess:
         self.url = self.first_line.split(" at ", 1)[1].split()[0].rstrip("/")
         self.host, port = self.url.removeprefix("http://").rsplit(":", 1)
         self.port = int(port)
+
+    def _first_line(self, timeout):
+        """The server's first line of standard output, or "" if none comes within `timeout`
+        seconds (a server that hangs before it listens fails the test, not the whole run)."""
+        with selectors.DefaultSelector() as selector:
+            selector.register(self.process.stdout, selectors.EVENT_READ)
+            if not selector.select(timeout):
+                return ""
+        return self.process.stdout.readline()
 
     def alive(self):
         return self.process.poll() is None
