@@ -6,18 +6,19 @@ namespace scattering {
 namespace {
 
 // N = ceil(x + kCubeRootTerms x^(1/3) + kExtraTerms). Past n = x the terms fall off faster than
-// exponentially, at a rate set by (n - x)/x^(1/3). A 50-digit calculation of 63 spheres from
-// x = 0.1 to 9e4 (m from 0.75 to 10+10i) finds every partial sum of Qext, Qsca, Qabs, Qbk, g and
-// of S_1 and S_2 (where |S| is at least 1e-6 of its largest value) within 1e-15 of its limit from
-// N = 6, 9, 25, 134, 1072, 10159 and 90309 terms on (at x = 0.1, 1, 10, 100, 1e3, 1e4, 9e4);
-// this rule gives 7, 12, 31, 141, 1083, 10176 and 90362, and meets 1e-16 on all but a narrow
-// resonance just past x = 1e4. The program's x + 4 x^(1/3) + 2 stops where terms of 1e-6 remain.
+// exponentially, at a rate set by (n - x)/x^(1/3). The high-precision calculation of 63 spheres in
+// tests/data/reference (40 digits or more) from x = 0.1 to 9e4 (m from 0.75 to 10+10i) finds every
+// partial sum of Qext, Qsca, Qabs, Qbk, g and of S_1 and S_2 (where |S| is at least 1e-6 of its
+// largest value) within 1e-15 of its limit from N = 6, 9, 25, 134, 1072, 10159 and 90309 terms on
+// (at x = 0.1, 1, 10, 100, 1e3, 1e4, 9e4); this rule gives 7, 12, 31, 141, 1083, 10176 and 90362,
+// and meets 1e-16 on all but a narrow resonance just past x = 1e4. The program's x + 4 x^(1/3) + 2
+// stops where terms of 1e-6 remain.
 constexpr double kCubeRootTerms = 8.0;
 constexpr double kExtraTerms = 3.0;
-// NSTART = M + kStartExtra + kStartCubeRoot ceil(M^(1/3)), M = max(N, ceil |m x|). The error of
-// the zero start dies out above M like the terms past x, as exp of -(n - M)/M^(1/3): the same
-// 50-digit study needs up to 8.0 M^(1/3) steps (lossless and weakly absorbing spheres with
-// |m x| > N) before D_1 .. D_N have the bits of a start far above; twice that is taken.
+// NSTART = M + kStartExtra + kStartCubeRoot ceil(M^(1/3)), M = max(N, ceil |m x|). The error of the
+// zero start dies out above M like the terms past x, as exp of -(n - M)/M^(1/3): the same study
+// needs up to 8.0 M^(1/3) steps (lossless and weakly absorbing spheres with |m x| > N) before
+// D_1 .. D_N have the bits of a start far above; twice that is taken.
 constexpr double kStartExtra = 15.0;
 constexpr double kStartCubeRoot = 16.0;
 

@@ -51,21 +51,22 @@
 //                     cross-section of unpolarised light.
 //
 // Series length: N = ceil(x + 8 x^(1/3) + 3) terms, past the point where every partial sum of a
-// 50-digit calculation lies within 1e-15 of its limit (the program's x + 4 x^0.3333 + 2 leaves out
-// terms that still count in binary64: 6e-6 of the backscattering at x = 1e4), and the downward
-// recurrence of D_n(m x) from M + 15 + 16 ceil(M^(1/3)), M = max(N, ceil |m x|), twice as far
-// above M as its zero start needs. psi_n(x) comes from its upward recurrence up to n = x and
+// high-precision calculation lies within 1e-15 of its limit (the program's x + 4 x^0.3333 + 2
+// leaves out terms that still count in binary64: 6e-6 of the backscattering at x = 1e4), and the
+// downward recurrence of D_n(m x) from M + 15 + 16 ceil(M^(1/3)), M = max(N, ceil |m x|), twice as
+// far above M as its zero start needs. psi_n(x) comes from its upward recurrence up to n = x and
 // from psi_{n-1} / (D_n(x) + n/x) above it, where the recurrence would lose the digits psi_n
 // loses. A recurrence longer than kMaxSeriesLength64 throws LimitError. The angles are bounded by
 // memory (about 24 bytes per recurrence term and 150 bytes per angle of working storage, per
 // thread) and by kMaxAngles64 (LimitError beyond it).
 //
-// Accuracy, measured against a 50-digit calculation at the same binary64 inputs on 63 spheres
-// from x = 0.1 to 9e4 (m from 0.75 to 10+10i: lossless, weakly and strongly absorbing, and a
-// resonance at x = 69.374), worst relative errors: qext 1.4e-14, qsca 2.2e-14, g 3.8e-13,
-// qabs 2.1e-13 (exactly 0 when lossless), qbk 8.8e-12, S11 1.5e-12 and S12, S33, S34 within
-// 1.5e-12 of S11 wherever S11 is at least 1e-6 of its largest value, a_n and b_n within 2e-12 of
-// |a_1| (at x = 1e4: m x rounded to binary64 moves D_n(m x) by about 1e-16 |m x|).
+// Accuracy, measured against a high-precision calculation (tests/data/reference: 40 digits or more,
+// checked by a second run at 20 more) at the same binary64 inputs on 63 spheres from x = 0.1 to 9e4
+// (m from 0.75 to 10+10i: lossless, weakly and strongly absorbing, and a resonance at x = 69.374),
+// worst relative errors: qext 1.4e-14, qsca 2.2e-14, g 3.8e-13, qabs 2.1e-13 (exactly 0 when
+// lossless), qbk 8.8e-12, S11 1.5e-12 and S12, S33, S34 within 1.5e-12 of S11 wherever S11 is at
+// least 1e-6 of its largest value, a_n and b_n within 2e-12 of |a_1| (at x = 1e4: m x rounded to
+// binary64 moves D_n(m x) by about 1e-16 |m x|).
 #pragma once
 
 #include <complex>
