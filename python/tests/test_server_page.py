@@ -121,7 +121,7 @@ def test_a_bad_input_is_said_next_to_it_and_the_link_reproduces_the_sphere(serve
 
     retype(browser, "re", "1.59")
     retype(browser, "step", "0")
-    wait_for(browser, lambda b: "theta_step = 0 must be greater than 0" in text_of(b, "status"),
+    wait_for(browser, lambda b: "Step in degrees must be more than 0" in text_of(b, "status"),
              "the step is refused")
     assert browser.find_element(By.ID, "step").get_attribute("aria-invalid") == "true"
     # a step that does not divide 90: 0, 0.7, ... 179.9 and 180
