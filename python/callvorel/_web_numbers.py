@@ -21,9 +21,6 @@ HALF_TURN = 180  # degrees: the last scattering angle
 _UNSIGNED = r"(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?"
 _NUMBER = re.compile(rf"[+-]?{_UNSIGNED}", re.ASCII)
 _INTEGER = re.compile(r"[+-]?\d+", re.ASCII)
-# A complex number as the page's address writes it: 1.5+0.01i, 1.5-2e-3i, 1.5, 1.5+i, or (1.5,0.01).
-_COMPLEX_SUM = re.compile(rf"([+-]?{_UNSIGNED})(?:([+-])({_UNSIGNED})?[ij])?", re.ASCII)
-_COMPLEX_PAIR = re.compile(rf"\(([+-]?{_UNSIGNED}),([+-]?{_UNSIGNED})\)", re.ASCII)
 _EXAMPLE = "write it like 1.5, -0.01 or 2.5e-3"
 
 
@@ -82,26 +79,37 @@ def whole(text: str, label: str, parameter: str) -> int:
     return int(text)
 
 
+def _split_complex(text: str) -> tuple[str, str] | None:
+    """The texts of the real and imaginary parts of 'a+bi', 'a-bi', 'a+i', 'a' or '(a,b)', None
+    for a text of no such form. The parts are not checked here."""
+    if text.startswith("(") and text.endswith(")") and text.count(",") == 1:
+        real, imag = text[1:-1].split(",")
+        return real, imag
+    if text[-1:] not in ("i", "j"):
+        return text, "0"
+    body = text[:-1]
+    # The sign that starts the imaginary part: the last one that is neither the first character
+    # nor the sign of an exponent.
+    at = max((k for k, c in enumerate(body) if c in "+-" and k > 0
+              and body[k - 1] not in "eE"), default=None)
+    if at is None:
+        return None
+    imag = body[at:]
+    return body[:at], imag + "1" if imag in ("+", "-") else imag
+
+
 def complex_parts(text: str, labels: tuple[str, str], what: str,
                   parameter: str) -> tuple[float, float]:
     """(real, imaginary) of a complex number in the link form, each part a decimal as typed.
 
-    `labels` are the page's fields of the two parts, `what` the number's name for the message.
+    `labels` are the page's fields of the two parts (which a part that is not a number names),
+    `what` the number's name for a text of no complex form.
     """
     text = checked_text(text, what, parameter)
-    found = _COMPLEX_PAIR.fullmatch(text)
-    if found:
-        parts = found.group(1), found.group(2)
-    else:
-        found = _COMPLEX_SUM.fullmatch(text)
-        if not found:
-            raise InputError(f"{what} = {shown(text)} is not a complex number: write it like "
-                             "1.5+0.01i, 1.5 or (1.5,0.01)", parameter)
-        real, sign, imag = found.groups()
-        if sign is None:
-            parts = real, "0"
-        else:
-            parts = real, ("-" if sign == "-" else "") + ("1" if imag is None else imag)
+    parts = _split_complex(text)
+    if parts is None:
+        raise InputError(f"{what} = {shown(text)} is not a complex number: write it like "
+                         "1.5+0.01i, 1.5 or (1.5,0.01)", parameter)
     return (decimal(parts[0], labels[0], parameter), decimal(parts[1], labels[1], parameter))
 
 

@@ -165,7 +165,9 @@ def test_dielectric_constant_through_the_api(client):
     ("x=5&m_real=1.5&m_imag=-0.01", 400, "Imaginary part k = -0.01 is negative, which describes "
                                          "a sphere with gain"),
     ("x=5&m=1.5-0.01i", 400, "tick 'allow gain' for a negative imaginary part"),
-    ("x=5&m=1.5+abc", 400, "Refractive index m = '1.5+abc' is not a complex number"),
+    ("x=5&m=1.5*2i", 400, "Refractive index m = '1.5*2i' is not a complex number"),
+    ("x=5&m=1.5+abci", 400, "Imaginary part k = '+abc' is not a number"),
+    ("x=5&eps=abc", 400, "Real part ε′ = 'abc' is not a number"),
     ("x=5&m=1.5&m_imag=1", 400, "give m or m_real and m_imag, not both"),
     ("x=5&m=", 400, "Refractive index m is empty"),
     ("x=5&m=0+1i", 400, "Real part n must be more than 0"),
@@ -244,7 +246,7 @@ def test_the_page_and_its_files(client):
     assert page.status_code == 200 and page.headers["content-type"].startswith("text/html")
     assert "default-src 'self'" in page.headers["content-security-policy"]
     local = re.findall(r'(?:src|href)="([^"]+)"', page.text)
-    assert local and all(link.startswith("/") for link in local), local
+    assert local and all(link.startswith(("/", "#")) for link in local), local
     for link in local:
         if link.startswith("/static/"):
             assert client.get(link).status_code == 200, link
