@@ -305,15 +305,19 @@ void runBatchWork(const BatchWork& work, unsigned threads, const callvorel::Stop
   if (work.order.empty()) return;
   const ScopedIeeeArithmetic arithmetic;
   Run run(work);
-  WorkerPool* shared = takePool();
-  if (shared == nullptr) {
-    ThreadStorage own;  // another batch holds the pool: this one runs here
-    run.takeItems(own, stop);
-  } else {
-    struct GiveBack {
-      ~GiveBack() { givePoolBack(); }
-    } giveBack;
-    shared->run(run, threads > 1 ? threads - 1 : 0, *work.storage, stop);
+  // Asked once before any thread takes an item, so that a stop requested already halts a batch
+  // however short it is.
+  if (!stop || !run.askStop(stop)) {
+    WorkerPool* shared = takePool();
+    if (shared == nullptr) {
+      ThreadStorage own;  // another batch holds the pool: this one runs here
+      run.takeItems(own, stop);
+    } else {
+      struct GiveBack {
+        ~GiveBack() { givePoolBack(); }
+      } giveBack;
+      shared->run(run, threads > 1 ? threads - 1 : 0, *work.storage, stop);
+    }
   }
   run.finish();
 }

@@ -44,8 +44,8 @@ inline constexpr int kStopPollMilliseconds = 20;
 
 // Runs every item of `work` on the calling thread and up to threads - 1 threads of the pool (fewer
 // when the system refuses to start one, or when another batch holds the pool). The calling thread
-// asks `stop` (when set) between its items and while it waits for the others, at most every
-// kStopPollMilliseconds. Once an item throws or stop returns true, no thread takes a further item;
+// asks `stop` (when set) once before any item starts, then between its items and while it waits
+// for the others, at most every kStopPollMilliseconds. Once an item throws or stop returns true, no thread takes a further item;
 // the items under way finish. Then the first exception is rethrown, or callvorel::BatchStopped is
 // thrown. Each pool thread runs in round-to-nearest with subnormals kept; the calling thread runs
 // in it for the duration of the call.
