@@ -276,13 +276,12 @@ TEST(AngularPaths, EnvironmentChoosesThePathOfTheWholeProgram) {
   std::optional<std::string> first;
   for (const char* name : {"scalar", "sse2", "avx2", "avx512", "no-such-path"}) {
     testing_support::ScratchDir dir;
-    ::setenv("CALLVOREL_ANGULAR", name, 1);
     testing_support::RunOptions options;
     options.directory = dir.path();
     options.input = input;
+    const testing_support::ScopedEnvironment path("CALLVOREL_ANGULAR", name);
     const testing_support::RunResult r =
         testing_support::runProgram(testing_support::programPath(), options);
-    ::unsetenv("CALLVOREL_ANGULAR");
     ASSERT_EQ(r.status, 0) << name;
     const std::string all = r.out + "|" + r.err + "|" +
                             testing_support::readFile(dir.path() / "callvorel.out") + "|" +
