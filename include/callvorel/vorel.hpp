@@ -38,6 +38,8 @@
 //   x infinite, or |m| x so large that NMX above exceeds kMaxSeriesLength: LimitError.
 #pragma once
 
+#include "callvorel/cxx20_required.hpp"
+
 #include <complex>
 #include <cstddef>
 #include <functional>
