@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "driver/vorel.hpp"
-#include "scattering/angular_path.hpp"
-#include "scattering/angular_sweep.hpp"
-#include "scattering/call_storage.hpp"
+#include "scattering/consumers/angular_sweep.hpp"
+#include "scattering/series/call_storage.hpp"
+#include "scattering/simd/angular_path.hpp"
 #include "support/forced_path.hpp"
 #include "support/test_support.hpp"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "scattering/angular_path.hpp"
+#include "scattering/simd/angular_path.hpp"
 #include "support/forced_path.hpp"
 #include "support/result_words64.hpp"
 

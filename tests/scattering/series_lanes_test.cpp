@@ -15,9 +15,9 @@
 
 #include "callvorel/scatter64.hpp"
 #include "callvorel/vorel.hpp"
-#include "scattering/angular_path.hpp"
-#include "scattering/batch_run.hpp"
-#include "scattering/series_lanes.hpp"
+#include "scattering/batch/batch_run.hpp"
+#include "scattering/series/sphere_lanes.hpp"
+#include "scattering/simd/angular_path.hpp"
 #include "support/forced_path.hpp"
 #include "support/result_words64.hpp"
 

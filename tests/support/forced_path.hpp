@@ -4,7 +4,7 @@
 #include <optional>
 #include <ostream>
 
-#include "scattering/angular_path.hpp"
+#include "scattering/simd/angular_path.hpp"
 
 namespace scattering {
 
