@@ -14,7 +14,7 @@
 #include "scattering/series/sized_storage.hpp"
 #include "scattering/series/sphere_computation64.hpp"
 #include "scattering/series/sphere_lanes64.hpp"
-#include "scattering/simd/angular_path.hpp"
+#include "scattering/simd/sphere_lane_path.hpp"
 
 namespace scattering {
 namespace {
@@ -43,7 +43,7 @@ void scatterMany64Into(std::span<const double> x, std::span<const std::complex<d
   if (x.empty()) return;
   const SeriesAngles chosen = seriesAnglesOf(angles);
   const std::size_t count = angles.theta.size();
-  const SeriesLaneKernel* kernel = seriesLaneKernel(activeAngularPath());
+  const SeriesLaneKernel* kernel = activeSphereLaneKernel();
   const BatchSchedule schedule = scheduleSpheres(
       std::span<const SphereSize64>(sizes),
       [&](const SphereSize64& size) { return sphereCost64(size, chosen.layout.forward); }, threads,

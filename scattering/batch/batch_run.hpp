@@ -21,7 +21,7 @@
 #include "scattering/series/call_storage.hpp"
 #include "scattering/series/sphere_computation.hpp"
 #include "scattering/series/sphere_lanes.hpp"
-#include "scattering/simd/angular_path.hpp"
+#include "scattering/simd/sphere_lane_path.hpp"
 
 namespace scattering {
 
@@ -141,7 +141,7 @@ void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
               std::span<const SphereSize> sizes, unsigned threads,
               const callvorel::StopRequest& stop, Store store) {
   if (x.empty()) return;
-  const SeriesLaneKernel* kernel = seriesLaneKernel(activeAngularPath());
+  const SeriesLaneKernel* kernel = activeSphereLaneKernel();
   const BatchSchedule schedule =
       scheduleSpheres(sizes, sphereCost, threads, kernel != nullptr ? kernel->lanes : 0);
   const auto work = [&](std::size_t k, BatchStorage& storage) {

@@ -28,12 +28,8 @@
 #include <cstdint>
 
 #include "scattering/consumers/angle_limits.hpp"
+#include "scattering/simd/simd_targets.hpp"
 
-// The one place that decides whether the build has lane kernels: on x86-64, unless the scalar
-// reference build asks for none.
-#if defined(__x86_64__) && !defined(CALLVOREL_SCALAR)
-#define CALLVOREL_LANE_KERNELS 1
-#endif
 
 namespace scattering {
 
@@ -119,11 +115,5 @@ struct LaneKernel {
   Sweep sweep;              // forward and mirror sums (the grid)
   Sweep sweepForward;       // forward sums only (any angles)
 };
-
-#ifdef CALLVOREL_LANE_KERNELS
-extern const LaneKernel kSse2Kernel;    // angle_lanes_sse2.cpp
-extern const LaneKernel kAvx2Kernel;    // angle_lanes_avx2.cpp
-extern const LaneKernel kAvx512Kernel;  // angle_lanes_avx512.cpp
-#endif
 
 }  // namespace scattering

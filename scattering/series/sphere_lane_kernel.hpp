@@ -5,6 +5,7 @@
 // seriesKernelOf<its register type>. Every function here carries CALLVOREL_LANE_TARGET.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 
 #include "scattering/series/sphere_lanes.hpp"
@@ -14,6 +15,33 @@
 #endif
 
 namespace scattering::series_kernel {
+
+// A register of kLanes doubles for the series of one sphere per lane: aligned load and store, a
+// value in every lane, the four operations, the square root, the modulus and the negation, each a
+// single instruction rounded on its own (never a fused multiply-add); the rounding to binary32
+// and back; comparisons as C++ writes them (false where an operand is NaN) into a Mask, the
+// conjunction of two masks, and the choice lane by lane between two registers.
+template <class R>
+concept SphereLaneRegister = requires(const double* from, double* to, double v, typename R::Reg a,
+                                      typename R::Reg b, typename R::Mask k) {
+  { R::kLanes } -> std::convertible_to<std::int32_t>;
+  { R::load(from) } -> std::same_as<typename R::Reg>;
+  { R::store(to, a) } -> std::same_as<void>;
+  { R::broadcast(v) } -> std::same_as<typename R::Reg>;
+  { R::mul(a, b) } -> std::same_as<typename R::Reg>;
+  { R::add(a, b) } -> std::same_as<typename R::Reg>;
+  { R::sub(a, b) } -> std::same_as<typename R::Reg>;
+  { R::div(a, b) } -> std::same_as<typename R::Reg>;
+  { R::sqrt(a) } -> std::same_as<typename R::Reg>;
+  { R::abs(a) } -> std::same_as<typename R::Reg>;
+  { R::negate(a) } -> std::same_as<typename R::Reg>;
+  { R::toBinary32(a) } -> std::same_as<typename R::Reg>;
+  { R::greater(a, b) } -> std::same_as<typename R::Mask>;
+  { R::lessEqual(a, b) } -> std::same_as<typename R::Mask>;
+  { R::equal(a, b) } -> std::same_as<typename R::Mask>;
+  { R::both(k, k) } -> std::same_as<typename R::Mask>;
+  { R::select(k, a, b) } -> std::same_as<typename R::Reg>;
+};
 
 template <class R>
 struct LaneComplex {
@@ -321,7 +349,7 @@ CALLVOREL_LANE_TARGET void runGroup64(const SphereGroup& group, GroupTables& tab
                   group.anglesInLanes ? nullptr : tables.coefficients.data()->v, sums);
 }
 
-template <class R>
+template <SphereLaneRegister R>
 constexpr SeriesLaneKernel seriesKernelOf() {
   static_assert(R::kLanes >= 1 && R::kLanes <= kMaxSphereLanes);
   static_assert(alignof(LaneValues) >= R::kLanes * sizeof(double));

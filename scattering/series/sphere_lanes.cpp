@@ -30,16 +30,6 @@ void setLane(SphereGroup& g, std::int32_t l, double x, Complex64 m, std::int32_t
   g.maxStart = std::max(g.maxStart, NSTART);
 }
 
-const SeriesLaneKernel* seriesLaneKernel(AngularPath path) {
-#ifdef CALLVOREL_LANE_KERNELS
-  if (laneKernel(path) == nullptr) return nullptr;  // not in this build or not on this processor
-  if (path == AngularPath::Avx2) return &kAvx2SeriesKernel;
-  if (path == AngularPath::Avx512) return &kAvx512SeriesKernel;
-#endif
-  (void)path;
-  return nullptr;
-}
-
 bool runsInLanes(const SphereSize& size) {
   return size.length.hasSeries && size.length.N >= 1 && size.length.NSTART <= kMaxLaneStart;
 }

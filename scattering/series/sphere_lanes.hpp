@@ -100,11 +100,6 @@ struct SeriesLaneKernel {
   void (*run64)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
 };
 
-#ifdef CALLVOREL_LANE_KERNELS
-extern const SeriesLaneKernel kAvx2SeriesKernel;    // sphere_lanes_avx2.cpp
-extern const SeriesLaneKernel kAvx512SeriesKernel;  // sphere_lanes_avx512.cpp
-#endif
-
 // Grows a table to at least `rows` rows; what it held is not kept.
 void reserveRows(std::vector<LaneValues>& table, std::int32_t rows);
 
@@ -123,10 +118,6 @@ void copyLaneAmplitudes(const GroupSums& sums, std::int32_t l, AngleLayout layou
 // one-sphere series hands them over; angular.finish().
 bool sweepCoefficients(const GroupTables& tables, std::int32_t l, std::int32_t N,
                        AngularSweep<NaNOrder::Free>& angular);
-
-// The kernel that goes with an angular path: AVX2 and AVX-512F where the path is available;
-// nullptr (one sphere at a time) for the others.
-const SeriesLaneKernel* seriesLaneKernel(AngularPath path);
 
 // The longest recurrence of D_n that runs in a group: the group's tables take about 450 bytes a
 // term of its longest sphere (D_n, D_n(x) and the coefficients, a double per lane each), about

@@ -2,6 +2,7 @@
 // has it. Only multiplications, additions, subtractions and divisions, each rounded on its own (no
 // fused multiply-add); the steps themselves are in angle_lane_kernel.hpp.
 #include "scattering/consumers/angle_lanes.hpp"
+#include "scattering/simd/simd_targets.hpp"
 
 #ifdef CALLVOREL_LANE_KERNELS
 
@@ -14,7 +15,7 @@ namespace scattering {
 
 static_assert(lane_kernel::LaneRegister<Avx512Register>);
 
-constinit const LaneKernel kAvx512Kernel = lane_kernel::kernelOf<Avx512Register>();
+extern constinit const LaneKernel kAvx512Kernel = lane_kernel::kernelOf<Avx512Register>();
 
 }  // namespace scattering
 

@@ -2,6 +2,7 @@
 // multiplications, additions, subtractions and divisions, each rounded on its own; the steps
 // themselves are in angle_lane_kernel.hpp.
 #include "scattering/consumers/angle_lanes.hpp"
+#include "scattering/simd/simd_targets.hpp"
 
 #ifdef CALLVOREL_LANE_KERNELS
 
@@ -29,7 +30,7 @@ static_assert(lane_kernel::LaneRegister<Sse2Register>);
 
 }  // namespace
 
-constinit const LaneKernel kSse2Kernel = lane_kernel::kernelOf<Sse2Register>();
+extern constinit const LaneKernel kSse2Kernel = lane_kernel::kernelOf<Sse2Register>();
 
 }  // namespace scattering
 

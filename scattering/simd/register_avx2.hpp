@@ -3,7 +3,7 @@
 // target attribute, so that nothing here is reached on a processor without it.
 #pragma once
 
-#include "scattering/consumers/angle_lanes.hpp"
+#include "scattering/simd/simd_targets.hpp"
 
 #ifdef CALLVOREL_LANE_KERNELS
 

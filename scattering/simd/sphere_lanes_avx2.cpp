@@ -1,6 +1,7 @@
 // The series of a group of spheres with four spheres per register (AVX2), chosen at run time where
 // the processor has it; the steps are in sphere_lane_kernel.hpp.
 #include "scattering/series/sphere_lanes.hpp"
+#include "scattering/simd/simd_targets.hpp"
 
 #ifdef CALLVOREL_LANE_KERNELS
 
@@ -11,7 +12,10 @@
 
 namespace scattering {
 
-constinit const SeriesLaneKernel kAvx2SeriesKernel = series_kernel::seriesKernelOf<Avx2Register>();
+static_assert(series_kernel::SphereLaneRegister<Avx2Register>);
+
+extern constinit const SeriesLaneKernel kAvx2SeriesKernel =
+    series_kernel::seriesKernelOf<Avx2Register>();
 
 }  // namespace scattering
 

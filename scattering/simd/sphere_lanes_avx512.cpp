@@ -1,6 +1,7 @@
 // The series of a group of spheres with eight spheres per register (AVX-512F), chosen at run time
 // where the processor has it; the steps are in sphere_lane_kernel.hpp.
 #include "scattering/series/sphere_lanes.hpp"
+#include "scattering/simd/simd_targets.hpp"
 
 #ifdef CALLVOREL_LANE_KERNELS
 
@@ -11,7 +12,9 @@
 
 namespace scattering {
 
-constinit const SeriesLaneKernel kAvx512SeriesKernel =
+static_assert(series_kernel::SphereLaneRegister<Avx512Register>);
+
+extern constinit const SeriesLaneKernel kAvx512SeriesKernel =
     series_kernel::seriesKernelOf<Avx512Register>();
 
 }  // namespace scattering

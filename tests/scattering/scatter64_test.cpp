@@ -33,7 +33,7 @@ std::uint64_t bits(double v) {
 
 std::vector<AngularPath> lanePaths() {
   std::vector<AngularPath> paths;
-  for (AngularPath p : {AngularPath::Sse2, AngularPath::Avx2, AngularPath::Avx512})
+  for (AngularPath p : testing_support::angleLanePaths())
     if (scattering::angularPathAvailable(p)) paths.push_back(p);
   return paths;
 }
