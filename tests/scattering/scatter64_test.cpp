@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "scattering/angular_path.hpp"
+#include "scattering/simd/angular_path.hpp"
 #include "support/forced_path.hpp"
 #include "support/result_words64.hpp"
 
@@ -33,7 +33,7 @@ std::uint64_t bits(double v) {
 
 std::vector<AngularPath> lanePaths() {
   std::vector<AngularPath> paths;
-  for (AngularPath p : {AngularPath::Sse2, AngularPath::Avx2, AngularPath::Avx512})
+  for (AngularPath p : testing_support::angleLanePaths())
     if (scattering::angularPathAvailable(p)) paths.push_back(p);
   return paths;
 }

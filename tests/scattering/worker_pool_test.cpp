@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "callvorel/vorel.hpp"
-#include "scattering/worker_pool.hpp"
+#include "scattering/batch/worker_pool.hpp"
 
 namespace {
 
