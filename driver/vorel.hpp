@@ -4,8 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include "scattering/complex.hpp"
-#include "scattering/limits.hpp"
+#include "scattering/arith/complex.hpp"
+#include "scattering/consumers/angle_limits.hpp"
+#include "scattering/series/series_limits.hpp"
 
 namespace driver {
 

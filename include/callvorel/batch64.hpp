@@ -22,6 +22,8 @@
 //   double s11_of_sphere_2_at_angle_j = r.binary64.s11[2 * r.angles + j];
 #pragma once
 
+#include "callvorel/cxx20_required.hpp"
+
 #include <complex>
 #include <cstddef>
 #include <span>

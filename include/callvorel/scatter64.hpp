@@ -69,6 +69,8 @@
 // binary64 moves D_n(m x) by about 1e-16 |m x|).
 #pragma once
 
+#include "callvorel/cxx20_required.hpp"
+
 #include <complex>
 #include <cstddef>
 #include <span>

@@ -38,6 +38,8 @@
 //   x infinite, or |m| x so large that NMX above exceeds kMaxSeriesLength: LimitError.
 #pragma once
 
+#include "callvorel/cxx20_required.hpp"
+
 #include <complex>
 #include <cstddef>
 #include <functional>
@@ -104,9 +106,10 @@ struct Scattering {
 // std::bad_alloc when its working storage (about 2.5 MB) cannot be allocated.
 Scattering scatter(float x, std::complex<float> m, int nang);
 
-// A way to stop a batch: called on the thread that called the batch function, between the
-// spheres it computes itself and while it waits for the others, about every 20 ms (and not at all
-// for a batch that ends sooner). When it returns true, the spheres under way finish, no further
+// A way to stop a batch: called on the thread that called the batch function, once before any
+// sphere starts (so that a stop requested already halts a batch however short), then between the
+// spheres it computes itself and while it waits for the others, about every 20 ms. A batch of no
+// sphere does not call it. When it returns true, the spheres under way finish, no further
 // sphere starts, and the batch function throws BatchStopped. It must not call the library; when it
 // throws, the batch ends the same way with its exception (and when it ends the calling thread, as
 // pthread_exit does, the batch's other threads finish their spheres before the thread's stack

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "arguments.hpp"
-#include "scattering/batch_plan64.hpp"
+#include "scattering/batch/batch_plan64.hpp"
 #include "signal_stop.hpp"
 
 namespace py = pybind11;

@@ -18,8 +18,8 @@
 #include "batch_into.hpp"
 #include "binary64.hpp"
 #include "docstrings.hpp"
-#include "scattering/batch_plan.hpp"
-#include "scattering/library_limits.hpp"
+#include "scattering/batch/batch_plan.hpp"
+#include "scattering/batch/library_limits.hpp"
 #include "signal_stop.hpp"
 
 namespace py = pybind11;

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "callvorel/batch64.hpp"
+#include "scattering/api/rounded_batch.hpp"
+#include "scattering/arith/ieee_arithmetic.hpp"
+#include "scattering/batch/inputs64.hpp"
 #include "scattering/batch/medium_index.hpp"
 #include "scattering/batch/output_spans.hpp"
-#include "scattering/batch/rounded_batch.hpp"
-#include "scattering/ieee_arithmetic.hpp"
-#include "scattering/inputs64.hpp"
 
 namespace callvorel {
 namespace {

@@ -82,6 +82,11 @@ if(MODE STREQUAL "installed")
     run(${CXX_COMPILER} -std=c++20 ${consumer_flags} ${consumer}/main.cpp ${flags}
         -o ${WORK_DIR}/app-pkg-config)
     expect_consumer_output(${WORK_DIR}/app-pkg-config)
+    foreach(header IN ITEMS vorel.hpp scatter64.hpp)
+      run(${CMAKE_COMMAND} -DHEADER=${header} -DCXX_COMPILER=${CXX_COMPILER} "-DFLAGS=${flags}"
+          -DWORK_DIR=${WORK_DIR}/older_standard
+          -P ${SOURCE_DIR}/tests/package/older_standard.cmake)
+    endforeach()
   endif()
 elseif(MODE STREQUAL "subdirectory")
   run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/build -DCALLVOREL_SOURCE_DIR=${SOURCE_DIR}

@@ -1,4 +1,4 @@
-#include "scattering/library_limits.hpp"
+#include "scattering/batch/library_limits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "callvorel/vorel.hpp"
-#include "scattering/angle_count.hpp"
-#include "scattering/batch_plan.hpp"
+#include "scattering/batch/batch_plan.hpp"
+#include "scattering/consumers/angle_count.hpp"
 
 namespace scattering {
 namespace {

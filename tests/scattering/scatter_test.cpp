@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "driver/vorel.hpp"
-#include "scattering/ieee_arithmetic.hpp"
-#include "scattering/table_values.hpp"
+#include "scattering/arith/ieee_arithmetic.hpp"
+#include "scattering/consumers/table_values.hpp"
 #include "support/sanitizers.hpp"
 
 namespace {
