@@ -179,7 +179,7 @@ def curves(browser, plot_id):
     return browser.find_elements(By.CSS_SELECTOR, f"#{plot_id} path.curve")
 
 
-def test_a_kept_sphere_is_compared_and_kept_in_the_address(server, browser):
+def test_a_kept_sphere_is_compared_and_kept_in_the_address(server, browser, downloads):
     browser.get(server.url + "/?x=5&m=1.5+0.01i&nang=19")
     wait_for(browser, lambda b: text_of(b, "qext"), "the sphere is computed")
     browser.find_element(By.ID, "keep").click()
@@ -197,6 +197,15 @@ def test_a_kept_sphere_is_compared_and_kept_in_the_address(server, browser):
     browser.get(browser.current_url)
     wait_for(browser, lambda b: len(curves(b, "plot-pol")) == 2, "the address has both spheres")
     assert text_of(browser, "compared").startswith("2: x = 5, m = 1.5 + 0.01i")
+    # The CSV holds both spheres, every digit, a sphere column first.
+    browser.find_element(By.ID, "download").click()
+    name = downloads / "callvorel_x12_m1.5+0.01i.csv"
+    wait_for(browser, lambda b: name.exists(), "the CSV of both spheres is downloaded")
+    rows = list(csv.reader(name.open(newline="")))
+    assert rows[0][:3] == ["sphere", "theta_deg", "S11"]
+    values = np.array(rows[1:], dtype=np.float64)
+    assert np.array_equal(values[:, 0], [1.0] * 37 + [2.0] * 37)
+    assert np.array_equal(values[:, 2], np.concatenate([twelve.s11, five.s11]))
     browser.find_element(By.CSS_SELECTOR, "#compared button.remove").click()
     wait_for(browser, lambda b: len(curves(b, "plot-pol")) == 1, "the kept sphere is removed")
     assert "also" not in browser.current_url
