@@ -188,7 +188,8 @@ def test_a_kept_sphere_is_compared_and_kept_in_the_address(server, browser, down
     twelve, five = (callvorel.scatter(x, 1.5 + 0.01j, 19) for x in (12.0, 5.0))
     wait_for(browser, lambda b: text_of(b, "qext") == shown(twelve.qext), "x = 12 is computed")
     assert browser.current_url.endswith("/?x=12&m=1.5+0.01i&nang=19&also=x:5;m:1.5+0.01i")
-    compared = [td.text for td in browser.find_elements(By.CSS_SELECTOR, "#efficiencies td.compared")]
+    compared = [td.text for td in
+                browser.find_elements(By.CSS_SELECTOR, "#efficiencies td.compared")]
     assert compared == [shown(getattr(five, name)) for name in ("qext", "qsca", "qabs", "qbk", "g",
                                                                 "qpr")]
     assert len(curves(browser, "plot-s11")) == len(curves(browser, "plot-pol")) == 2
@@ -248,13 +249,15 @@ def test_on_a_phone_the_results_come_first_and_the_plots_read_by_touch_and_keys(
           "y": box["top"] + box["height"] / 2}
     for kind, points in (("touchStart", [at]), ("touchEnd", [])):
         phone.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
-    wait_for(phone, lambda b: text_of(b, "readout-pol").startswith("θ = 90°, P = "), "the tap reads")
+    wait_for(phone, lambda b: text_of(b, "readout-pol").startswith("θ = 90°, P = "),
+             "the tap reads")
     assert text_of(phone, "readout-pol") == f"θ = 90°, P = {shown(sphere.pol[18])}"
 
     # The keys move the readout: Home to 0 degrees, where P is -0 and reads 0, then two steps.
     phone.execute_script("arguments[0].focus()", plot)
     ActionChains(phone).send_keys(Keys.HOME).perform()
-    assert math.copysign(1, sphere.pol[0]) < 0 and text_of(phone, "readout-pol") == "θ = 0°, P = 0"
+    assert math.copysign(1, sphere.pol[0]) < 0
+    assert text_of(phone, "readout-pol") == "θ = 0°, P = 0"
     ActionChains(phone).send_keys(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT).perform()
     assert text_of(phone, "readout-pol") == f"θ = 10°, P = {shown(sphere.pol[2])}"
     # No -0 anywhere the page shows numbers.
