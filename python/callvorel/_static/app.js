@@ -435,10 +435,7 @@ function drawLegend(svg, count, box) {
 // ---- the value readout: pointer (mouse, pen, touch) and keyboard ------------------------------
 
 function readoutText(theta, series, options, j) {
-  const values = series.map((s, k) => {
-    const v = shown(s[j]);
-    return series.length > 1 ? `${k + 1}: ${v}` : v;
-  });
+  const values = series.map((s, k) => (series.length > 1 ? `${shown(s[j])} (${k + 1})` : shown(s[j])));
   return `θ = ${shown(theta[j])}°, ${options.name} = ${values.join(", ")}`;
 }
 
