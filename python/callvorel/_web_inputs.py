@@ -22,7 +22,7 @@ import dataclasses
 from typing import Callable, Mapping, Sequence
 
 from ._web_numbers import (HALF_TURN, MAX_ANGLES, MAX_NUMBER_CHARS, InputError, complex_parts,
-                           decimal, query_text, shown, step_angles, whole)
+                           decimal, query_text, shown, step_angles, two_digits, whole)
 
 __all__ = ["MAX_NUMBER_CHARS", "MAX_QUERY_BYTES", "InputError", "read_query", "step_angles",
            "SphereQuery", "ScatterQuery"]
@@ -317,4 +317,18 @@ def read_query(items: Sequence[tuple[str, str]]) -> ScatterQuery:
         _sphere(_Fields(_also_texts(text, place), f"Compared sphere {place + 1}: ",
                         lambda name: "also"), medium, gain, angles)
         for place, text in enumerate(also, start=1))
+    _check_rows(1 + len(compared), angles)
     return ScatterQuery(sphere=sphere, also=compared)
+
+
+def _check_rows(spheres: int, angles: tuple) -> None:
+    """At most MAX_ANGLES table rows in one request, the compared spheres' counted with the
+    first's."""
+    nang, theta, _ = angles
+    count = 2 * nang - 1 if theta is None else len(theta)
+    if spheres > 1 and spheres * count > MAX_ANGLES:
+        raise InputError(f"{LABELS['step']}: {spheres} spheres at {count} angles are "
+                         f"{spheres * count} table rows: at most {MAX_ANGLES} are computed in one "
+                         "request (a step of at least "
+                         f"{two_digits(HALF_TURN / (MAX_ANGLES // spheres - 2), up=True)} "
+                         "degrees)", "also")

@@ -115,6 +115,14 @@ def complex_parts(text: str, labels: tuple[str, str], what: str,
             parts[1])
 
 
+def two_digits(value: float, up: bool) -> str:
+    """A positive value rounded up or down to 2 significant digits, as text: a bound that a
+    message can offer and the input then meets."""
+    scale = 10.0 ** (math.floor(math.log10(value)) - 1)
+    steps = math.ceil(value / scale) if up else math.floor(value / scale)
+    return f"{steps * scale:.2g}"
+
+
 def step_angles(step_text: str, label: str = "Step in degrees",
                 parameter: str = "step") -> tuple[float, ...]:
     """The angles k*step, k = 0, 1, ... while below 180 degrees, and 180 itself.

@@ -213,6 +213,8 @@ def test_dielectric_constant_through_the_api(client):
     ("x=5&m=1.5&also=x:3;x:4;m:2", 400, "Compared sphere 2: x is given twice"),
     ("x=5&m=1.5&also=x:140000;m:1.5", 400, "Compared sphere 2: Size parameter x: the series"),
     ("x=5&m=1.5" + "&also=x:1;m:2" * 6, 400, "at most 5 spheres are compared"),
+    ("x=5&m=1.5&nang=25000&also=x:1;m:2&also=x:2;m:2", 400,
+     "Step in degrees: 3 spheres at 49999 angles are 149997 table rows: at most 100000"),
     ("x=5&m_real=" + "1" * 5000, 414, "at most 4096"),
 ])
 def test_bad_input_is_answered_with_a_message(client, query, status, message):
