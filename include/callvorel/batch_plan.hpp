@@ -1,7 +1,7 @@
 // callvorel: what a caller may ask of a batch before running it, without computing any sphere:
 // whether the batch may run (its checks, with the exceptions the batch would throw), and the
 // estimated work of each sphere, for a caller that cuts a batch into pieces of equal work (as the
-// Python package's chunked tables do). Both precisions: the binary32 batch of <callvorel/vorel.hpp>
+// Python package's chunked tables do). Both precisions: the binary32 batch of <callvorel/scatter.hpp>
 // and the binary64 batch of <callvorel/scatter64.hpp>.
 //
 // Like every function of the library, each sets round-to-nearest with subnormal numbers kept and
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "callvorel/scatter64.hpp"
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 
 namespace callvorel {
 

@@ -6,12 +6,14 @@
 #include <pybind11/stl.h>
 
 #include <callvorel/batch_plan.hpp>
-#include <callvorel/vorel.hpp>
+#include <callvorel/scatter.hpp>
 #include <climits>
 #include <complex>
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,19 @@ PYBIND11_MODULE(_core, m) {
       py::register_exception<callvorel::LimitError>(m, "LimitError", PyExc_ValueError);
   limitError.attr("__doc__") = docs::kLimitError;
   limitError.attr("__module__") = "callvorel";
+
+  // The library's messages name its C++ argument; Python's caller passes a keyword.
+  py::register_exception_translator([](std::exception_ptr thrown) {
+    try {
+      if (thrown) std::rethrow_exception(thrown);
+    } catch (const std::invalid_argument& e) {
+      std::string text = e.what();
+      const std::string cxx = "the caller passes gain = true", python = "asked for with gain=True";
+      if (const std::size_t at = text.find(cxx); at != std::string::npos)
+        text.replace(at, cxx.size(), python);
+      PyErr_SetString(PyExc_ValueError, text.c_str());
+    }
+  });
 
   defineSphere(m);
   defineBatch(m);

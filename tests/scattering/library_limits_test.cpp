@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "callvorel/batch_plan.hpp"
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 #include "scattering/consumers/angle_count.hpp"
 
 namespace scattering {
