@@ -1,4 +1,5 @@
-#include <callvorel/vorel.hpp>
+#include <callvorel/scatter.hpp>
+#include <callvorel/vorel.hpp>  // the former name of scatter.hpp, still there
 
 #include <cstdio>
 #include <vector>
