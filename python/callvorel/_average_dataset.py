@@ -77,8 +77,12 @@ def average_dataset(average, length_unit=None):
         "theta": ("theta", np.asarray(average.theta),
                   {"long_name": "scattering angle", "units": "degree"}),
     }
-    attrs = {"Conventions": "CF-1.8", "medium": float(average.medium),
-             "title": "callvorel size average"}
+    attrs = {"Conventions": "CF-1.8", "title": "callvorel size average"}
+    if np.ndim(average.medium) == 0:
+        attrs["medium"] = float(average.medium)
+    else:
+        data["medium"] = ("wavelength", np.asarray(average.medium),
+                          {"long_name": "real refractive index of the medium", "units": "1"})
     if average.nang is not None:
         attrs["nang"] = int(average.nang)
     if getattr(average, "precision", None) is not None:

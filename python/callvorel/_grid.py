@@ -1,7 +1,7 @@
 """The spheres of a table's grid and the unit of work that fills a run of them.
 
-A table of indices m[i] and size parameters x[j] is a run of len(m)*len(x) spheres in m-major
-order, the order of its result arrays. Both the local table and the cluster's tasks fill it a
+A table of indices m[i] and size parameters x[j] (or x[i, j], a row of its own for each index)
+is a run of len(m)*columns spheres in m-major order, the order of its result arrays. Both the local table and the cluster's tasks fill it a
 contiguous part of the run at a time, with the same C++ batch.
 """
 
@@ -16,8 +16,11 @@ PER_SPHERE64 = PER_SPHERE + ("qpr",)
 
 
 def grid_spheres(x, m, start, stop):
-    """x and m of the spheres start..stop-1 of the grid, m-major."""
+    """x and m of the spheres start..stop-1 of the grid, m-major: x is one size parameter per
+    column (1-D), or one per entry (2-D, a row for each index, as over radii and wavelengths)."""
     index = np.arange(start, stop)
+    if x.ndim == 2:
+        return x.reshape(-1)[index], m[index // x.shape[1]]
     return x[index % x.size], m[index // x.size]
 
 

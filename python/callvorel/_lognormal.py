@@ -164,7 +164,8 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     m : complex or array_like
         The sphere's refractive index, or one per wavelength.
     nang, medium, threads, theta, mu, precision, moments
-        As for polydisperse; the spheres are computed as it says.
+        As for polydisperse (medium one index, or one per wavelength); the spheres are
+        computed as it says.
     rtol : float, optional
         The relative tolerance of the mean cross sections cext, csca (cabs relative to cext)
         and of the mean geometric cross section, so of qext, qsca, qabs and albedo, and the
@@ -203,10 +204,10 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     much below rtol = 1e-6 (precision "single"). Ctrl-C stops it within a call of the batch
     (well under a second).
     """
-    if is_spectrum(wavelength, m):
-        return over_spectrum(lambda lam, index: lognormal(
-            median_radius, gsd, lam, index, nang, medium, rtol, points, threads=threads,
-            theta=theta, mu=mu, precision=precision, moments=moments), wavelength, m)
+    if is_spectrum(wavelength, m, medium):
+        return over_spectrum(lambda lam, index, outside: lognormal(
+            median_radius, gsd, lam, index, nang, outside, rtol, points, threads=threads,
+            theta=theta, mu=mu, precision=precision, moments=moments), wavelength, m, medium)
     moments = moments_argument(moments)
     return with_moments(_lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol,
                                    points, threads, theta, mu, precision), moments)

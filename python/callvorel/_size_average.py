@@ -57,8 +57,8 @@ class SizeAverage:
     program's binary32 spheres). moments: the Legendre moments chi_0 .. chi_L of the phase
     function when asked for (moments=L), else None.
 
-    Over a spectrum (arrays of wavelength or m) every field but theta, mu, medium, nang and
-    precision has a leading wavelength axis; radius and weight are then padded to one length per
+    Over a spectrum (arrays of wavelength, m or medium) every field but theta, mu, nang,
+    precision and a medium given as one number has a leading wavelength axis; radius and weight are then padded to one length per
     wavelength with radius NaN and weight 0.
     """
 
@@ -329,8 +329,9 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
         The sphere's complex refractive index (one for all radii), or one per wavelength.
     nang : int, optional
         The angles between 0 and 90 degrees, as for scatter. Default 91.
-    medium : float, optional
-        The real index of the surrounding medium. Default 1.
+    medium : float or array_like, optional
+        The real index of the surrounding medium (default 1), or one per wavelength for a
+        dispersive medium (broadcast against wavelength and m), as materials.water(lam).real.
     threads : int or None, optional
         Threads of the batch (None or 0: every hardware thread), as for scatter_many.
     theta, mu : array_like, optional
@@ -347,7 +348,7 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     -------
     SizeAverage
         Over a spectrum, each field with a leading wavelength axis, entry k equal to the call
-        with wavelength[k] and m[k].
+        with wavelength[k], m[k] and medium[k].
 
     Raises
     ------
@@ -369,10 +370,10 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     pi*radius^2*Q with radius in float64. Ctrl-C stops it within a call of the batch (well under
     a second).
     """
-    if is_spectrum(wavelength, m):
-        return over_spectrum(lambda lam, index: polydisperse(
-            radius, weight, lam, index, nang, medium, threads=threads, theta=theta, mu=mu,
-            precision=precision, moments=moments), wavelength, m)
+    if is_spectrum(wavelength, m, medium):
+        return over_spectrum(lambda lam, index, outside: polydisperse(
+            radius, weight, lam, index, nang, outside, threads=threads, theta=theta, mu=mu,
+            precision=precision, moments=moments), wavelength, m, medium)
     radius = np.asarray(_checks.reals(radius, "radius"), dtype=np.float64)
     weight = np.asarray(_checks.reals(weight, "weight"), dtype=np.float64)
     precision = precision_argument(precision, theta, mu)

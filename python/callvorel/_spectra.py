@@ -1,7 +1,7 @@
 """Size averages over a spectrum: one average per wavelength, stacked along a leading axis.
 
-polydisperse and lognormal take arrays of wavelengths and indices, which broadcast against each
-other to one 1-D spectrum; each entry is the single-wavelength call, computed in turn, so it is
+polydisperse and lognormal take arrays of wavelengths, of the sphere's indices and of the
+medium's indices (a dispersive medium), which broadcast against each other to one 1-D spectrum; each entry is the single-wavelength call, computed in turn, so it is
 that call's result bit for bit. The lognormal quadrature chooses its own nodes at each
 wavelength: the radii and weights of the entries are padded to one length, a padded node having
 the radius NaN and the weight 0.
@@ -16,25 +16,30 @@ import numpy as np
 from . import _checks
 
 
-def is_spectrum(wavelength, m):
-    """Whether the wavelength or the index is given as an array rather than as one value."""
-    return np.ndim(wavelength) != 0 or np.ndim(m) != 0
+def is_spectrum(wavelength, m, medium=1.0):
+    """Whether the wavelength, the index or the medium's index is given as an array rather
+    than as one value."""
+    return np.ndim(wavelength) != 0 or np.ndim(m) != 0 or np.ndim(medium) != 0
 
 
-def spectrum_points(wavelength, m):
-    """The wavelengths (float64) and indices (complex128) of a spectrum, broadcast, 1-D."""
+def spectrum_points(wavelength, m, medium=1.0):
+    """The wavelengths (float64), indices (complex128) and the medium's indices (float64) of a
+    spectrum, broadcast against each other, 1-D."""
     lam = np.asarray(_checks.reals(wavelength, "wavelength"), dtype=np.float64)
     index = np.asarray(_checks.complexes(m, "m"), dtype=np.complex128)
+    outside = np.asarray(_checks.reals(medium, "medium"), dtype=np.float64)
     try:
-        lam, index = np.broadcast_arrays(lam, index)
+        lam, index, outside = np.broadcast_arrays(lam, index, outside)
     except ValueError:
-        raise ValueError(f"wavelength of shape {lam.shape} and m of shape {index.shape} do not "
+        raise ValueError(f"wavelength of shape {np.shape(wavelength)}, m of shape "
+                         f"{np.shape(m)} and medium of shape {np.shape(medium)} do not "
                          "broadcast against each other") from None
     if lam.ndim > 1:
-        raise ValueError(f"a spectrum is 1-D: wavelength and m broadcast to shape {lam.shape}")
+        raise ValueError("a spectrum is 1-D: wavelength, m and medium broadcast to shape "
+                         f"{lam.shape}")
     if lam.size == 0:
         raise ValueError("a spectrum needs at least one wavelength")
-    return lam.copy(), index.copy()
+    return lam.copy(), index.copy(), outside.copy()
 
 
 def _padded(rows, fill, dtype):
@@ -44,17 +49,19 @@ def _padded(rows, fill, dtype):
     return out
 
 
-def over_spectrum(average_at, wavelength, m):
-    """The SizeAverage of average_at(wavelength_k, m_k) for every point k of the spectrum.
+def over_spectrum(average_at, wavelength, m, medium=1.0):
+    """The SizeAverage of average_at(wavelength_k, m_k, medium_k) for every point k of the
+    spectrum.
 
-    Each field holds the entries' values along a leading wavelength axis; theta, medium and nang
-    are the same for every entry and are kept as they are.
+    Each field holds the entries' values along a leading wavelength axis; theta, nang and the
+    medium given as one number are the same for every entry and are kept as they are.
     """
-    lam, index = spectrum_points(wavelength, m)
-    entries = [average_at(float(lam[k]), complex(index[k])) for k in range(lam.size)]
+    lam, index, outside = spectrum_points(wavelength, m, medium)
+    entries = [average_at(float(lam[k]), complex(index[k]), float(outside[k]))
+               for k in range(lam.size)]
     first = entries[0]
     stacked = {}
-    shared = ("theta", "medium", "nang", "mu", "precision")
+    shared = ("theta", "nang", "mu", "precision") + (("medium",) if np.ndim(medium) == 0 else ())
     for field in dataclasses.fields(first):
         values = [getattr(e, field.name) for e in entries]
         if field.name in shared:

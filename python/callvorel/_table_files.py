@@ -50,26 +50,41 @@ def _variables(name, dims, values):
             for part in ("real", "imag")}
 
 
+def _length(length_unit):
+    """The units attribute of a length: the unit when it is known, none otherwise."""
+    return {} if length_unit is None else {"units": length_unit}
+
+
 def table_dataset(table, per_sphere, per_angle):
     """See Table.to_xarray; per_sphere and per_angle name the table's results of each shape."""
     import xarray
 
+    physical = getattr(table, "radius", None) is not None
+    rows, columns = ("wavelength", "radius") if physical else ("m", "x")
     data = {}
     for name in per_sphere:
-        data.update(_variables(name, ("m", "x"), getattr(table, name)))
+        data.update(_variables(name, (rows, columns), getattr(table, name)))
     for name in per_angle:
-        data.update(_variables(name, ("m", "x", "theta"), getattr(table, name)))
+        data.update(_variables(name, (rows, columns, "theta"), getattr(table, name)))
     m = np.asarray(table.m)
     coords = {
-        "m_real": ("m", m.real, {"long_name": "real part of the relative refractive index",
-                                 "units": "1"}),
-        "m_imag": ("m", m.imag, {"long_name": "imaginary part of the relative refractive index "
-                                 "(positive: absorbing)", "units": "1"}),
-        "x": ("x", np.asarray(table.x), {"long_name": "size parameter 2 pi a medium/lambda",
-                                         "units": "1"}),
+        "m_real": (rows, m.real, {"long_name": "real part of the relative refractive index",
+                                  "units": "1"}),
+        "m_imag": (rows, m.imag, {"long_name": "imaginary part of the relative refractive index "
+                                  "(positive: absorbing)", "units": "1"}),
+        "x": ((rows, columns) if physical else "x", np.asarray(table.x),
+              {"long_name": "size parameter 2 pi a medium/lambda", "units": "1"}),
         "theta": ("theta", np.asarray(table.theta),
                   {"long_name": "scattering angle", "units": "degree"}),
     }
+    if physical:
+        unit = _length(table.length_unit)
+        coords["radius"] = ("radius", np.asarray(table.radius),
+                            {"long_name": "sphere radius", **unit})
+        coords["wavelength"] = ("wavelength", np.asarray(table.wavelength),
+                                {"long_name": "vacuum wavelength", **unit})
+        coords["medium"] = ("wavelength", np.asarray(table.medium),
+                            {"long_name": "real refractive index of the medium", "units": "1"})
     if getattr(table, "mu", None) is not None:
         coords["mu"] = ("theta", np.asarray(table.mu),
                         {"long_name": "cosine of the scattering angle", "units": "1"})

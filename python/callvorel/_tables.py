@@ -10,11 +10,12 @@ from typing import Any
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core, _double
+from . import _checks, _core, _double, _units
 from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
 from ._binary32 import relative_index
 from ._grid import PER_ANGLE, PER_SPHERE, PER_SPHERE64, fill_chunk, grid_spheres
 from ._scatter import precision_argument
+from ._table_axes import radius_wavelength_spheres
 
 # A local table is filled in steps, each a call of the C++ batch on all cores into its part of
 # the result arrays. Each call starts its threads and their working storage anew (about a
@@ -34,7 +35,8 @@ PROGRESS_DELAY = 1.0
 
 @dataclass(frozen=True, repr=False, eq=False)
 class Table:
-    """The scattering results over a grid of indices m and size parameters x.
+    """The scattering results over a grid of indices m and size parameters x, or of vacuum
+    wavelengths and radii.
 
     x (the size parameters as computed), m (the relative indices as computed), theta (float64,
     degrees: the 2*nang-1 angles of the grid from 0 to 180, or the angles given), mu (their
@@ -44,6 +46,12 @@ class Table:
     Entry [i, j] is the sphere m[i], x[j], bit for bit the result of
     callvorel.scatter(x[j], m[i], ...) with the same angles and precision: float64 (complex128
     m) for precision "double", float32 (complex64 m) for "single".
+
+    A table over radii and wavelengths (table(radius=, wavelength=, m=)) has rows wavelength[i]
+    and columns radius[j]: x has the results' shape (len(wavelength), len(radius)) and entry
+    [i, j] is callvorel.scatter(x[i, j], m[i], ...), m the relative index per wavelength.
+    radius, wavelength (the caller's length unit, length_unit when given) and medium (the
+    medium's real index per wavelength) are then arrays; None for a table over x and m.
     """
 
     x: np.ndarray
@@ -63,8 +71,16 @@ class Table:
     qpr: np.ndarray
     mu: np.ndarray
     precision: str
+    radius: np.ndarray | None = None
+    wavelength: np.ndarray | None = None
+    medium: np.ndarray | None = None
+    length_unit: str | None = None
 
     def __repr__(self) -> str:
+        if self.radius is not None:
+            return (f"Table(len(wavelength)={self.wavelength.size}, "
+                    f"len(radius)={self.radius.size}, nang={self.nang}, "
+                    f"precision={self.precision!r})")
         return (f"Table(len(m)={self.m.size}, len(x)={self.x.size}, nang={self.nang}, "
                 f"precision={self.precision!r})")
 
@@ -73,7 +89,10 @@ class Table:
 
         Dimensions m, x and theta; the index is the pair of coordinates m_real and m_imag
         along m (select with ds.isel(m=i), or ds.where(ds.m_real == ...)), x, theta (degrees)
-        and mu along theta are coordinates of their own. A complex result is split into
+        and mu along theta are coordinates of their own. A table over radii and wavelengths
+        has the dimensions wavelength, radius and theta instead, with the coordinates radius,
+        wavelength (in length_unit when it was given), medium, m_real and m_imag along
+        wavelength and x along (wavelength, radius). A complex result is split into
         NAME_real and NAME_imag. Every variable has a long_name and CF units; ds.to_netcdf(path)
         writes it with the default engine, and reads back equal.
         """
@@ -96,31 +115,35 @@ class Table:
 def check_limits(x, m, nang):
     """Raise LimitError before any work if some sphere of the grid has too long a series.
 
-    A sphere's series grows with x for a given m, so for each index the largest x of the grid is
-    the one the batch's own check is asked about (NaN is none; an infinite x fails), without
+    A sphere's series grows with x for a given m, so for each index the largest x of its row
+    is the one the batch's own check is asked about (NaN is none; an infinite x fails), without
     computing a sphere. The error names the table's entry.
     """
-    finite = x[~np.isnan(x)]
-    if finite.size == 0:
+    rows = np.broadcast_to(x, (m.size, x.shape[-1]))
+    finite = ~np.isnan(rows)
+    if not finite.any():
         return
-    largest = finite.max()
+    largest = np.where(finite, rows, -np.inf).max(axis=1)
+    keep = largest != -np.inf  # rows of NaN only have none
     try:
-        _core.check_limits(np.full(m.size, largest, dtype=np.float32), m, nang)
+        _core.check_limits(largest[keep].astype(np.float32), m[keep], nang)
     except _core.LimitError as error:
+        rows_kept = np.flatnonzero(keep)
         raise _checks.sphere_named(
-            error, lambda i: f"table entry m[{i}] = {complex(m[i])}, x = {float(largest):g}"
-        ) from None
+            error, lambda k: f"table entry m[{rows_kept[k]}] = {complex(m[rows_kept[k]])}, "
+                             f"x = {float(largest[rows_kept[k]]):g}") from None
 
 
 def _costs64(x, m, angles64, gain):
     """The estimated work of every sphere of a binary64 grid, after the batch's checks of each
     (ValueError or LimitError naming its table entry), computing none."""
-    xs, ms = grid_spheres(x, m, 0, m.size * x.size)
+    columns = x.shape[-1]
+    xs, ms = grid_spheres(x, m, 0, m.size * columns)
     try:
         cost = _core.sphere_cost64(xs, ms, *angles64, gain)
     except (_core.LimitError, ValueError) as error:
         raise _checks.sphere_named(
-            error, lambda k: f"table entry m[{k // x.size}] = {complex(ms[k])}, "
+            error, lambda k: f"table entry m[{k // columns}] = {complex(ms[k])}, "
                              f"x = {float(xs[k]):g}") from None
     return np.where(np.isfinite(cost), cost, FIXED_COST)
 
@@ -156,13 +179,15 @@ def _local_chunks(cost, threads):
     return equal_work_chunks(cost, count, cost.size)
 
 
-def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
-          progress: bool = True, *, threads: int | None = None,
+def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91,
+          client: Any = None, progress: bool = True, *, radius: ArrayLike | None = None,
+          wavelength: ArrayLike | None = None, threads: int | None = None,
           timeout: float | None = DEFAULT_TIMEOUT, theta: ArrayLike | None = None,
           mu: ArrayLike | None = None, precision: str = "double", gain: bool = False,
-          medium: float = 1.0, store: str | os.PathLike | None = None,
-          store_chunk: int | None = None) -> Table:
-    """Scattering results for every pair of an index m[i] and a size parameter x[j].
+          medium: ArrayLike = 1.0, store: str | os.PathLike | None = None,
+          store_chunk: int | None = None, length_unit: str | None = None) -> Table:
+    """Scattering results for every pair of an index m[i] and a size parameter x[j], or of a
+    vacuum wavelength wavelength[i] and a radius radius[j].
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
     written n - ik is passed as its conjugate), and medium (default 1) the real index of the
@@ -172,12 +197,19 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     ----------
     x : array_like
         1-D size parameters (a scalar is taken as length 1); with precision "single" rounded
-        to binary32 as the program does.
+        to binary32 as the program does. Not with radius and wavelength.
     m : array_like
         1-D refractive indices n + ik of the spheres, k >= 0 for an absorbing sphere (a scalar
         is taken as length 1), divided by medium as scatter divides them; with "single" rounded
         to complex64 and divided as the program divides them (see relative_index), and an index
-        with a NaN or infinite part gives NaN results, as in scatter_many.
+        with a NaN or infinite part gives NaN results, as in scatter_many. With radius and
+        wavelength: the sphere's index, one for all wavelengths or one per wavelength (such as
+        materials.polystyrene(wavelength)).
+    radius, wavelength : array_like, optional
+        Given together instead of x: the table's columns are the radii and its rows the vacuum
+        wavelengths (1-D, positive, in one length unit), entry [i, j] the sphere of
+        x = ((2 pi radius[j]) medium[i])/wavelength[i] and index m[i]/medium[i], each formed in
+        the table's precision as polydisperse forms it, so that Table.x is 2-D.
     nang : int, optional
         Angles between 0 and 90 degrees, as for scatter. Default 91.
     client : dask.distributed.Client, optional
@@ -196,13 +228,24 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     theta, mu, precision, gain : optional
         As for scatter: any angles instead of the grid of nang, binary64 ("double", the
         default) or the program's binary32 ("single"), and a negative imaginary part accepted.
-    medium : float, optional
-        The real index of the surrounding medium. Default 1.
+    medium : float or array_like, optional
+        The real index of the surrounding medium (default 1); with radius and wavelength also
+        one per wavelength, a dispersive medium (such as materials.water(wavelength).real).
+    length_unit : str, optional
+        With radius and wavelength: their unit ("um", "nm", "mm", "cm" or "m"), kept as
+        Table.length_unit and written as the CF units of radius and wavelength by to_xarray.
+        Default None: the caller's unit, not recorded.
     store : path, optional
         A Zarr store (a folder) to write the table into chunk by chunk as the chunks finish,
         here or on the cluster, holding only a few chunks in memory. Run again with the same
         store after a run was stopped (even killed), only the chunks missing from it are
-        computed. The store also opens as a Dataset with xarray.open_zarr(store).
+        computed. The store also opens as a Dataset with xarray.open_zarr(store). The path
+        must be new, an empty folder, or a store of this package of the same table (the same
+        x, m, angles, precision and nang); anything else there is refused with ValueError and
+        left as it is. A new store is built beside the path and renamed to it once whole. One
+        process writes a store at a time (RuntimeError for a second); each finished chunk
+        carries a checksum, and a chunk found damaged on resume is computed again, with a
+        warning naming its file.
     store_chunk : int, optional
         Spheres per chunk of the store (along x, one index per chunk). Default: 4 MiB of one
         per-angle result (2896 spheres at nang = 91 in binary64, 5792 in binary32). Fixed when
@@ -231,15 +274,8 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     """
     precision = precision_argument(precision, theta, mu)
     single = precision == "single"
-    x = np.atleast_1d(np.asarray(_checks.reals(x, "x"), dtype=np.float32 if single else None))
-    m = np.atleast_1d(np.asarray(_checks.complexes(m, "m"),
-                                 dtype=np.complex64 if single else np.complex128))
-    x = x if single else x.astype(np.float64)
-    if x.ndim != 1 or m.ndim != 1:
-        raise ValueError("x and m must be 1-D (or scalars)")
-    medium = _checks.medium_index(medium)
-    if medium != 1.0:
-        m = relative_index(m, medium) if single else _double.relative_index(m, medium)
+    x, m, axes = _spheres(x, m, radius, wavelength, medium, single)
+    length_unit = _units.length_unit(length_unit)
     threads = _checks.threads_argument(threads)
     timeout = _timeout_argument(timeout)
     if single:
@@ -248,23 +284,27 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
         theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
         mu = _double.angles(nang)[2]
         check_limits(x, m, nang)
-        xs, ms = grid_spheres(x, m, 0, m.size * x.size)
+        xs, ms = grid_spheres(x, m, 0, m.size * x.shape[-1])
         cost = sphere_cost(xs, ms, nang)
         del xs, ms
     else:
         angles64 = _double.angle_arguments(nang, theta, mu)
         nang, theta, mu = _core.angles64(*angles64)
         cost = _costs64(x, m, angles64, bool(gain))
+    described = _described(axes, length_unit)
+    if store is not None and axes is not None:
+        raise ValueError("a table over radius and wavelength is made in memory; store= takes "
+                         "a table over x and m")
     if store is not None:
         return _table_into_store(x, m, theta, mu, nang, precision, angles64, bool(gain), client,
-                                 progress, threads, timeout, store, store_chunk)
-    a = theta.size
+                                 progress, threads, timeout, store, store_chunk, described)
+    a, columns = theta.size, x.shape[-1]
     dtype = np.float32 if single else np.float64
-    results = {name: np.empty((m.size, x.size), dtype) for name in PER_SPHERE}
+    results = {name: np.empty((m.size, columns), dtype) for name in PER_SPHERE}
     if not single:
-        results["qpr"] = np.empty((m.size, x.size), dtype)
-    results.update({name: np.empty((m.size, x.size, a), dtype) for name in PER_ANGLE})
-    flat = {name: arr.reshape(m.size * x.size, *arr.shape[2:]) for name, arr in results.items()}
+        results["qpr"] = np.empty((m.size, columns), dtype)
+    results.update({name: np.empty((m.size, columns, a), dtype) for name in PER_ANGLE})
+    flat = {name: arr.reshape(m.size * columns, *arr.shape[2:]) for name, arr in results.items()}
     bar = _progress_bar(cost.size, progress)
     try:
         if client is None:
@@ -283,11 +323,45 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
             bar.close()
     if single:
         results["qpr"] = _qpr(results)
-    return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **results)
+    return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **results,
+                 **described)
+
+
+def _spheres(x, m, radius, wavelength, medium, single):
+    """(x, relative indices, Axes or None) of a table over x and m or over radii and
+    wavelengths; TypeError for a mix of the two."""
+    if (radius is None) != (wavelength is None):
+        raise TypeError("give radius and wavelength together")
+    if m is None:
+        raise TypeError("table needs the spheres' index m")
+    if radius is not None:
+        if x is not None:
+            raise TypeError("give x, or radius and wavelength, not both")
+        return radius_wavelength_spheres(radius, wavelength, m, medium, single)
+    if x is None:
+        raise TypeError("table needs the size parameters x, or radius and wavelength")
+    x = np.atleast_1d(np.asarray(_checks.reals(x, "x"), dtype=np.float32 if single else None))
+    m = np.atleast_1d(np.asarray(_checks.complexes(m, "m"),
+                                 dtype=np.complex64 if single else np.complex128))
+    x = x if single else x.astype(np.float64)
+    if x.ndim != 1 or m.ndim != 1:
+        raise ValueError("x and m must be 1-D (or scalars)")
+    medium = _checks.medium_index(medium)
+    if medium != 1.0:
+        m = relative_index(m, medium) if single else _double.relative_index(m, medium)
+    return x, m, None
+
+
+def _described(axes, length_unit):
+    """The Table fields of a table over radii and wavelengths (none for one over x and m)."""
+    if axes is None:
+        return {}
+    return {"radius": axes.radius, "wavelength": axes.wavelength, "medium": axes.medium,
+            "length_unit": length_unit}
 
 
 def _table_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, progress,
-                      threads, timeout, path, chunk):
+                      threads, timeout, path, chunk, described):
     """table(..., store=path): the missing chunks computed into the store, its Table returned."""
     from ._store import Layout, TableStore, default_chunk_length, fill_store
 
@@ -310,13 +384,15 @@ def _table_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, 
 
         fill_on_cluster(client, x, m, nang, None, None, bar, timeout, *batch, sink=sink)
 
-    bar = _progress_bar(sum(stop - start for start, stop in store.runs), progress)
-    try:
-        fill_store(store, x, m, bar, compute, None if client is None else on_cluster)
-    finally:
-        if bar is not None:
-            bar.close()
-    return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **store.arrays())
+    with store:
+        bar = _progress_bar(sum(stop - start for start, stop in store.runs), progress)
+        try:
+            fill_store(store, x, m, bar, compute, None if client is None else on_cluster)
+        finally:
+            if bar is not None:
+                bar.close()
+    return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **store.arrays(),
+                 **described)
 
 
 def _qpr(results):

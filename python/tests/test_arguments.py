@@ -57,6 +57,8 @@ _WITH_MEDIUM = {
     "polydisperse": lambda n: callvorel.polydisperse([0.1], [1.0], 0.55, 1.5, 3, medium=n),
     "lognormal": lambda n: callvorel.lognormal(0.1, 1.5, 0.55, 1.5, 3, medium=n, points=3),
 }
+# The size averages take one medium index per wavelength (a dispersive medium) as well.
+_MEDIUM_PER_WAVELENGTH = {"polydisperse", "lognormal"}
 
 
 @pytest.mark.parametrize("medium, error, message", [
@@ -69,6 +71,9 @@ _WITH_MEDIUM = {
 ])
 def test_the_medium_is_checked_alike_everywhere(medium, error, message):
     for name, call in _WITH_MEDIUM.items():
+        if np.ndim(medium) != 0 and name in _MEDIUM_PER_WAVELENGTH:
+            assert call(medium).qext.shape == (2,)
+            continue
         with pytest.raises(error, match=message):
             call(medium)
 

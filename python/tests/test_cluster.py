@@ -56,6 +56,16 @@ def test_cluster_table_is_the_local_table(client, monkeypatch):
     assert set(workers.values()) == {callvorel.__file__} and len(workers) == 2
 
 
+def test_cluster_table_over_radius_and_wavelength_is_the_local_table(client):
+    lam = np.linspace(0.4, 1.0, 5)
+    arguments = dict(radius=np.geomspace(0.1, 3.0, 40), wavelength=lam, m=1.59 + 0.001j,
+                     medium=1.34 - 0.01 * lam, nang=5)
+    local = callvorel.table(**arguments)
+    remote = callvorel.table(**arguments, client=client)
+    for q in _grid.PER_SPHERE + _grid.PER_ANGLE + ("x", "m", "radius", "wavelength"):
+        np.testing.assert_array_equal(getattr(remote, q), getattr(local, q), err_msg=q)
+
+
 def test_cluster_fills_a_store_and_resumes_it(client, tmp_path):
     zarr = pytest.importorskip("zarr")
     local = callvorel.table(X, M, nang=19)

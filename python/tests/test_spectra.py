@@ -59,6 +59,35 @@ def test_effective_radius_and_variance_of_a_lognormal_are_its_closed_forms():
     assert a.veff == pytest.approx(np.exp(s2) - 1, rel=1e-6)
 
 
+MEDIA = np.array([1.339, 1.335, 1.329])  # a dispersive medium, one index per wavelength
+
+
+@pytest.mark.parametrize("average", [
+    lambda lam, m, medium: callvorel.polydisperse(RADII, WEIGHTS, lam, m, nang=5, medium=medium),
+    lambda lam, m, medium: callvorel.lognormal(0.08, 1.8, lam, m, nang=5, medium=medium),
+])
+def test_dispersive_medium_entries_are_the_single_calls(average):
+    spectrum = average(WAVELENGTHS, INDICES, MEDIA)
+    np.testing.assert_array_equal(spectrum.medium, MEDIA)
+    for k in range(3):
+        single = average(WAVELENGTHS[k], INDICES[k], MEDIA[k])
+        assert_entry_equals(spectrum, k, single)
+        assert spectrum.medium[k] == single.medium
+    # One wavelength and one index in media of several indices is a spectrum too.
+    over_media = average(0.55, 1.53 + 0.008j, MEDIA)
+    assert over_media.qext.shape == (3,) and over_media.qext[1] != over_media.qext[0]
+
+
+def test_dispersive_medium_in_the_dataset():
+    pytest.importorskip("xarray")
+    ds = callvorel.polydisperse(RADII, WEIGHTS, WAVELENGTHS, INDICES, nang=2,
+                                medium=MEDIA).to_xarray()
+    np.testing.assert_array_equal(ds.medium, MEDIA)
+    assert ds.medium.dims == ("wavelength",) and "medium" not in ds.attrs
+    assert callvorel.polydisperse(RADII, WEIGHTS, WAVELENGTHS, INDICES, nang=2,
+                                  medium=1.33).to_xarray().attrs["medium"] == 1.33
+
+
 def test_spectrum_arguments_that_do_not_make_one():
     with pytest.raises(ValueError, match="broadcast"):
         callvorel.lognormal(0.08, 1.8, WAVELENGTHS, INDICES[:2])
@@ -66,6 +95,10 @@ def test_spectrum_arguments_that_do_not_make_one():
         callvorel.polydisperse(RADII, WEIGHTS, np.ones((2, 2)), 1.5)
     with pytest.raises(TypeError):
         callvorel.polydisperse(RADII, WEIGHTS, [0.5, None], 1.5)
+    with pytest.raises(ValueError, match="medium of shape"):
+        callvorel.polydisperse(RADII, WEIGHTS, WAVELENGTHS, 1.5, medium=MEDIA[:2])
+    with pytest.raises(ValueError, match="medium must be a positive"):
+        callvorel.lognormal(0.08, 1.8, WAVELENGTHS, 1.5, medium=[1.33, 0.0, 1.33])
 
 
 def test_optical_coefficients_of_microspheres_in_water():

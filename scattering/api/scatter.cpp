@@ -2,7 +2,7 @@
 // arithmetic before anything else, the limit tests included.
 #include <memory>
 
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/batch/library_limits.hpp"
 #include "scattering/consumers/angle_count.hpp"

@@ -3,7 +3,7 @@
 // anything else, the checks included.
 #include <vector>
 
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/batch/batch_run.hpp"
 #include "scattering/batch/library_limits.hpp"

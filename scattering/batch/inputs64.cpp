@@ -36,7 +36,7 @@ SphereSize64 checkedSphere64(double x, std::complex<double> m, bool gain,
         where + "m = " + indexText(m) +
         " has a negative imaginary part: callvorel takes m = n + ik with k >= 0 for an absorbing "
         "sphere, and an index written n - ik is passed as its conjugate; a sphere with gain is "
-        "computed only when asked for with gain=True");
+        "computed only when the caller passes gain = true");
   const SphereSize64 size = sphereSize64(x, toComplex64(m));
   if (size.length.exceedsLimit)
     throw callvorel::LimitError(where + "the series for |m|x = " + shortestText(size.modulusMx) +

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 #include "scattering/batch/number_text.hpp"
 #include "scattering/consumers/angle_count.hpp"
 #include "scattering/consumers/angle_limits.hpp"

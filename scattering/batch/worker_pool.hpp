@@ -13,7 +13,7 @@
 #include <memory>
 #include <span>
 
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 
 namespace scattering {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 #include "scattering/series/call_storage.hpp"
 #include "scattering/series/sphere_computation.hpp"
 

@@ -179,7 +179,7 @@ TEST(Scatter64, NegativeImaginaryIndexIsRefusedUnlessGainIsAsked) {
     const std::string what = e.what();
     EXPECT_NE(what.find("m = n + ik with k >= 0"), std::string::npos) << what;
     EXPECT_NE(what.find("n - ik is passed as its conjugate"), std::string::npos) << what;
-    EXPECT_NE(what.find("gain"), std::string::npos) << what;
+    EXPECT_NE(what.find("the caller passes gain = true"), std::string::npos) << what;
   }
   EXPECT_THROW(callvorel::coefficients64(5.0, {1.5, -0.01}), std::invalid_argument);
   const double x[] = {1.0, 2.0};

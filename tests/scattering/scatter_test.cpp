@@ -1,5 +1,5 @@
 // The library's functions against the program's routine, bit for bit, and their errors.
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "callvorel/scatter64.hpp"
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 #include "scattering/batch/batch_run.hpp"
 #include "scattering/series/sphere_lanes.hpp"
 #include "scattering/simd/angular_path.hpp"

@@ -1,5 +1,6 @@
 #include <callvorel/batch64.hpp>
-#include <callvorel/vorel.hpp>
+#include <callvorel/scatter.hpp>
+#include <callvorel/vorel.hpp>  // the former name of scatter.hpp, still there
 
 #include <cstdio>
 #include <stdexcept>
