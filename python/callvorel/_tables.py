@@ -14,7 +14,7 @@ from . import _checks, _core, _double
 from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
 from ._binary32 import relative_index
 from ._grid import PER_ANGLE, PER_SPHERE, PER_SPHERE64, fill_chunk, grid_spheres
-from ._scatter import precision_argument
+from ._precision import SINGLE, precision_of
 
 # A local table is filled in steps, each a call of the C++ batch on all cores into its part of
 # the result arrays. Each call starts its threads and their working storage anew (about a
@@ -229,12 +229,11 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
 
     Ctrl-C stops a local table within a step (well under a second) with KeyboardInterrupt.
     """
-    precision = precision_argument(precision, theta, mu)
-    single = precision == "single"
-    x = np.atleast_1d(np.asarray(_checks.reals(x, "x"), dtype=np.float32 if single else None))
-    m = np.atleast_1d(np.asarray(_checks.complexes(m, "m"),
-                                 dtype=np.complex64 if single else np.complex128))
-    x = x if single else x.astype(np.float64)
+    backend = precision_of(precision, theta, mu)
+    precision, single = backend.name, backend is SINGLE
+    x = np.atleast_1d(np.asarray(_checks.reals(x, "x"), dtype=backend.real if single else None))
+    m = np.atleast_1d(np.asarray(_checks.complexes(m, "m"), dtype=backend.complex))
+    x = x.astype(backend.real)
     if x.ndim != 1 or m.ndim != 1:
         raise ValueError("x and m must be 1-D (or scalars)")
     medium = _checks.medium_index(medium)
