@@ -1,6 +1,8 @@
 # The compiled module callvorel._core: the scattering library's calls. The public functions of
 # callvorel wrap these with their argument checks.
 
+from typing import Any
+
 import numpy as np
 from numpy.typing import ArrayLike
 
@@ -27,7 +29,7 @@ class Scattering:
     s33: np.ndarray
     s34: np.ndarray
     pol: np.ndarray
-    def _fields(self) -> tuple: ...
+    def _fields(self) -> dict[str, Any]: ...
 
 class ScatteringBatch:
     x: np.ndarray
@@ -47,7 +49,7 @@ class ScatteringBatch:
     s34: np.ndarray
     pol: np.ndarray
     def __len__(self) -> int: ...
-    def _fields(self) -> tuple: ...
+    def _fields(self) -> dict[str, Any]: ...
 
 def scatter(x: float, m: complex, nang: int = 91) -> Scattering: ...
 def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91,

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "callvorel/scatter.hpp"
+#include "scattering/api/sphere_output.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/batch/batch_run.hpp"
 #include "scattering/batch/library_limits.hpp"
 #include "scattering/batch/processor_set.hpp"
 #include "scattering/consumers/angle_count.hpp"
-#include "scattering/consumers/sphere_output.hpp"
 
 namespace callvorel {
 

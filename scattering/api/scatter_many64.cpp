@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "callvorel/scatter64.hpp"
+#include "scattering/api/sphere_output64.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/batch/batch_run.hpp"
 #include "scattering/batch/inputs64.hpp"
 #include "scattering/batch/sphere_cost.hpp"
 #include "scattering/batch/worker_pool.hpp"
-#include "scattering/consumers/sphere_output64.hpp"
 #include "scattering/series/sized_storage.hpp"
 #include "scattering/series/sphere_computation64.hpp"
 #include "scattering/series/sphere_lanes64.hpp"

@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "scattering/api/sphere_output64.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/batch/inputs64.hpp"
-#include "scattering/consumers/sphere_output64.hpp"
 #include "scattering/series/sized_storage.hpp"
 #include "scattering/series/sphere_computation64.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "callvorel/scatter.hpp"
-#include "scattering/batch/number_text.hpp"
+#include "scattering/arith/number_text.hpp"
 #include "scattering/consumers/angle_count.hpp"
 #include "scattering/consumers/angle_limits.hpp"
 #include "scattering/series/series_limits.hpp"

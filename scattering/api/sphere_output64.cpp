@@ -1,4 +1,4 @@
-#include "scattering/consumers/sphere_output64.hpp"
+#include "scattering/api/sphere_output64.hpp"
 
 #include <initializer_list>
 #include <vector>

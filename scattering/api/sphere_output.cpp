@@ -1,4 +1,4 @@
-#include "scattering/consumers/sphere_output.hpp"
+#include "scattering/api/sphere_output.hpp"
 
 #include <initializer_list>
 
