@@ -38,8 +38,8 @@ PARAMETERS = {
     "nang": f"number of angles from 0 to 90 degrees, 2 to {MAX_NANG} (default {DEFAULT_NANG})",
     "theta_step": "angle step in degrees: the angles from 0 to 180 in that step, 180 included "
     "(instead of nang)",
-    "theta": f"scattering angles in degrees from 0 to {HALF_TURN}, separated by commas (instead "
-    "of nang)",
+    "theta": "scattering angles in degrees, any finite values (each gives the results at its "
+    "cosine), separated by commas (instead of nang)",
     "gain": "true to allow a negative imaginary part (a medium with gain)",
 }
 
@@ -139,7 +139,8 @@ def step_angles(step_text: str) -> tuple[float, ...]:
 
 
 def _listed_angles(text: str) -> tuple[float, ...]:
-    """The angles of a comma-separated list, each from 0 to 180 degrees."""
+    """The angles of a comma-separated list: any finite degrees, as every surface takes them
+    (the results at an angle are those at its cosine: -30 gives those of 30 to rounding)."""
     items = text.split(",")
     if len(items) > MAX_ANGLES:
         raise InputError(f"theta lists {len(items)} angles: at most {MAX_ANGLES} are computed "
@@ -149,11 +150,7 @@ def _listed_angles(text: str) -> tuple[float, ...]:
         if not item.strip():
             raise InputError(f"theta: angle {place} of the list is empty: give numbers "
                              "separated by commas, such as 0,0.5,1,2", "theta")
-        angle = _number({"theta": item}, "theta")
-        if not 0 <= angle <= HALF_TURN:
-            raise InputError(f"theta: angle {place} of the list, {item.strip()}, is not a "
-                             f"scattering angle: give degrees from 0 to {HALF_TURN}", "theta")
-        angles.append(angle)
+        angles.append(_number({"theta": item}, "theta"))
     return tuple(angles)
 
 
