@@ -113,6 +113,8 @@ class CMakeBuild(build_ext):
 
 setup(
     version=project_version(),
+    license="MIT",  # SPDX identifier, as in pyproject.toml; the text is LICENSE
+    license_files=["LICENSE"],
     package_dir={"": PACKAGE_ROOT},
     # Every folder of the package, so that data folders such as _static/ are packages too, and
     # every file in them: modules, stubs, py.typed, web files.

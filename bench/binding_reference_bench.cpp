@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "driver/vorel.hpp"
-#include "scattering/angular_path.hpp"
+#include "scattering/simd/angular_path.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cmath>
 
-#include "scattering/complex_arith.hpp"
-#include "scattering/nan_order.hpp"
+#include "scattering/arith/complex_arith.hpp"
+#include "scattering/arith/nan_order.hpp"
 
 namespace driver {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "scattering/complex.hpp"
+#include "scattering/arith/complex.hpp"
 
 namespace driver {
 

@@ -9,8 +9,8 @@
 
 #include "driver/program_units.hpp"
 #include "driver/record_formats.hpp"
-#include "scattering/angle_count.hpp"
-#include "scattering/table_values.hpp"
+#include "scattering/consumers/angle_count.hpp"
+#include "scattering/consumers/table_values.hpp"
 #include "textio/formatted_write.hpp"
 #include "textio/termination.hpp"
 #include "textio/unit.hpp"

@@ -8,7 +8,7 @@
 
 #include "driver/case_inputs.hpp"
 #include "driver/case_results.hpp"
-#include "scattering/complex.hpp"
+#include "scattering/arith/complex.hpp"
 
 namespace driver {
 
@@ -29,7 +29,8 @@ void writeEfficiencyRecords(const CaseResults& out);
 void writeAngleTables(const CaseInputs& in, const CaseResults& out);
 
 // The quantities of one table row: theta in binary32 from the row number and the angle step, and
-// the scattering-matrix elements and P of S_1(j) and S_2(j) (scattering/table_values.hpp).
+// the scattering-matrix elements and P of S_1(j) and S_2(j)
+// (scattering/consumers/table_values.hpp).
 struct RowValues {
   float theta;  // degrees
   float S11, S12, S33, S34;

@@ -2,9 +2,9 @@
 // and the hand-over of the results in the program's arrays.
 #include "driver/vorel.hpp"
 
-#include "scattering/angle_count.hpp"
-#include "scattering/call_storage.hpp"
-#include "scattering/sphere_computation.hpp"
+#include "scattering/consumers/angle_count.hpp"
+#include "scattering/series/call_storage.hpp"
+#include "scattering/series/sphere_computation.hpp"
 #include "textio/free_form.hpp"
 #include "textio/termination.hpp"
 

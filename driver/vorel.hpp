@@ -4,8 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include "scattering/complex.hpp"
-#include "scattering/limits.hpp"
+#include "scattering/arith/complex.hpp"
+#include "scattering/consumers/angle_limits.hpp"
+#include "scattering/series/series_limits.hpp"
 
 namespace driver {
 
@@ -34,7 +35,7 @@ using AmplitudeArray = std::array<Complex32, kAmplitudeCapacity>;
 //
 // NANG > MXNANG stops the program with "***Error: NANG &gt; MXNANG in vorel"; a series longer than
 // NMXX writes "Error: NMX &gt; NMXX=" with |m|x to standard error and stops (both exit status 1).
-// The library's callvorel::scatter (callvorel/vorel.hpp) computes the same and throws instead.
+// The library's callvorel::scatter (callvorel/scatter.hpp) computes the same and throws instead.
 void vorel(const float& x, const Complex32& m, std::int32_t& NANG, AmplitudeArray& S_1,
            AmplitudeArray& S_2, float& Qext, float& Qsca, float& Qbk, float& g);
 

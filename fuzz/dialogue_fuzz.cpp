@@ -28,7 +28,7 @@
 #include "driver/dialogue.hpp"
 #include "driver/vorel.hpp"
 #include "fuzz_support.hpp"
-#include "scattering/angle_count.hpp"
+#include "scattering/consumers/angle_count.hpp"
 
 namespace {
 

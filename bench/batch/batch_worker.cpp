@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // callvorel in binary64: light scattering by a homogeneous sphere from Mie theory at any angles,
 // with inputs, sums and results in double precision.
 //
-// The functions of <callvorel/vorel.hpp> (scatter, scatterMany, scatterManyInto) keep the
+// The functions of <callvorel/scatter.hpp> (scatter, scatterMany, scatterManyInto) keep the
 // program's arithmetic: binary32 inputs and results, its angle grid and limits. The functions here
 // are the library's binary64 computation; their names end in 64 so that no call changes its
-// precision by an overload. This header includes vorel.hpp (for LimitError and the version);
-// vorel.hpp does not include it.
+// precision by an overload. This header includes scatter.hpp (for LimitError and the version);
+// scatter.hpp does not include it.
 //
 // Every function here returns its results or throws; none ends the calling process, and none
 // keeps state between calls that changes a result: scatterMany64Into runs on the batch threads of
-// vorel.hpp, which keep their working storage from one call to the next (see
+// scatter.hpp, which keep their working storage from one call to the next (see
 // releaseBatchResources there). All may be called from any number of threads at once. Each
 // function, before anything else (its checks included), sets round-to-nearest with subnormal
 // numbers kept and every exception masked, whatever rounding, flush-to-zero or exception mode the
@@ -69,12 +69,14 @@
 // binary64 moves D_n(m x) by about 1e-16 |m x|).
 #pragma once
 
+#include "callvorel/cxx20_required.hpp"
+
 #include <complex>
 #include <cstddef>
 #include <span>
 #include <vector>
 
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 
 namespace callvorel {
 
@@ -129,8 +131,9 @@ struct Scattering64 {
 
 // One sphere of size parameter x and relative index m at the given angles. Throws
 // std::invalid_argument for x not finite or not > 0, for m not finite, and for Im m < 0 without
-// gain ("callvorel takes m = n + ik with k >= 0 for an absorbing sphere, ..."); LimitError for a
-// recurrence beyond kMaxSeriesLength64; std::bad_alloc when the working storage cannot be had.
+// gain ("callvorel takes m = n + ik with k >= 0 for an absorbing sphere, ... a sphere with gain
+// is computed only when the caller passes gain = true"); LimitError for a recurrence beyond
+// kMaxSeriesLength64; std::bad_alloc when the working storage cannot be had.
 Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain = false);
 
 // Caller-owned result arrays for scatterMany64Into: n = x.size() spheres, A =
@@ -154,7 +157,7 @@ struct BatchOutput64 {
 };
 
 // Many spheres into the caller's arrays, each bit for bit as scatter64 gives it, whatever the
-// thread count, on the batch threads of vorel.hpp (threads = 0: the processors the process may
+// thread count, on the batch threads of scatter.hpp (threads = 0: the processors the process may
 // run on, fewer for a small batch, down to the calling thread alone; a count > 0 as given, at most
 // one thread per sphere), each with one working storage kept for every sphere it takes. m holds
 // one index for all spheres or one per sphere. Every sphere is checked before any work starts

@@ -4,8 +4,16 @@ The store holds one array per result, of the table's shape (len(m), len(x)[, ang
 chunks of one index and STORE_CHUNK_BYTES of the per-angle results along x; a chunk of the store
 is a run of spheres, contiguous in the table's m-major order, and the unit of work. A chunk is
 computed, written (Zarr writes each chunk's file under a temporary name and renames it) and then
-marked in the array chunk_done, so a run that is killed loses only the chunks under way: run
-again with the same store, only the chunks not marked are computed.
+marked in the array chunk_done with a checksum of its results in chunk_checksum, so a run that
+is killed loses only the chunks under way: run again with the same store, only the chunks not
+marked are computed. A mark that was never written reads as not done; a finished chunk whose
+results no longer match their checksum (a damaged file) is computed again, with a warning.
+
+The store's folder is claimed, built and locked as _store_folder describes: a store is made
+only at a new path or an empty folder, or resumed where a store of this package is, and never
+deletes what it did not make. The table it holds is its identity: the coordinates (x, m, the
+angles and mu), the precision and nang, the results' names and type and the chunk length; a
+store of another table is refused, with what differs.
 
 Memory: this process holds the chunks under way (locally the one being computed and up to
 WRITERS being written; on a cluster two per worker thread) besides the grid's coordinates.
@@ -15,13 +23,16 @@ from __future__ import annotations
 
 import collections
 import concurrent.futures
+import hashlib
 import os
+import warnings
 from dataclasses import dataclass, field
 
 import numpy as np
 
-from ._table_files import DESCRIPTIONS
 from ._grid import PER_ANGLE, PER_SPHERE, grid_spheres
+from ._store_folder import STORE_FORMAT, STORE_MARK, claim, release
+from ._table_files import DESCRIPTIONS
 
 # One per-angle result of a chunk takes about this much memory, so that the few chunks under way
 # stay small against the table.
@@ -30,6 +41,7 @@ STORE_CHUNK_BYTES = 4 * 2**20
 # wait to be written, besides the one being computed.
 WRITERS = 2
 DONE = "chunk_done"
+CHECKSUM = "chunk_checksum"
 _COORDINATES = "m_real m_imag"
 
 
@@ -78,27 +90,50 @@ class Layout:
 
 
 class TableStore:
-    """The Zarr group of one table at path: its arrays and which chunks are done.
+    """The Zarr group of one table at path: its arrays, which chunks are done, and its lock.
 
     runs (the chunks not yet done, as pending() gives them), angles and place(start, stop,
-    results) are what a cluster's loop asks of it.
+    results) are what a cluster's loop asks of it. The store is claimed as _store_folder
+    describes (a new folder is built beside the path; anything but a store of this package is
+    refused) and held by this process until close().
+
+    identity: the group attributes beyond the layout's that a store must match to be resumed
+    (such as the precision); with the coordinates, the names and type of the results and the
+    chunk length they make the table the store holds.
     """
 
     def __init__(self, path, x, m, theta, nang, chunk_length, layout=Layout()):
         import zarr
 
-        self.path = os.fspath(path)
         self.x, self.m, self.theta, self.layout = x, m, theta, layout
         self.angles = theta.size
-        group = zarr.open_group(self.path, mode="a")
-        if DONE in group:
+        self.nang = nang
+        chunk_length = max(1, min(chunk_length, x.size))
+        self.path, self._lock = claim(path, lambda folder: self._create(zarr, folder,
+                                                                         chunk_length))
+        try:
+            group = zarr.open_group(self.path, mode="r+")
             self._check_same(group)
-            chunk_length = group[layout.per_sphere[0]].chunks[1]
-        else:
-            group = self._create(zarr, nang, chunk_length)
-        self.group, self.chunk_length = group, chunk_length
-        self.done = group[DONE]
-        self.runs = self.pending()
+            self.group = group
+            self.chunk_length = group[layout.per_sphere[0]].chunks[1]
+            self.done, self.checksums = group[DONE], group[CHECKSUM]
+            self._recompute_damaged()
+            self.runs = self.pending()
+        except BaseException:
+            self.close()
+            raise
+
+    def close(self):
+        """The store's lock released (its arrays can still be read)."""
+        if self._lock is not None:
+            release(self._lock)
+            self._lock = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
     def _coordinates(self):
         coords = {"x": ("x", self.x), "theta": ("theta", self.theta),
@@ -106,19 +141,41 @@ class TableStore:
         coords.update(self.layout.coords)
         return coords
 
-    def _check_same(self, group):
-        same = all(name in group and np.array_equal(group[name][:], values, equal_nan=True)
-                   for name, (_, values) in self._coordinates().items())
-        same = same and all(name in group for name in self.layout.names())
-        if not same:
-            raise ValueError(f"the store {self.path} holds another table (its x, m, angles or "
-                             "results differ): give a new path, or remove the store")
+    def _identity(self):
+        identity = {STORE_MARK: STORE_FORMAT, **self.layout.attrs}
+        if self.nang is not None:
+            identity["nang"] = int(self.nang)
+        return identity
 
-    def _create(self, zarr, nang, chunk_length):
-        """A new group (anything at path from a run stopped before it was complete replaced)."""
-        group = zarr.open_group(self.path, mode="w")
+    def _check_same(self, group):
+        """ValueError naming what differs when the store holds another table."""
+        differences = []
+        attrs = dict(group.attrs)
+        for key, value in self._identity().items():
+            if attrs.get(key) != value:
+                differences.append(f"its {key} is {attrs.get(key)!r}, not {value!r}")
+        for name, (_, values) in self._coordinates().items():
+            if name not in group:
+                differences.append(f"it has no coordinate {name}")
+            elif not np.array_equal(group[name][:], values, equal_nan=True):
+                differences.append(f"its {name} differ")
+        missing = [name for name in self.layout.names() + (DONE, CHECKSUM)
+                   if name not in group]
+        if missing:
+            differences.append("it has no " + ", ".join(missing))
+        dtype = np.dtype(self.layout.dtype)
+        types = {str(group[name].dtype) for name in self.layout.names() if name in group}
+        if types - {str(dtype)}:
+            differences.append(f"its results are {', '.join(sorted(types))}, not {dtype}")
+        if differences:
+            raise ValueError(f"the store {self.path} holds another table ("
+                             + "; ".join(differences) + "): give a new path, or remove the "
+                             "store")
+
+    def _create(self, zarr, folder, chunk_length):
+        """A new store in the empty folder, every file but the chunks of results written."""
+        group = zarr.open_group(folder, mode="w-")
         rows, columns, angles = self.m.size, self.x.size, self.angles
-        chunk_length = max(1, min(chunk_length, columns))
         for name, (dim, values) in self._coordinates().items():
             array = group.array(name, np.ascontiguousarray(values), chunks=False,
                                 fill_value=None)
@@ -134,19 +191,83 @@ class TableStore:
                                  fill_value=np.nan)
             _described(array, name, ("m", "x", "theta"))
         blocks = -(-columns // chunk_length)
+        # A mark that is missing or not yet written reads as its fill value: not done.
         done = group.array(DONE, np.zeros((rows, blocks), dtype=bool), chunks=False,
-                           fill_value=None)
+                           fill_value=False)
         _dims(done, ("m", "x_chunk"))
         done.attrs["long_name"] = "whether the chunk (one index, x_chunk) has been computed"
-        group.attrs.update(self.layout.attrs)
-        if nang is not None:
-            group.attrs["nang"] = int(nang)
+        sums = group.array(CHECKSUM, np.zeros((rows, blocks), dtype=np.uint64), chunks=False,
+                           fill_value=0)
+        _dims(sums, ("m", "x_chunk"))
+        sums.attrs["long_name"] = ("BLAKE2b (64 bits) of the chunk's results as written, in "
+                                   "the order of the results' names")
+        group.attrs.update(self._identity())
         zarr.consolidate_metadata(group.store)
-        return group
+
+    def _chunk(self, block):
+        """(i, j0, j1) of the chunk numbered block (m-major)."""
+        blocks = self.done.shape[1]
+        i, j = divmod(block, blocks)
+        j0 = j * self.chunk_length
+        return i, j0, min(j0 + self.chunk_length, self.x.size)
+
+    def _checksum(self, results):
+        digest = hashlib.blake2b(digest_size=8)
+        for name in self.layout.names():
+            digest.update(np.ascontiguousarray(results[name], self.layout.dtype).data)
+        return np.uint64(int.from_bytes(digest.digest(), "little"))
+
+    def _chunk_file(self, name, i, block_j):
+        key = f"{i}.{block_j}" + (".0" if name in self.layout.per_angle else "")
+        return os.path.join(self.path, name, key)
+
+    def _recompute_damaged(self):
+        """Finished chunks whose results no longer match their checksum marked not done, with
+        a warning that names their files."""
+        done = self.read_marks(DONE)
+        sums = self.read_marks(CHECKSUM)
+        damaged = []
+        for i, j in zip(*np.nonzero(done)):
+            _, j0, j1 = self._chunk(int(i) * done.shape[1] + int(j))
+            results = {}
+            try:
+                for name in self.layout.names():
+                    results[name] = self.group[name][i, j0:j1]
+            except Exception as error:  # a chunk file that cannot be decoded
+                damaged.append((i, j, f"{self._chunk_file(name, i, j)} cannot be read "
+                                      f"({error})"))
+                continue
+            if self._checksum(results) != sums[i, j]:
+                damaged.append((i, j, f"the chunk {i}.{j} of its results differs from its "
+                                      "checksum"))
+        if not damaged:
+            return
+        for i, j, _ in damaged:
+            done[i, j] = False
+            for name in self.layout.names():  # rewritten whole, never read again
+                try:
+                    os.unlink(self._chunk_file(name, i, j))
+                except FileNotFoundError:
+                    pass
+        self.done[...] = done
+        listed = "; ".join(wrong for _, _, wrong in damaged[:3])
+        more = f" (and {len(damaged) - 3} more)" if len(damaged) > 3 else ""
+        warnings.warn(f"the store {self.path}: {len(damaged)} finished chunk(s) damaged, "
+                      f"computed again: {listed}{more}", stacklevel=3)
+
+    def read_marks(self, name):
+        """The array of marks `name` (DONE or CHECKSUM) read whole; ValueError naming its file
+        when it cannot be decoded."""
+        try:
+            return self.group[name][:]
+        except Exception as error:
+            raise ValueError(f"the store's marks {os.path.join(self.path, name, '0.0')} cannot "
+                             f"be read ({error}): the file is damaged; give a new path, or "
+                             "remove the store") from None
 
     def pending(self):
         """[start, stop) runs of the table's spheres (m-major) of the chunks not yet done."""
-        done = self.done[:]
+        done = self.read_marks(DONE)
         columns = self.x.size
         runs = []
         for i, j in zip(*np.nonzero(~done)):
@@ -157,23 +278,25 @@ class TableStore:
 
     def write(self, start, stop, results):
         """The results of the spheres start..stop-1 (one chunk), with those derived from them,
-        written into their arrays."""
+        written into their arrays; returns the chunk's checksum, for mark_done."""
         for name, derive in self.layout.derived.items():
             results[name] = derive(results)
         i, j0 = divmod(start, self.x.size)
         j1 = j0 + (stop - start)
-        for name in self.layout.names():
-            self.group[name][i, j0:j1] = results[name]
+        for name in self.layout.names():  # a slice of i: Zarr need not read the chunk first
+            self.group[name][i:i + 1, j0:j1] = results[name][np.newaxis]
+        return self._checksum(results)
 
-    def mark_done(self, start):
-        """The chunk that begins with sphere start marked as written (after write)."""
+    def mark_done(self, start, checksum):
+        """The chunk that begins with sphere start marked as written (after write), with the
+        checksum write gave: the checksum first, so that a mark of done always has one."""
         i, j0 = divmod(start, self.x.size)
+        self.checksums[i, j0 // self.chunk_length] = checksum
         self.done[i, j0 // self.chunk_length] = True
 
     def place(self, start, stop, results):
         """write and mark_done: a chunk that has come back from a cluster."""
-        self.write(start, stop, results)
-        self.mark_done(start)
+        self.mark_done(start, self.write(start, stop, results))
 
     def arrays(self):
         """The result arrays of the store (zarr arrays, read as numpy arrays are)."""
@@ -198,8 +321,7 @@ def fill_store(store, x, m, bar, compute, on_cluster=None):
 
     def finish_oldest():
         start, stop, future = writing.popleft()
-        future.result()
-        store.mark_done(start)
+        store.mark_done(start, future.result())
         if bar is not None:
             bar.update(stop - start)
 

@@ -239,7 +239,13 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         A Zarr store (a folder) to write the table into chunk by chunk as the chunks finish,
         here or on the cluster, holding only a few chunks in memory. Run again with the same
         store after a run was stopped (even killed), only the chunks missing from it are
-        computed. The store also opens as a Dataset with xarray.open_zarr(store).
+        computed. The store also opens as a Dataset with xarray.open_zarr(store). The path
+        must be new, an empty folder, or a store of this package of the same table (the same
+        x, m, angles, precision and nang); anything else there is refused with ValueError and
+        left as it is. A new store is built beside the path and renamed to it once whole. One
+        process writes a store at a time (RuntimeError for a second); each finished chunk
+        carries a checksum, and a chunk found damaged on resume is computed again, with a
+        warning naming its file.
     store_chunk : int, optional
         Spheres per chunk of the store (along x, one index per chunk). Default: 4 MiB of one
         per-angle result (2896 spheres at nang = 91 in binary64, 5792 in binary32). Fixed when
@@ -378,12 +384,13 @@ def _table_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, 
 
         fill_on_cluster(client, x, m, nang, None, None, bar, timeout, *batch, sink=sink)
 
-    bar = _progress_bar(sum(stop - start for start, stop in store.runs), progress)
-    try:
-        fill_store(store, x, m, bar, compute, None if client is None else on_cluster)
-    finally:
-        if bar is not None:
-            bar.close()
+    with store:
+        bar = _progress_bar(sum(stop - start for start, stop in store.runs), progress)
+        try:
+            fill_store(store, x, m, bar, compute, None if client is None else on_cluster)
+        finally:
+            if bar is not None:
+                bar.close()
     return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **store.arrays(),
                  **described)
 

@@ -1,9 +1,14 @@
-"""One sphere of /api/scatter computed by the library in binary64, and its answer as JSON.
+"""The spheres of /api/scatter computed by the library in binary64, and their answer as JSON.
 
 The server forms two inputs itself, in binary64 and in a fixed order: the size parameter
 x = ((2*pi * radius) * medium) / wavelength from a radius and a vacuum wavelength, and the principal
 square root of a dielectric constant. The library divides the sphere's index by the medium's, and
 the answer shows the relative index it used.
+
+The answer is the first sphere's inputs as used and its results, the spheres compared with it
+under "also" (each an answer of the same form), and under "warnings" what a person should know
+before reading the numbers: an angle step coarser than a sphere's lobes (about 180 degrees / x
+wide), which the table and the plots would then miss.
 """
 
 from __future__ import annotations
@@ -16,7 +21,7 @@ import numpy as np
 
 from . import LimitError, Scattering, scatter
 from ._double import size_parameter
-from ._web_inputs import InputError, SphereQuery
+from ._web_inputs import LABELS, HALF_TURN, InputError, ScatterQuery, SphereQuery
 
 PRECISION = "binary64"  # every value the library takes and gives
 
@@ -51,9 +56,9 @@ def _size(query: SphereQuery) -> float:
         return query.x
     x = size_parameter(query.radius, query.wavelength, query.medium)
     if not (x > 0 and math.isfinite(x)):
-        raise InputError(f"radius = {query.radius:g} and wavelength = {query.wavelength:g} give "
-                         f"the size parameter x = {x:g}: it must be greater than 0 and finite",
-                         "radius")
+        raise InputError(f"{LABELS['radius']} {query.radius:g} and "
+                         f"{LABELS['wavelength'].lower()} {query.wavelength:g} give the size "
+                         f"parameter x = {x:g}: it must be more than 0 and finite", "radius")
     return x
 
 
@@ -63,8 +68,8 @@ def _index(query: SphereQuery) -> complex:
         return query.index
     n, k = sqrt_epsilon(query.epsilon.real, query.epsilon.imag)
     if not n > 0:
-        raise InputError(f"the dielectric constant {query.epsilon} gives the refractive index "
-                         f"{complex(n, k)}, whose real part is not greater than 0", "eps_real")
+        raise InputError(f"Dielectric constant ε = {query.epsilon} gives the refractive index "
+                         f"{complex(n, k)}, whose real part is not more than 0", "eps_real")
     return complex(n, k)
 
 
@@ -81,12 +86,13 @@ def _compute(query: SphereQuery, x: float, index: complex) -> Scattering:
         with np.errstate(all="ignore"):
             r = scatter(x, index, **angles, gain=query.gain, medium=query.medium)
     except LimitError as error:
-        raise InputError(f"{error}: give a smaller size or index", size_name) from error
+        raise InputError(f"{LABELS[size_name]}: {error}: give a smaller size or index",
+                         size_name) from error
     except ValueError as error:
         raise InputError(str(error)) from error
     if not (r.m.real > 0):
-        raise InputError(f"the index relative to the medium, m = {r.m}, has a real part that "
-                         "is not greater than 0", "medium")
+        raise InputError(f"{LABELS['medium']}: the index relative to the medium, m = {r.m}, has "
+                         "a real part that is not more than 0", "medium")
     return r
 
 
@@ -108,8 +114,8 @@ def _number(value: float) -> float | None:
     return value if math.isfinite(value) else None
 
 
-def answer(query: SphereQuery) -> dict[str, Any]:
-    """The API's answer for one sphere: the inputs as used and the library's results.
+def _sphere_answer(query: SphereQuery) -> dict[str, Any]:
+    """The answer for one sphere: the inputs as used and the library's results.
 
     Raises InputError for inputs the library cannot compute (LimitError and its other ValueErrors
     carry its message).
@@ -142,6 +148,54 @@ def answer(query: SphereQuery) -> dict[str, Any]:
     return used
 
 
-def answer_json(query: SphereQuery) -> bytes:
+def angle_step(query: SphereQuery) -> float | None:
+    """The step between neighbouring angles in degrees, None for a list of angles."""
+    if query.nang is not None:
+        return (HALF_TURN / 2) / (query.nang - 1)
+    return query.theta_step
+
+
+def lobe_warnings(step: float | None, spheres: list[dict[str, Any]]) -> list[str]:
+    """A warning for an angle step coarser than the lobes of the largest sphere, whose angular
+    width is about 180/x degrees."""
+    if step is None:
+        return []
+    largest = max(range(len(spheres)), key=lambda k: spheres[k]["x"])
+    x = spheres[largest]["x"]
+    lobe = HALF_TURN / x
+    if step <= lobe:
+        return []
+    which = "" if len(spheres) == 1 else f" (sphere {largest + 1})"
+    return [f"{LABELS['step']} of {step:.6g} is coarser than the lobes of the sphere of x = "
+            f"{x:.6g}{which}, about 180°/x = {lobe:.3g}° wide: the table and the plots miss "
+            f"its peaks and dips; a step of {_rounded_down(lobe)} or less shows them"]
+
+
+def _rounded_down(value: float) -> str:
+    """value rounded down to 2 significant digits, as text."""
+    scale = 10.0 ** (math.floor(math.log10(value)) - 1)
+    return f"{math.floor(value / scale) * scale:.2g}"
+
+
+def answer(query: ScatterQuery) -> dict[str, Any]:
+    """The API's answer: the first sphere's, with the compared spheres' under "also" and the
+    warnings about the angles.
+
+    Raises InputError for inputs the library cannot compute (LimitError and its other ValueErrors
+    carry its message), naming the compared sphere where it is one of those.
+    """
+    first = _sphere_answer(query.sphere)
+    compared = []
+    for place, sphere in enumerate(query.also, start=2):
+        try:
+            compared.append(_sphere_answer(sphere))
+        except InputError as error:
+            raise InputError(f"Compared sphere {place}: {error}", "also") from error
+    first["also"] = compared
+    first["warnings"] = lobe_warnings(angle_step(query.sphere), [first, *compared])
+    return first
+
+
+def answer_json(query: ScatterQuery) -> bytes:
     """answer(query) as compact JSON text (NaN never appears: it is null)."""
     return json.dumps(answer(query), allow_nan=False, separators=(",", ":")).encode()

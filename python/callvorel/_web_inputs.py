@@ -1,29 +1,37 @@
-"""The query of /api/scatter read into one sphere's inputs, with a message a person can act on for
-every input that cannot be used.
+"""The query of /api/scatter read into the spheres to compute, with a message in the page's own words
+for every input that cannot be used.
 
-Numbers are plain decimal texts (1.5, -0.01, 2.5e-3) of at most MAX_NUMBER_CHARS characters; NaN,
-infinities, hexadecimal and digit separators are refused. Every parameter is given at most once and
-unknown parameters are refused, so that a misspelt name never passes silently.
+The API takes the page's address as it is (/?x=5&m=1.5+0.01i&nang=19 gives /api/scatter?x=5&...)
+and the parameters of each part on their own (m_real and m_imag, eps_real and eps_imag,
+theta_step). Every parameter but `also` is given at most once, and unknown parameters are refused,
+so that a misspelt name never passes silently. Messages name the page's fields ("Step in degrees
+must be more than 0") and end with the parameter where that helps a link's writer; the
+InputError's `parameter` names it for the page to mark.
 
-The angles are the grid of nang angles from 0 to 90 degrees and their mirrors, or theta_step: the
-angles k*step from 0 up to 180 degrees, 180 included, each the binary64 value nearest to k times
-the step as typed (so a step of 0.1 gives 0.3, not 3*0.1), or theta: a comma-separated list.
+The angles are the grid of nang angles from 0 to 90 degrees and their mirrors, or step (or
+theta_step): the angles k*step from 0 up to 180 degrees, 180 included, each the binary64 value
+nearest to k times the step as typed, or theta: a comma-separated list.
+
+Each `also` adds a sphere to compare, at the first sphere's medium, angles and gain:
+also=x:10;m:1.33+0.001i (a size, x or radius and wavelength, and an index, m or eps).
 """
 
 from __future__ import annotations
 
 import dataclasses
-import fractions
-import math
-import re
-from typing import Mapping, Sequence
+from typing import Callable, Mapping, Sequence
+
+from ._web_numbers import (HALF_TURN, MAX_ANGLES, MAX_NUMBER_CHARS, InputError, complex_parts,
+                           decimal, query_text, shown, step_angles, whole)
+
+__all__ = ["MAX_NUMBER_CHARS", "MAX_QUERY_BYTES", "InputError", "read_query", "step_angles",
+           "SphereQuery", "ScatterQuery"]
 
 MAX_QUERY_BYTES = 4096  # the whole query string, before decoding
-MAX_NUMBER_CHARS = 100  # one number's text
-MAX_ANGLES = 100_000  # table rows per request, 2*nang - 1
 MAX_NANG = (MAX_ANGLES + 1) // 2  # 50000 angles from 0 to 90 degrees: 99999 rows
 DEFAULT_NANG = 91  # one-degree steps
-HALF_TURN = 180  # degrees: the last scattering angle
+MAX_ALSO = 5  # spheres compared with the first in one request
+MAX_NAME_SHOWN = 40  # characters of an unknown parameter's name in its message
 
 # What each parameter is, for the message that answers an unknown one.
 PARAMETERS = {
@@ -31,30 +39,43 @@ PARAMETERS = {
     "radius": "sphere radius, in the unit of the wavelength",
     "wavelength": "wavelength in vacuum",
     "medium": "real refractive index of the medium (default 1)",
+    "m": "the sphere's refractive index n+ki, such as 1.5+0.01i (or m_real and m_imag)",
     "m_real": "real part of the sphere's refractive index",
     "m_imag": "imaginary part of the sphere's refractive index (default 0, positive absorbs)",
+    "eps": "the sphere's dielectric constant, such as 2.25+0.03i (instead of m)",
     "eps_real": "real part of the sphere's dielectric constant (instead of m)",
     "eps_imag": "imaginary part of the sphere's dielectric constant (default 0)",
     "nang": f"number of angles from 0 to 90 degrees, 2 to {MAX_NANG} (default {DEFAULT_NANG})",
-    "theta_step": "angle step in degrees: the angles from 0 to 180 in that step, 180 included "
+    "step": "angle step in degrees: the angles from 0 to 180 in that step, 180 included "
     "(instead of nang)",
+    "theta_step": "the same as step",
     "theta": "scattering angles in degrees, any finite values (each gives the results at its "
     "cosine), separated by commas (instead of nang)",
-    "gain": "true to allow a negative imaginary part (a medium with gain)",
+    "gain": "true to allow a negative imaginary part (a sphere with gain)",
+    "also": f"another sphere to compare, such as x:10;m:1.33+0.001i (at most {MAX_ALSO})",
 }
 
-_NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?", re.ASCII)
-_INTEGER = re.compile(r"[+-]?\d+", re.ASCII)
+# The page's field of each parameter, as its messages name it.
+LABELS = {
+    "x": "Size parameter x",
+    "radius": "Radius",
+    "wavelength": "Wavelength in vacuum",
+    "medium": "Refractive index of the medium",
+    "m_real": "Real part n",
+    "m_imag": "Imaginary part k",
+    "eps_real": "Real part ε′",
+    "eps_imag": "Imaginary part ε″",
+    "step": "Step in degrees",
+    "theta_step": "Step in degrees",
+    "nang": "Step in degrees",
+    "theta": "Angles",
+    "gain": "Allow gain",
+}
+_WHAT = {"m": "Refractive index m", "eps": "Dielectric constant ε"}
+_ANGLE_PARAMETERS = ("nang", "step", "theta_step", "theta")
+_SPHERE_PARAMETERS = ("x", "radius", "wavelength", "m", "eps")  # the names of an `also`
 _TRUE = ("true", "1", "yes", "on")
 _FALSE = ("false", "0", "no", "off")
-
-
-class InputError(ValueError):
-    """An input of the request that cannot be used; `parameter` names it where there is one."""
-
-    def __init__(self, message: str, parameter: str | None = None) -> None:
-        super().__init__(message)
-        self.parameter = parameter
 
 
 @dataclasses.dataclass(frozen=True)
@@ -78,110 +99,35 @@ class SphereQuery:
     gain: bool
 
 
-def _shown(text: str) -> str:
-    return repr(text) if text else "empty"
+@dataclasses.dataclass(frozen=True)
+class ScatterQuery:
+    """The spheres of one request: the first, and those compared with it at its angles."""
+
+    sphere: SphereQuery
+    also: tuple[SphereQuery, ...] = ()
 
 
-def _text(query: Mapping[str, str], name: str) -> str | None:
-    text = query.get(name)
-    if text is None:
-        return None
-    text = text.strip()
-    if not text:
-        raise InputError(f"{name} is empty: give a number", name)
-    if len(text) > MAX_NUMBER_CHARS:
-        raise InputError(f"{name} is a text of {len(text)} characters: a number here has at most "
-                         f"{MAX_NUMBER_CHARS}", name)
-    return text
+@dataclasses.dataclass(frozen=True)
+class _Fields:
+    """The texts of one sphere's parameters, and how its messages begin and what they mark."""
 
+    texts: Mapping[str, str]
+    where: str = ""  # "Compared sphere 2: " for an `also`
+    parameter: Callable[[str], str] = lambda name: name
 
-def _number(query: Mapping[str, str], name: str) -> float | None:
-    """The number named `name`, None when it is not given."""
-    text = _text(query, name)
-    if text is None:
-        return None
-    word = text.lower().lstrip("+-")
-    if word == "nan":
-        raise InputError(f"{name} is NaN (not a number): give a finite number", name)
-    if word in ("inf", "infinity"):
-        raise InputError(f"{name} is infinite: give a finite number", name)
-    if not _NUMBER.fullmatch(text):
-        raise InputError(f"{name} = {_shown(text)} is not a number: write it like 1.5, -0.01 or "
-                         "2.5e-3", name)
-    value = float(text)
-    if not math.isfinite(value):
-        raise InputError(f"{name} = {text} is larger than any number the computation holds", name)
-    return value
+    def label(self, name: str) -> str:
+        return self.where + LABELS.get(name, name)
 
+    def number(self, name: str) -> float | None:
+        text = self.texts.get(name)
+        return None if text is None else decimal(text, self.label(name), self.parameter(name))
 
-def _positive(query: Mapping[str, str], name: str) -> float | None:
-    value = _number(query, name)
-    if value is not None and not value > 0:
-        raise InputError(f"{name} = {query[name].strip()} must be greater than 0", name)
-    return value
-
-
-def step_angles(step_text: str) -> tuple[float, ...]:
-    """The angles k*step, k = 0, 1, ... while below 180 degrees, and 180 itself.
-
-    Each angle is k times the decimal step as typed, rounded once to binary64 (the integer
-    quotient k*p/q of the step's exact fraction p/q), so that the angles are the decimals one
-    expects: a step of 0.1 gives 0.3 and 179.9. The caller has checked the step is positive.
-    """
-    step = fractions.Fraction(step_text)
-    p, q = step.numerator, step.denominator
-    below = -((-HALF_TURN * q) // p)  # ceil(180/step): the angles k*step < 180
-    if below + 1 > MAX_ANGLES:
-        raise InputError(f"theta_step = {step_text} gives {below + 1} angles: at most "
-                         f"{MAX_ANGLES} are computed in one request (a step of at least "
-                         f"{HALF_TURN / (MAX_ANGLES - 1):.6g} degrees)", "theta_step")
-    return tuple(k * p / q for k in range(below)) + (float(HALF_TURN),)
-
-
-def _listed_angles(text: str) -> tuple[float, ...]:
-    """The angles of a comma-separated list: any finite degrees, as every surface takes them
-    (the results at an angle are those at its cosine: -30 gives those of 30 to rounding)."""
-    items = text.split(",")
-    if len(items) > MAX_ANGLES:
-        raise InputError(f"theta lists {len(items)} angles: at most {MAX_ANGLES} are computed "
-                         "in one request", "theta")
-    angles = []
-    for place, item in enumerate(items, start=1):
-        if not item.strip():
-            raise InputError(f"theta: angle {place} of the list is empty: give numbers "
-                             "separated by commas, such as 0,0.5,1,2", "theta")
-        angles.append(_number({"theta": item}, "theta"))
-    return tuple(angles)
-
-
-def _angles(query: Mapping[str, str]) -> tuple[int | None, tuple[float, ...] | None,
-                                                float | None]:
-    """(nang, theta, theta_step): the grid's nang, or the angles of theta_step or theta."""
-    given = [name for name in ("nang", "theta_step", "theta") if name in query]
-    if len(given) > 1:
-        raise InputError(f"give one of nang, theta_step and theta, not {' and '.join(given)}",
-                         given[1])
-    if "theta_step" in query:
-        step = _positive(query, "theta_step")
-        return None, step_angles(query["theta_step"].strip()), step
-    if "theta" in query:
-        if not query["theta"].strip():
-            raise InputError("theta is empty: give angles in degrees separated by commas, such "
-                             "as 0,0.5,1,2", "theta")
-        return None, _listed_angles(query["theta"]), None
-    text = _text(query, "nang")
-    if text is None:
-        return DEFAULT_NANG, None, None
-    if not _INTEGER.fullmatch(text):
-        raise InputError(f"nang = {_shown(text)} is not a whole number", "nang")
-    nang = int(text)
-    if nang < 2:
-        raise InputError(f"nang = {nang}: give at least 2 (the angles 0, 90 and 180 degrees)",
-                         "nang")
-    if nang > MAX_NANG:
-        raise InputError(f"nang = {nang} gives {2 * nang - 1} angles: at most {MAX_ANGLES} are "
-                         f"computed in one request (nang up to {MAX_NANG})", "nang")
-    return nang, None, None
+    def positive(self, name: str) -> float | None:
+        value = self.number(name)
+        if value is not None and not value > 0:
+            raise InputError(f"{self.label(name)} must be more than 0 ({name} = "
+                             f"{query_text(self.texts[name])})", self.parameter(name))
+        return value
 
 
 def _gain(query: Mapping[str, str]) -> bool:
@@ -193,80 +139,180 @@ def _gain(query: Mapping[str, str]) -> bool:
         return True
     if word in _FALSE:
         return False
-    raise InputError(f"gain = {_shown(text[:MAX_NUMBER_CHARS])}: give true or false", "gain")
+    raise InputError(f"Allow gain: gain = {shown(text[:MAX_NUMBER_CHARS])}: give true or false",
+                     "gain")
 
 
-def _size(query: Mapping[str, str]) -> tuple[float | None, float | None, float | None]:
-    has_pair = "radius" in query or "wavelength" in query
-    if "x" in query:
+def _size(f: _Fields) -> tuple[float | None, float | None, float | None]:
+    has_pair = "radius" in f.texts or "wavelength" in f.texts
+    if "x" in f.texts:
         if has_pair:
-            raise InputError("give either x or radius and wavelength, not both", "x")
-        return _positive(query, "x"), None, None
+            raise InputError(f"{f.where}give either the size parameter x or the radius and the "
+                             "wavelength, not both", f.parameter("x"))
+        return f.positive("x"), None, None
     if not has_pair:
-        raise InputError("the size is missing: give x, or radius and wavelength", "x")
+        raise InputError(f"{f.where}the size is missing: give the size parameter x, or the radius "
+                         "and the wavelength", f.parameter("x"))
     for name in ("radius", "wavelength"):
-        if name not in query:
-            raise InputError(f"{name} is missing: radius and wavelength go together", name)
-    return None, _positive(query, "radius"), _positive(query, "wavelength")
+        if name not in f.texts:
+            raise InputError(f"{f.label(name)} is missing: the radius and the wavelength go "
+                             "together", f.parameter(name))
+    return None, f.positive("radius"), f.positive("wavelength")
 
 
-def _parts(query: Mapping[str, str], prefix: str, gain: bool) -> tuple[float, float]:
-    """The parts PREFIX_real and PREFIX_imag (default 0) of the sphere's index or dielectric
-    constant; a negative imaginary part only with gain."""
+def _parts(f: _Fields, prefix: str, gain: bool) -> tuple[float, float, str]:
+    """The parts of the sphere's index (prefix m) or dielectric constant (eps), from PREFIX or
+    PREFIX_real and PREFIX_imag (default 0); a negative imaginary part only with gain. The
+    imaginary part's text as typed is the third."""
     real_name, imag_name = f"{prefix}_real", f"{prefix}_imag"
-    if real_name not in query:
-        raise InputError(f"{real_name} is missing: give the sphere's refractive index m_real (and "
-                         "m_imag), or its dielectric constant eps_real (and eps_imag)", real_name)
-    real = _number(query, real_name)
-    imag = _number(query, imag_name)
-    imag = 0.0 if imag is None else imag
+    labels = (f.label(real_name), f.label(imag_name))
+    if prefix in f.texts:
+        if real_name in f.texts or imag_name in f.texts:
+            raise InputError(f"{f.where}give {prefix} or {real_name} and {imag_name}, not both",
+                             f.parameter(prefix))
+        real, imag = complex_parts(f.texts[prefix], labels, f.where + _WHAT[prefix],
+                                   f.parameter(prefix))
+        imag_text = repr(imag)
+    else:
+        if real_name not in f.texts:
+            raise InputError(f"{labels[0]} is missing: give the sphere's refractive index m (such "
+                             "as 1.5+0.01i) or its dielectric constant eps", f.parameter(real_name))
+        real = f.number(real_name)
+        imag = f.number(imag_name)
+        imag_text = query_text(f.texts.get(imag_name, "0"))
+        imag = 0.0 if imag is None else imag
     if imag < 0 and not gain:
-        raise InputError(f"{imag_name} = {query[imag_name].strip()} is negative, which describes "
-                         f"a sphere with gain: an absorbing sphere has {imag_name} > 0; add "
-                         "gain=true to compute it anyway", imag_name)
-    return real, imag
+        symbol = "k" if prefix == "m" else "ε″"
+        raise InputError(f"{labels[1]} = {imag_text} is negative, which describes a sphere with "
+                         f"gain (an absorbing sphere has {symbol} > 0): tick 'allow gain' for a "
+                         "negative imaginary part (gain=true)",
+                         f.parameter(prefix if prefix in f.texts else imag_name))
+    return real, imag, imag_text
 
 
-def _material(query: Mapping[str, str], gain: bool) -> tuple[complex | None, complex | None]:
-    given_m = "m_real" in query or "m_imag" in query
-    given_eps = "eps_real" in query or "eps_imag" in query
+def _material(f: _Fields, gain: bool) -> tuple[complex | None, complex | None]:
+    given_m = any(name in f.texts for name in ("m", "m_real", "m_imag"))
+    given_eps = any(name in f.texts for name in ("eps", "eps_real", "eps_imag"))
     if given_m and given_eps:
-        raise InputError("give the refractive index (m_real, m_imag) or the dielectric constant "
-                         "(eps_real, eps_imag), not both", "eps_real")
+        raise InputError(f"{f.where}give the refractive index m or the dielectric constant eps, "
+                         "not both", f.parameter("eps" if "eps" in f.texts else "eps_real"))
     if not given_eps:
-        real, imag = _parts(query, "m", gain)
+        real, imag, _ = _parts(f, "m", gain)
         if not real > 0:
-            raise InputError(f"m_real = {query['m_real'].strip()} must be greater than 0",
-                             "m_real")
+            raise InputError(f"{f.label('m_real')} must be more than 0 (n = {real!r})",
+                             f.parameter("m" if "m" in f.texts else "m_real"))
         return complex(real, imag), None
-    real, imag = _parts(query, "eps", gain)
+    real, imag, _ = _parts(f, "eps", gain)
     if imag == 0 and real <= 0:
-        raise InputError(f"eps_real = {query['eps_real'].strip()} with eps_imag 0 gives a "
-                         "refractive index whose real part is 0: give eps_real > 0 or an "
-                         "eps_imag", "eps_real")
+        raise InputError(f"{f.label('eps_real')} = {real!r} with ε″ = 0 gives a refractive index "
+                         "whose real part is 0: give ε′ > 0 or an ε″",
+                         f.parameter("eps" if "eps" in f.texts else "eps_real"))
     return None, complex(real, imag)
 
 
-def read_query(items: Sequence[tuple[str, str]]) -> SphereQuery:
-    """The sphere of a request's query, given as its (name, value) pairs in order.
+def _angles(query: Mapping[str, str]) -> tuple[int | None, tuple[float, ...] | None,
+                                                float | None]:
+    """(nang, theta, step): the grid's nang, or the angles of step (theta_step) or theta."""
+    given = [name for name in _ANGLE_PARAMETERS if name in query]
+    if len(given) > 1:
+        raise InputError(f"give one of nang, step and theta, not {' and '.join(given)}",
+                         given[1])
+    f = _Fields(query)
+    label = LABELS["step"]
+    for name in ("step", "theta_step"):
+        if name in query:
+            step = f.positive(name)
+            return None, step_angles(query[name], label, name), step
+    if "theta" in query:
+        return None, _listed_angles(query["theta"]), None
+    if "nang" not in query:
+        return DEFAULT_NANG, None, None
+    nang = whole(query["nang"], label, "nang")
+    if nang < 2:
+        raise InputError(f"{label}: nang = {nang} gives no step: give at least 2 (the angles 0, "
+                         "90 and 180 degrees, a step of 90)", "nang")
+    if nang > MAX_NANG:
+        raise InputError(f"{label}: nang = {nang} gives {2 * nang - 1} angles: at most "
+                         f"{MAX_ANGLES} are computed in one request (nang up to {MAX_NANG})",
+                         "nang")
+    return nang, None, None
 
-    Raises InputError for a parameter given twice, an unknown one, a missing or conflicting one,
-    and every value that is not a usable number.
+
+def _listed_angles(text: str) -> tuple[float, ...]:
+    """The angles of a comma-separated list: any finite degrees, as every surface takes them
+    (the results at an angle are those at its cosine: -30 gives those of 30 to rounding)."""
+    label = LABELS["theta"]
+    if not text.strip():
+        raise InputError(f"{label}: theta is empty: give angles in degrees separated by commas, "
+                         "such as 0,0.5,1,2", "theta")
+    items = text.split(",")
+    if len(items) > MAX_ANGLES:
+        raise InputError(f"{label}: theta lists {len(items)} angles: at most {MAX_ANGLES} are "
+                         "computed in one request", "theta")
+    angles = []
+    for place, item in enumerate(items, start=1):
+        if not item.strip():
+            raise InputError(f"{label}: angle {place} of the list is empty: give numbers "
+                             "separated by commas, such as 0,0.5,1,2", "theta")
+        angles.append(decimal(item, f"{label}: theta", "theta"))
+    return tuple(angles)
+
+
+def _also_texts(text: str, place: int) -> dict[str, str]:
+    """The parameters of one `also`: name:value pairs separated by ';'."""
+    where = f"Compared sphere {place + 1}: "
+    texts: dict[str, str] = {}
+    for item in text.split(";"):
+        name, colon, value = item.strip().partition(":")
+        if not colon or name not in _SPHERE_PARAMETERS:
+            raise InputError(f"{where}{shown(item.strip()[:MAX_NAME_SHOWN])} is not one of "
+                             f"{', '.join(n + ':' for n in _SPHERE_PARAMETERS)} (such as "
+                             "also=x:10;m:1.33+0.001i)", "also")
+        if name in texts:
+            raise InputError(f"{where}{name} is given twice", "also")
+        texts[name] = value
+    return texts
+
+
+def _sphere(f: _Fields, medium: float, gain: bool, angles: tuple) -> SphereQuery:
+    """The sphere of `f` at the request's medium, gain and angles (nang, theta, step)."""
+    x, radius, wavelength = _size(f)
+    index, epsilon = _material(f, gain)
+    nang, theta, theta_step = angles
+    return SphereQuery(x=x, radius=radius, wavelength=wavelength, medium=medium, index=index,
+                       epsilon=epsilon, nang=nang, theta=theta, theta_step=theta_step, gain=gain)
+
+
+def read_query(items: Sequence[tuple[str, str]]) -> ScatterQuery:
+    """The spheres of a request's query, given as its (name, value) pairs in order.
+
+    Raises InputError for a parameter given twice (but `also`), an unknown one, a missing or
+    conflicting one, and every value that is not a usable number.
     """
     query: dict[str, str] = {}
+    also: list[str] = []
     for name, value in items:
         if name not in PARAMETERS:
-            shown = name if len(name) <= 40 else name[:40] + "..."
-            raise InputError(f"unknown parameter {shown!r}: the parameters are "
+            cut = name if len(name) <= MAX_NAME_SHOWN else name[:MAX_NAME_SHOWN] + "..."
+            raise InputError(f"unknown parameter {cut!r}: the parameters are "
                              + ", ".join(PARAMETERS))
+        if name == "also":
+            if len(also) == MAX_ALSO:
+                raise InputError(f"at most {MAX_ALSO} spheres are compared with the first in "
+                                 "one request", "also")
+            also.append(value)
+            continue
         if name in query:
-            raise InputError(f"{name} is given twice", name)
+            raise InputError(f"{LABELS.get(name, name)} is given twice ({name})", name)
         query[name] = value
     gain = _gain(query)
-    x, radius, wavelength = _size(query)
-    medium = _positive(query, "medium")
-    index, epsilon = _material(query, gain)
-    nang, theta, theta_step = _angles(query)
-    return SphereQuery(x=x, radius=radius, wavelength=wavelength,
-                       medium=1.0 if medium is None else medium, index=index, epsilon=epsilon,
-                       nang=nang, theta=theta, theta_step=theta_step, gain=gain)
+    first = _Fields(query)
+    medium = first.positive("medium")
+    medium = 1.0 if medium is None else medium
+    angles = _angles(query)
+    sphere = _sphere(first, medium, gain, angles)
+    compared = tuple(
+        _sphere(_Fields(_also_texts(text, place), f"Compared sphere {place + 1}: ",
+                        lambda name: "also"), medium, gain, angles)
+        for place, text in enumerate(also, start=1))
+    return ScatterQuery(sphere=sphere, also=compared)

@@ -7,7 +7,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <callvorel/vorel.hpp>
+#include <callvorel/scatter.hpp>
 #include <complex>
 #include <cstddef>
 #include <span>

@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <callvorel/batch_plan.hpp>
 #include <callvorel/scatter64.hpp>
 #include <climits>
 #include <complex>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "arguments.hpp"
-#include "scattering/batch_plan64.hpp"
 #include "signal_stop.hpp"
 
 namespace py = pybind11;
@@ -135,7 +135,7 @@ py::array_t<double> sphereCost64(const Reals& x, const Indices& m, long long nan
                                  const std::optional<Reals>& theta, const std::optional<Reals>& mu,
                                  bool gain) {
   const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
-  const std::vector<double> costs = scattering::batchCosts64(
+  const std::vector<double> costs = callvorel::batchCosts64(
       valuesOf(x, "x"), {m.data(), static_cast<std::size_t>(m.size())}, angles, gain);
   return arrayOf(costs);
 }

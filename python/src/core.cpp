@@ -5,12 +5,15 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <callvorel/vorel.hpp>
+#include <callvorel/batch_plan.hpp>
+#include <callvorel/scatter.hpp>
 #include <climits>
 #include <complex>
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,6 @@
 #include "batch_into.hpp"
 #include "binary64.hpp"
 #include "docstrings.hpp"
-#include "scattering/batch_plan.hpp"
-#include "scattering/library_limits.hpp"
 #include "signal_stop.hpp"
 
 namespace py = pybind11;
@@ -34,7 +35,7 @@ using Indices = py::array_t<Complex, py::array::c_style | py::array::forcecast>;
 // as given: the library's own test refuses a count above the limit, with its message; a count
 // below 2 is raised to 2 by the library, so any count below int's range is one.
 int angleCountArgument(long long nang) {
-  scattering::checkedNang(nang);
+  callvorel::checkedAngleCount(nang);
   return nang < INT_MIN ? 1 : static_cast<int>(nang);
 }
 
@@ -105,12 +106,12 @@ std::span<const Complex> spanOf(const Indices& m) {
 // held: the inputs cannot change meanwhile).
 void checkLimits(const Reals& x, const Indices& m, long long nang) {
   checkBatchShapes(x, m);
-  scattering::checkBatch(spanOf(x), spanOf(m), nang);
+  callvorel::checkBatch(spanOf(x), spanOf(m), nang);
 }
 
 py::array_t<double> sphereCost(const Reals& x, const Indices& m, long long nang) {
   checkBatchShapes(x, m);
-  const std::vector<double> cost = scattering::batchCosts(spanOf(x), spanOf(m), nang);
+  const std::vector<double> cost = callvorel::batchCosts(spanOf(x), spanOf(m), nang);
   return py::array_t<double>(static_cast<py::ssize_t>(cost.size()), cost.data());
 }
 
@@ -254,6 +255,19 @@ PYBIND11_MODULE(_core, m) {
   limitError.attr("__doc__") = docs::kLimitError;
   limitError.attr("__module__") = "callvorel";
 
+  // The library's messages name its C++ argument; Python's caller passes a keyword.
+  py::register_exception_translator([](std::exception_ptr thrown) {
+    try {
+      if (thrown) std::rethrow_exception(thrown);
+    } catch (const std::invalid_argument& e) {
+      std::string text = e.what();
+      const std::string cxx = "the caller passes gain = true", python = "asked for with gain=True";
+      if (const std::size_t at = text.find(cxx); at != std::string::npos)
+        text.replace(at, cxx.size(), python);
+      PyErr_SetString(PyExc_ValueError, text.c_str());
+    }
+  });
+
   defineSphere(m);
   defineBatch(m);
   defineBatchInto(m);
@@ -262,7 +276,7 @@ PYBIND11_MODULE(_core, m) {
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);
   m.def("scatter_many", &scatterMany, py::arg("x"), py::arg("m"), py::arg("nang") = 91,
         py::arg("threads") = py::none(), docs::kScatterMany);
-  m.def("angle_count", &scattering::checkedAngleCount, py::arg("nang"), docs::kAngleCount);
+  m.def("angle_count", &callvorel::checkedAngleCount, py::arg("nang"), docs::kAngleCount);
   m.def("check_limits", &checkLimits, py::arg("x"), py::arg("m"), py::arg("nang"),
         docs::kCheckLimits);
   m.def("sphere_cost", &sphereCost, py::arg("x"), py::arg("m"), py::arg("nang"), docs::kSphereCost);

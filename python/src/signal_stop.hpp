@@ -5,7 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include <callvorel/vorel.hpp>
+#include <callvorel/scatter.hpp>
 
 // A stop request that runs the pending signal handlers; true when one raised, or when the
 // interpreter is ending. Called with the lock released. Empty on a thread other than the

@@ -79,6 +79,10 @@ def test_arguments_that_are_refused(x, m, threads, words):
     assert not isinstance(refused.value, callvorel.LimitError)
 
 
+# A batch's duration in seconds in which a counter that runs beside it makes many counts.
+_LONG_ENOUGH_TO_TELL = 0.05
+
+
 def test_the_interpreter_runs_other_threads_during_the_batch():
     counted = 0
     stop = threading.Event()
@@ -88,19 +92,21 @@ def test_the_interpreter_runs_other_threads_during_the_batch():
         while not stop.is_set():
             counted += 1
 
-    x = np.full(400, 3000.0, dtype=np.float32)
+    # A batch that lasts long enough to tell, however fast the machine: doubled until it does.
+    spheres, during, seconds = 100, 0, 0.0
     counter = threading.Thread(target=count)
     counter.start()
-    time.sleep(0.05)
     try:
-        before = counted
-        started = time.perf_counter()
-        callvorel.scatter_many(x, 1.5 + 0.01j, nang=200, threads=1)
-        during = counted - before
-        seconds = time.perf_counter() - started
+        while seconds <= _LONG_ENOUGH_TO_TELL:
+            spheres *= 2
+            x = np.full(spheres, 3000.0, dtype=np.float32)
+            before = counted
+            started = time.perf_counter()
+            callvorel.scatter_many(x, 1.5 + 0.01j, nang=200, threads=1)
+            during = counted - before
+            seconds = time.perf_counter() - started
     finally:
         stop.set()
         counter.join()
-    assert seconds > 0.05, "the batch was too short to tell"
     # With the lock held the counter could run only at the switch before the call.
     assert during > 10000, (during, seconds)

@@ -5,20 +5,21 @@ exit with the threads idle or at work."""
 import json
 import os
 import pathlib
-import signal
 import subprocess
 import sys
 import textwrap
-import time
 
 import pytest
 
 import callvorel
 
+from batch_at_work import CHILD_FUNCTIONS, interrupt_when_at_work
+
 PACKAGE_PARENT = str(pathlib.Path(callvorel.__file__).resolve().parents[1])
 
-# The child's preamble: a long batch (10^6 spheres of about 2000 terms, several seconds on all of
-# this machine's cores, 100 MB of results) for each of the two batch functions.
+# The child's preamble: a long batch (10^6 spheres of about 2000 terms, about a second on 15 cores
+# with AVX-512, 100 MB of results) for each of the two batch functions. The tests interrupt it
+# once it is at work; a batch that ended first would be followed by KeyboardInterrupt all the same.
 _PREAMBLE = """
 import json, os, sys, threading, time
 import numpy as np
@@ -41,22 +42,11 @@ def scatter_many_into(n=N):
 
 def os_threads():
     return len(os.listdir("/proc/self/task"))
-
-def pool_cpu():
-    # processor seconds so far of the threads that are not Python's
-    python = {t.native_id for t in threading.enumerate()}
-    ticks = 0
-    for task in os.listdir("/proc/self/task"):
-        if int(task) not in python:
-            with open(f"/proc/self/task/{task}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            ticks += int(fields[11]) + int(fields[12])  # utime, stime
-    return ticks / os.sysconf("SC_CLK_TCK")
 """
 
 
 def _child(body, **popen):
-    script = textwrap.dedent(_PREAMBLE) + textwrap.dedent(body)
+    script = CHILD_FUNCTIONS + textwrap.dedent(_PREAMBLE) + textwrap.dedent(body)
     env = dict(os.environ, PYTHONPATH=PACKAGE_PARENT)
     return subprocess.Popen([sys.executable, "-c", script], env=env, text=True,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, **popen)
@@ -75,10 +65,12 @@ def test_ctrl_c_stops_a_long_batch_within_a_second(call, beside):
         threads_before = (threading.active_count(), os_threads())
         print("started", flush=True)
         try:
+            watcher = say_when_at_work()
             {call}()
             print(json.dumps({{"raised": None}}), flush=True)
         except KeyboardInterrupt:
             seconds = time.monotonic()
+            watcher.join()
             cpu = pool_cpu()
             time.sleep(0.5)
             print(json.dumps({{"raised": "KeyboardInterrupt", "at": seconds,
@@ -90,10 +82,7 @@ def test_ctrl_c_stops_a_long_batch_within_a_second(call, beside):
             print(json.dumps({{"os_threads_released": os_threads()}}), flush=True)
     """)
     try:
-        assert child.stdout.readline() == "started\n", child.stderr.read()
-        time.sleep(1.5)
-        sent = time.monotonic()  # CLOCK_MONOTONIC: the child's clock too
-        child.send_signal(signal.SIGINT)
+        sent = interrupt_when_at_work(child)
         report = json.loads(child.stdout.readline() or "{}")
         released = json.loads(child.stdout.readline() or "{}")
         assert child.wait(timeout=30) == 0, child.stderr.read()
@@ -126,7 +115,9 @@ def test_default_threads_follow_the_affinity_mask():
 
 @pytest.mark.parametrize("ending", [
     "scatter_many_into(short)",  # idle threads at the exit
-    "threading.Thread(target=scatter_many, daemon=True).start(); time.sleep(0.5)",  # at work
+    # at work
+    "watcher = say_when_at_work(); threading.Thread(target=scatter_many, daemon=True).start(); "
+    "watcher.join()",
     # a child of fork: its own threads, and its exit
     "scatter_many_into(short); pid = os.fork(); pid or (scatter_many_into(short), sys.exit(0)); "
     "assert os.waitpid(pid, 0)[1] == 0",
@@ -138,4 +129,4 @@ def test_the_interpreter_exits_with_the_threads(ending):
         print("end", flush=True)
     """)
     out, err = child.communicate(timeout=60)
-    assert (child.returncode, out) == (0, "end\n"), err
+    assert (child.returncode, out.replace("at work\n", "")) == (0, "end\n"), err

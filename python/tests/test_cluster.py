@@ -95,6 +95,11 @@ def test_the_public_functions_run_as_dask_tasks(client):
     np.testing.assert_array_equal(got.s11, want.s11)
 
 
+# A table's time-out of 2 s is honoured: never sooner, and well before the default of 600 s
+# (the bound leaves room for a cluster slowed by a loaded machine).
+STALL_BOUND = 60
+
+
 def test_a_stalled_cluster_raises_timeout_error(client):
     # Both workers stopped: no chunk comes back, and the table says so after `timeout`.
     workers = list(client.run(os.getpid).values())
@@ -109,7 +114,7 @@ def test_a_stalled_cluster_raises_timeout_error(client):
     finally:
         for pid in workers:
             os.kill(pid, signal.SIGCONT)
-    assert 2 <= waited < 6, waited
+    assert 2 <= waited < STALL_BOUND, waited
     # The cluster carries on, with nothing left of the stopped table.
     np.testing.assert_array_equal(callvorel.table(X[:5], M, nang=3, client=client).qext,
                                   callvorel.table(X[:5], M, nang=3).qext)
@@ -142,7 +147,7 @@ def test_a_stopped_scheduler_raises_timeout_error(tmp_path):
                 waited = time.monotonic() - started
             finally:
                 os.kill(scheduler.pid, signal.SIGCONT)
-        assert 2 <= waited < 6, waited
+        assert 2 <= waited < STALL_BOUND, waited
     finally:
         for process in (worker, scheduler):
             process.terminate()

@@ -2,7 +2,6 @@
 and no thread of the batch left running."""
 
 import os
-import signal
 import subprocess
 import sys
 import textwrap
@@ -13,8 +12,10 @@ import pytest
 
 import callvorel
 
+from batch_at_work import CHILD_FUNCTIONS, interrupt_when_at_work
+
 PACKAGE_PARENT = str(Path(callvorel.__file__).resolve().parents[1])
-# Each call takes several seconds on two threads.
+# Each call takes several seconds on two threads; the test interrupts it once its batch is at work.
 _LONG_CALLS = {
     "table": "callvorel.table(np.linspace(100, 400, 200000), [1.5 + 0.01j], nang=91, "
              "threads=2, progress=False)",
@@ -27,13 +28,15 @@ _LONG_CALLS = {
 
 @pytest.mark.parametrize("name", _LONG_CALLS)
 def test_sigint_stops_a_long_call_within_a_second(name):
-    script = textwrap.dedent(f"""
+    script = CHILD_FUNCTIONS + textwrap.dedent(f"""
         import os, sys, threading, numpy as np, callvorel
         print("started", flush=True)
         try:
+            watcher = say_when_at_work()
             {_LONG_CALLS[name]}
             print("finished", flush=True)
         except KeyboardInterrupt:
+            watcher.join()
             # The batch's threads stay, idle, for the next call until they are released.
             callvorel._core.release_batch_resources()
             tasks = len(os.listdir("/proc/self/task"))
@@ -43,10 +46,7 @@ def test_sigint_stops_a_long_call_within_a_second(name):
     child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True,
                              env=env)
     try:
-        assert child.stdout.readline() == "started\n"
-        time.sleep(1.5)  # well into the computation
-        sent = time.monotonic()
-        child.send_signal(signal.SIGINT)
+        sent = interrupt_when_at_work(child)
         answer = child.stdout.readline().split()
         lag = time.monotonic() - sent
         assert child.wait(timeout=30) == 0

@@ -1,6 +1,7 @@
 """The package as pip installs it from a clone into a virtual environment that sees the system's
 packages, offline, with the system's setuptools: importable from any folder, the same bits as
-the build tree's package, and nothing left in the clone that git would see."""
+the build tree's package, its licence in the metadata, and nothing left in the clone that git
+would see."""
 
 import os
 import pathlib
@@ -91,6 +92,8 @@ def test_pip_installs_the_package_from_a_clone(tmp_path):
     installed = pathlib.Path(package).parent
     assert installed.is_relative_to(venv) and pathlib.Path(core).parent == installed
     assert version == metadata_version == callvorel.__version__
+    shown = _run([python, "-m", "pip", "show", "callvorel"], env=environment, timeout=120)
+    assert "\nLicense: MIT\n" in shown, shown
 
     assert _package_files(clone / PACKAGE) <= _package_files(installed)
 

@@ -87,6 +87,51 @@ def test_sphere_from_radius_and_medium(client):
     assert (got["radius"], got["wavelength"], got["medium"]) == (0.5, 0.6328, 1.33)
 
 
+@pytest.mark.parametrize("link, parts", [
+    # the page's address as it writes it: a "+" that the query reads as a space
+    ("x=5&m=1.5+0.01i&nang=19", "x=5&m_real=1.5&m_imag=0.01&nang=19"),
+    ("x=5&m=1.5%2B0.01i&nang=19", "x=5&m_real=1.5&m_imag=0.01&nang=19"),
+    ("x=5&m=(1.5,0.01)&nang=19", "x=5&m_real=1.5&m_imag=0.01&nang=19"),
+    ("x=5&m=1.5", "x=5&m_real=1.5"),
+    ("x=1e+1&m=2+i&step=5", "x=10&m_real=2&m_imag=1&theta_step=5"),
+    ("x=2&m=1.5-0.2i&gain=true&step=0.7", "x=2&m_real=1.5&m_imag=-0.2&gain=true&theta_step=0.7"),
+    ("radius=0.5&wavelength=0.6328&medium=1.33&eps=2.25+0.01i&nang=7",
+     "radius=0.5&wavelength=0.6328&medium=1.33&eps_real=2.25&eps_imag=0.01&nang=7"),
+])
+def test_the_pages_link_form_gives_the_sphere_of_its_parts(client, link, parts):
+    got = client.get("/api/scatter?" + link)
+    assert got.status_code == 200, got.text
+    assert got.json() == client.get("/api/scatter?" + parts).json()
+
+
+def test_compared_spheres_are_each_the_librarys(client):
+    got = client.get("/api/scatter?x=5&m=1.5+0.01i&nang=19&also=x:10;m:1.33+0.001i"
+                     "&also=radius:0.5;wavelength:0.6328;eps:2.25").json()
+    assert_answer_is(got, callvorel.scatter(5.0, 1.5 + 0.01j, 19))
+    first, second = got["also"]
+    assert_answer_is(first, callvorel.scatter(10.0, 1.33 + 0.001j, 19))
+    assert_answer_is(second, callvorel.scatter(math.tau * 0.5 / 0.6328, 1.5, 19))
+    assert (second["radius"], second["eps"]) == (0.5, [2.25, 0.0])
+
+
+@pytest.mark.parametrize("query, lobe", [
+    ("x=100&m=1.5&nang=91", None),  # a step of 1 degree, lobes of 1.8
+    ("x=200&m=1.5&nang=91", "about 180°/x = 0.9° wide"),
+    ("x=5&m=1.5&step=40", "the sphere of x = 5, about 180°/x = 36° wide"),
+    ("x=5&m=1.5&step=36", None),
+    ("x=500&m=1.5&theta=0,90,180", None),  # a list of angles has no step
+    ("x=5&m=1.5&step=20&also=x:30;m:1.5", "the sphere of x = 30 (sphere 2), about 180°/x = 6°"),
+])
+def test_a_step_coarser_than_the_lobes_is_warned_about(client, query, lobe):
+    warnings = client.get("/api/scatter?" + query).json()["warnings"]
+    if lobe is None:
+        assert warnings == []
+    else:
+        (warning,) = warnings
+        assert lobe in warning and warning.startswith("Step in degrees of ")
+        assert "or less shows them" in warning
+
+
 @pytest.mark.parametrize("eps, root", [
     ((3, 4), (2, 1)), ((-3, -4), (1, -2)), ((2.25, 0), (1.5, 0)), ((-4, 1e-30), (1e-30 / 4, 2)),
     ((0, 2), (1, 1)), ((0, -2), (1, -1)),
@@ -102,52 +147,71 @@ def test_dielectric_constant_through_the_api(client):
 
 
 @pytest.mark.parametrize("query, status, message", [
-    ("x=abc&m_real=1.5", 400, "x = 'abc' is not a number"),
+    ("x=abc&m_real=1.5", 400, "Size parameter x = 'abc' is not a number"),
     ("x=0x10&m_real=1.5", 400, "is not a number"),
     ("x=1_000&m_real=1.5", 400, "is not a number"),
     ("x=%D9%A3&m_real=1.5", 400, "is not a number"),  # a digit of another script
-    ("x=&m_real=1.5", 400, "x is empty"),
+    ("x=&m_real=1.5", 400, "Size parameter x is empty"),
     ("m_real=1.5", 400, "the size is missing"),
-    ("x=5", 400, "m_real is missing"),
-    ("radius=1&m_real=1.5", 400, "wavelength is missing"),
+    ("x=5", 400, "Real part n is missing"),
+    ("radius=1&m_real=1.5", 400, "Wavelength in vacuum is missing"),
     ("x=5&radius=1&wavelength=1&m_real=1.5", 400, "not both"),
-    ("x=nan&m_real=1.5", 400, "x is NaN"),
-    ("x=5&m_real=-NaN", 400, "m_real is NaN"),
-    ("x=inf&m_real=1.5", 400, "x is infinite"),
+    ("x=nan&m_real=1.5", 400, "Size parameter x is NaN"),
+    ("x=5&m_real=-NaN", 400, "Real part n is NaN"),
+    ("x=inf&m_real=1.5", 400, "Size parameter x is infinite"),
     ("x=5&m_real=1.5&m_imag=1e999", 400, "larger than any number"),
-    ("x=-5&m_real=1.5", 400, "must be greater than 0"),
-    ("x=0&m_real=1.5", 400, "must be greater than 0"),
-    ("x=5&m_real=0&m_imag=1", 400, "must be greater than 0"),
-    ("x=5&m_real=1.5&medium=0", 400, "medium = 0 must be greater than 0"),
-    ("x=5&m_real=1.5&m_imag=-0.01", 400, "m_imag = -0.01 is negative, which describes a sphere "
-                                         "with gain"),
-    ("x=5&eps_real=2&eps_imag=-1", 400, "eps_imag = -1 is negative"),
+    ("x=-5&m_real=1.5", 400, "Size parameter x must be more than 0 (x = -5)"),
+    ("x=0&m_real=1.5", 400, "Size parameter x must be more than 0"),
+    ("x=5&m_real=0&m_imag=1", 400, "Real part n must be more than 0"),
+    ("x=5&m_real=1.5&medium=0", 400, "Refractive index of the medium must be more than 0"),
+    ("x=5&m_real=1.5&m_imag=-0.01", 400, "Imaginary part k = -0.01 is negative, which describes "
+                                         "a sphere with gain"),
+    ("x=5&m=1.5-0.01i", 400, "tick 'allow gain' for a negative imaginary part"),
+    ("x=5&m=1.5*2i", 400, "Refractive index m = '1.5*2i' is not a complex number"),
+    ("x=5&m=1.5+abci", 400, "Imaginary part k = '+abc' is not a number"),
+    ("x=5&eps=abc", 400, "Real part ε′ = 'abc' is not a number"),
+    ("x=5&m=1.5&m_imag=1", 400, "give m or m_real and m_imag, not both"),
+    ("x=5&m=", 400, "Refractive index m is empty"),
+    ("x=5&m=0+1i", 400, "Real part n must be more than 0"),
+    ("x=5&eps=2-1i", 400, "Imaginary part ε″ = -1.0 is negative"),
+    ("x=5&m=1.5&eps=2", 400, "not both"),
+    ("x=5&eps_real=2&eps_imag=-1", 400, "Imaginary part ε″ = -1 is negative"),
     ("x=5&eps_real=-4", 400, "real part is 0"),
     ("x=5&m_real=1.5&eps_real=2", 400, "not both"),
     ("x=140000&m_real=1.5", 400, "the series for |m|x = 210000 is longer"),
     ("x=1e300&m_real=1.5", 400, "give a smaller size or index"),
-    ("radius=1e300&wavelength=1e-300&m_real=1.5", 400, "must be greater than 0 and finite"),
+    ("radius=1e300&wavelength=1e-300&m_real=1.5", 400, "must be more than 0 and finite"),
     ("radius=1e-300&wavelength=1e300&m_real=1.5", 400, "the size parameter x = 0"),
     ("x=5&m_real=1e-300&medium=1e300", 400, "relative to the medium"),
     ("x=5&m_real=1e300&medium=1e-300", 400, "is not finite"),
-    ("x=5&m_real=1.5&nang=1", 400, "at least 2"),
-    ("x=5&m_real=1.5&nang=2.5", 400, "nang = '2.5' is not a whole number"),
+    ("x=5&m_real=1.5&nang=1", 400, "Step in degrees: nang = 1 gives no step"),
+    ("x=5&m_real=1.5&nang=2.5", 400, "Step in degrees: nang = '2.5' is not a whole number"),
     ("x=5&m_real=1.5&nang=50001", 400, "at most 100000"),
     ("x=5&m_real=1.5&nang=99999999999999999999999", 400, "at most 100000"),
     ("x=5&m_real=1.5&theta_step=0.0018", 400, "gives 100001 angles: at most 100000"),
+    ("x=5&m=1.5&step=0.0018", 400, "Step in degrees of 0.0018 gives 100001 angles"),
     ("x=5&m_real=1.5&theta_step=1e-300", 400, "at most 100000"),
-    ("x=5&m_real=1.5&theta_step=0", 400, "theta_step = 0 must be greater than 0"),
-    ("x=5&m_real=1.5&theta_step=abc", 400, "theta_step = 'abc' is not a number"),
+    ("x=5&m_real=1.5&theta_step=0", 400, "Step in degrees must be more than 0 (theta_step = 0)"),
+    ("x=5&m=1.5&step=0", 400, "Step in degrees must be more than 0 (step = 0)"),
+    ("x=5&m=1.5&step=5&theta_step=5", 400, "not step and theta_step"),
+    ("x=5&m_real=1.5&theta_step=abc", 400, "Step in degrees = 'abc' is not a number"),
     ("x=5&m_real=1.5&nang=19&theta_step=5", 400, "not nang and theta_step"),
     ("x=5&m_real=1.5&theta=1&theta_step=5", 400, "not theta_step and theta"),
-    ("x=5&m_real=1.5&theta=", 400, "theta is empty"),
+    ("x=5&m_real=1.5&theta=", 400, "Angles: theta is empty"),
     ("x=5&m_real=1.5&theta=1,,2", 400, "angle 2 of the list is empty"),
     ("x=5&m_real=1.5&theta=1,nan", 400, "theta is NaN"),
     ("x=5&m_real=1.5&theta=1,2x", 400, "theta = '2x' is not a number"),
     ("x=5&m_real=1.5&gain=maybe", 400, "give true or false"),
-    ("x=5&x=6&m_real=1.5", 400, "x is given twice"),
+    ("x=5&x=6&m_real=1.5", 400, "Size parameter x is given twice"),
     ("x=5&m_real=1.5&nangs=19", 400, "unknown parameter 'nangs'"),
     ("x=5&m_real=" + "1" * 101, 400, "a text of 101 characters"),
+    ("x=5&m=1.5&also=x:3", 400, "Compared sphere 2: Real part n is missing"),
+    ("x=5&m=1.5&also=x:3;m:2&also=m:2", 400, "Compared sphere 3: the size is missing"),
+    ("x=5&m=1.5&also=x:3;m:2-1i", 400, "Compared sphere 2: Imaginary part k"),
+    ("x=5&m=1.5&also=nang:3", 400, "Compared sphere 2: 'nang:3' is not one of x:, radius:"),
+    ("x=5&m=1.5&also=x:3;x:4;m:2", 400, "Compared sphere 2: x is given twice"),
+    ("x=5&m=1.5&also=x:140000;m:1.5", 400, "Compared sphere 2: Size parameter x: the series"),
+    ("x=5&m=1.5" + "&also=x:1;m:2" * 6, 400, "at most 5 spheres are compared"),
     ("x=5&m_real=" + "1" * 5000, 414, "at most 4096"),
 ])
 def test_bad_input_is_answered_with_a_message(client, query, status, message):
@@ -182,7 +246,7 @@ def test_the_page_and_its_files(client):
     assert page.status_code == 200 and page.headers["content-type"].startswith("text/html")
     assert "default-src 'self'" in page.headers["content-security-policy"]
     local = re.findall(r'(?:src|href)="([^"]+)"', page.text)
-    assert local and all(link.startswith("/") for link in local), local
+    assert local and all(link.startswith(("/", "#")) for link in local), local
     for link in local:
         if link.startswith("/static/"):
             assert client.get(link).status_code == 200, link

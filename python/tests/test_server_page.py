@@ -4,6 +4,7 @@ changed, the angular table downloaded."""
 import csv
 import math
 import pathlib
+import re
 
 import numpy as np
 import pytest
@@ -14,6 +15,10 @@ from server_process import ServerProcess, wait_until
 
 CHROMIUM = pathlib.Path("/usr/bin/chromium")
 CHROMEDRIVER = pathlib.Path("/usr/bin/chromedriver")
+DESKTOP = (1400, 1000)  # CSS pixels of the viewports
+PHONE = (390, 844)
+PHONE_LIMIT = 500  # narrower viewports are a phone's
+SHOWN_DIGITS = 10  # the significant digits the page shows
 
 webdriver = pytest.importorskip(
     "selenium.webdriver",
@@ -23,6 +28,7 @@ if not (CHROMIUM.exists() and CHROMEDRIVER.exists()):
                 "packages chromium and chromium-driver)", allow_module_level=True)
 
 from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -38,13 +44,14 @@ def downloads(tmp_path_factory):
     return tmp_path_factory.mktemp("downloads")
 
 
-@pytest.fixture(scope="module")
-def browser(downloads, tmp_path_factory):
+def open_browser(downloads, profile, width, height):
+    """Headless Chromium showing a viewport of width x height CSS pixels; a narrow one is a
+    phone's, with touch."""
     options = webdriver.ChromeOptions()
     options.binary_location = str(CHROMIUM)
     for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",
-                     "--window-size=1400,1000", "--disable-gpu",
-                     f"--user-data-dir={tmp_path_factory.mktemp('profile')}"):
+                     f"--window-size={max(width, 500)},{height}", "--disable-gpu",
+                     f"--user-data-dir={profile}"):
         options.add_argument(argument)
     options.add_experimental_option("prefs", {
         "download.default_directory": str(downloads),
@@ -52,6 +59,24 @@ def browser(downloads, tmp_path_factory):
     })
     driver = webdriver.Chrome(service=Service(str(CHROMEDRIVER)), options=options)
     driver.set_page_load_timeout(30)
+    phone = width < PHONE_LIMIT
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": phone})
+    if phone:
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True})
+    return driver
+
+
+@pytest.fixture(scope="module")
+def browser(downloads, tmp_path_factory):
+    driver = open_browser(downloads, tmp_path_factory.mktemp("profile"), *DESKTOP)
+    yield driver
+    driver.quit()
+
+
+@pytest.fixture(scope="module")
+def phone(downloads, tmp_path_factory):
+    driver = open_browser(downloads, tmp_path_factory.mktemp("phone"), *PHONE)
     yield driver
     driver.quit()
 
@@ -69,6 +94,17 @@ def curve(browser, plot_id):
     return browser.find_element(By.CSS_SELECTOR, f"#{plot_id} path.curve").get_attribute("d")
 
 
+def shown(value):
+    """A value as the page shows it: 10 significant digits, trailing zeros dropped."""
+    if value == 0:
+        return "0"
+    if not (1e-3 <= abs(value) < 1e7):
+        mantissa, exponent = f"{value:.{SHOWN_DIGITS - 1}e}".split("e")
+        return mantissa.rstrip("0").rstrip(".") + "e" + str(int(exponent))
+    text = repr(float(f"{value:.{SHOWN_DIGITS}g}"))
+    return text[:-2] if text.endswith(".0") else text
+
+
 def retype(browser, element_id, text):
     field = browser.find_element(By.ID, element_id)
     field.clear()
@@ -79,8 +115,10 @@ def test_a_shared_address_then_a_changed_input_then_the_csv(server, browser, dow
     browser.get(server.url + "/?x=5&m=1.5+0.01i&nang=19")
     wait_for(browser, lambda b: text_of(b, "qext"), "the sphere of the address is computed")
     first = callvorel.scatter(5.0, 1.5 + 0.01j, 19)
-    assert float(text_of(browser, "qext")) == first.qext
-    assert float(text_of(browser, "g")) == first.g
+    assert text_of(browser, "qext") == shown(first.qext)
+    assert text_of(browser, "g") == shown(first.g)
+    assert browser.find_element(By.ID, "api-link").get_attribute("href").endswith(
+        "/api/scatter?x=5&m=1.5+0.01i&nang=19")
     assert browser.find_element(By.ID, "step").get_attribute("value") == "5"
     assert browser.find_element(By.ID, "im").get_attribute("value") == "0.01"
     s11_curve, pol_curve = curve(browser, "plot-s11"), curve(browser, "plot-pol")
@@ -88,7 +126,7 @@ def test_a_shared_address_then_a_changed_input_then_the_csv(server, browser, dow
 
     retype(browser, "x", "10")
     second = callvorel.scatter(10.0, 1.5 + 0.01j, 19)
-    wait_for(browser, lambda b: float(text_of(b, "qext")) == second.qext,
+    wait_for(browser, lambda b: text_of(b, "qext") == shown(second.qext),
              "the changed x is computed")
     assert curve(browser, "plot-s11") != s11_curve and curve(browser, "plot-pol") != pol_curve
     assert browser.current_url.endswith("/?x=10&m=1.5+0.01i&nang=19")
@@ -112,8 +150,8 @@ def test_a_bad_input_is_said_next_to_it_and_the_link_reproduces_the_sphere(serve
     browser.get(server.url + "/?radius=0.5&wavelength=0.6328&medium=1.33&m=1.59+0.002i&nang=91")
     wait_for(browser, lambda b: text_of(b, "qext"), "the radius sphere is computed")
     x = ((math.tau * 0.5) * 1.33) / 0.6328
-    assert float(text_of(browser, "qext")) == callvorel.scatter(x, 1.59 + 0.002j, 91,
-                                                                medium=1.33).qext
+    assert text_of(browser, "qext") == shown(callvorel.scatter(x, 1.59 + 0.002j, 91,
+                                                               medium=1.33).qext)
 
     retype(browser, "re", "abc")
     wait_for(browser, lambda b: "is not a number" in text_of(b, "status"), "the error is shown")
@@ -121,7 +159,7 @@ def test_a_bad_input_is_said_next_to_it_and_the_link_reproduces_the_sphere(serve
 
     retype(browser, "re", "1.59")
     retype(browser, "step", "0")
-    wait_for(browser, lambda b: "theta_step = 0 must be greater than 0" in text_of(b, "status"),
+    wait_for(browser, lambda b: "Step in degrees must be more than 0" in text_of(b, "status"),
              "the step is refused")
     assert browser.find_element(By.ID, "step").get_attribute("aria-invalid") == "true"
     # a step that does not divide 90: 0, 0.7, ... 179.9 and 180
@@ -130,8 +168,85 @@ def test_a_bad_input_is_said_next_to_it_and_the_link_reproduces_the_sphere(serve
     assert browser.current_url.endswith("&step=0.7")
     assert curve(browser, "plot-s11").count("L") == 258
     shared = browser.current_url
-    shown = text_of(browser, "qext")
+    before = text_of(browser, "qext")
     browser.get(shared)
-    wait_for(browser, lambda b: text_of(b, "qext") == shown, "the link gives the same sphere")
+    wait_for(browser, lambda b: text_of(b, "qext") == before, "the link gives the same sphere")
     assert not [e for e in browser.get_log("browser") if e["level"] == "SEVERE"
                 and "/api/scatter" not in e["message"]]
+
+
+def curves(browser, plot_id):
+    return browser.find_elements(By.CSS_SELECTOR, f"#{plot_id} path.curve")
+
+
+def test_a_kept_sphere_is_compared_and_kept_in_the_address(server, browser):
+    browser.get(server.url + "/?x=5&m=1.5+0.01i&nang=19")
+    wait_for(browser, lambda b: text_of(b, "qext"), "the sphere is computed")
+    browser.find_element(By.ID, "keep").click()
+    wait_for(browser, lambda b: "for 2 spheres" in text_of(b, "status"), "the sphere is kept")
+    retype(browser, "x", "12")
+    twelve, five = (callvorel.scatter(x, 1.5 + 0.01j, 19) for x in (12.0, 5.0))
+    wait_for(browser, lambda b: text_of(b, "qext") == shown(twelve.qext), "x = 12 is computed")
+    assert browser.current_url.endswith("/?x=12&m=1.5+0.01i&nang=19&also=x:5;m:1.5+0.01i")
+    compared = [td.text for td in browser.find_elements(By.CSS_SELECTOR, "#efficiencies td.compared")]
+    assert compared == [shown(getattr(five, name)) for name in ("qext", "qsca", "qabs", "qbk", "g",
+                                                                "qpr")]
+    assert len(curves(browser, "plot-s11")) == len(curves(browser, "plot-pol")) == 2
+
+    # The address alone brings both spheres back; removing the kept one leaves it.
+    browser.get(browser.current_url)
+    wait_for(browser, lambda b: len(curves(b, "plot-pol")) == 2, "the address has both spheres")
+    assert text_of(browser, "compared").startswith("2: x = 5, m = 1.5 + 0.01i")
+    browser.find_element(By.CSS_SELECTOR, "#compared button.remove").click()
+    wait_for(browser, lambda b: len(curves(b, "plot-pol")) == 1, "the kept sphere is removed")
+    assert "also" not in browser.current_url
+
+
+def rect(browser, element):
+    return browser.execute_script("const r = arguments[0].getBoundingClientRect();"
+                                  "return {top: r.top, left: r.left, width: r.width, "
+                                  "height: r.height, screen: window.innerHeight};", element)
+
+
+def test_on_a_phone_the_results_come_first_and_the_plots_read_by_touch_and_keys(server, phone):
+    phone.get(server.url + "/?x=62.5&m=1.5+0.01i&nang=19")
+    wait_for(phone, lambda b: text_of(b, "qext"), "the sphere is computed")
+    assert phone.execute_script("return window.innerWidth") == PHONE[0]
+    results, inputs = rect(phone, phone.find_element(By.ID, "qext")), rect(
+        phone, phone.find_element(By.ID, "inputs"))
+    assert results["top"] + results["height"] < results["screen"] < inputs["top"]
+    # A 5-degree step misses the lobes of x = 62.5, 2.88 degrees wide.
+    assert "coarser than the lobes" in text_of(phone, "warning")
+    assert "about 180°/x = 2.88° wide" in text_of(phone, "warning")
+    # Every tick of both plots at least 11 CSS pixels tall, as shown.
+    ticks = phone.find_elements(By.CSS_SELECTOR, "svg.plot .tick")
+    assert ticks and min(rect(phone, t)["height"] for t in ticks) >= 11
+
+    # A compute asked for from the inputs, below the results, brings the results into view.
+    retype(phone, "x", "3")
+    sphere = callvorel.scatter(3.0, 1.5 + 0.01j, 19)
+    wait_for(phone, lambda b: text_of(b, "qext") == shown(sphere.qext), "x = 3 is computed")
+    wait_for(phone, lambda b: 0 <= rect(b, b.find_element(By.ID, "qext"))["top"]
+             < rect(b, b.find_element(By.ID, "qext"))["screen"], "the results are in view")
+    assert not phone.find_element(By.ID, "warning").is_displayed()  # lobes of 60 degrees
+
+    # A tap at 90 degrees on the plot of P reads the value there.
+    plot = phone.find_element(By.ID, "plot-pol")
+    phone.execute_script("arguments[0].scrollIntoView({block: 'center'})", plot)
+    box = rect(phone, plot)
+    scale = box["width"] / float(plot.get_dom_attribute("viewBox").split()[2])
+    at = {"x": box["left"] + (52 + 0.5 * (box["width"] / scale - 72)) * scale,
+          "y": box["top"] + box["height"] / 2}
+    for kind, points in (("touchStart", [at]), ("touchEnd", [])):
+        phone.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+    wait_for(phone, lambda b: text_of(b, "readout-pol").startswith("θ = 90°, P = "), "the tap reads")
+    assert text_of(phone, "readout-pol") == f"θ = 90°, P = {shown(sphere.pol[18])}"
+
+    # The keys move the readout: Home to 0 degrees, where P is -0 and reads 0, then two steps.
+    phone.execute_script("arguments[0].focus()", plot)
+    ActionChains(phone).send_keys(Keys.HOME).perform()
+    assert math.copysign(1, sphere.pol[0]) < 0 and text_of(phone, "readout-pol") == "θ = 0°, P = 0"
+    ActionChains(phone).send_keys(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT).perform()
+    assert text_of(phone, "readout-pol") == f"θ = 10°, P = {shown(sphere.pol[2])}"
+    # No -0 anywhere the page shows numbers.
+    assert not re.search(r"[-−]0(?![\d.])", phone.find_element(By.TAG_NAME, "body").text)

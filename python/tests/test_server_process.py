@@ -72,9 +72,11 @@ def test_a_long_sphere_does_not_hold_up_a_short_one(server):
         reply = httpx.get(server.url + "/api/scatter", params=params, timeout=120)
         ends[name] = (reply.status_code, time.monotonic())
 
-    # about 0.2 s of computing against well under a millisecond
+    # about 1 s of computing on a fast core (20 times the pause below) against well under a
+    # millisecond; a slow request that had not reached the server in the pause would only be
+    # answered later still
     slow = threading.Thread(target=ask, args=("slow", {"x": "140000", "m_real": "1.05",
-                                                       "nang": "1000"}))
+                                                       "nang": "20000"}))
     slow.start()
     time.sleep(0.05)
     ask("quick", {"x": "2", "m_real": "1.5", "nang": "2"})

@@ -124,8 +124,18 @@ def count_spheres(monkeypatch):
     return computed
 
 
+# Five chunks computed, then the table waits in the sixth until it is killed: by then at least
+# three are marked done (no more than two wait to be written), however fast the machine.
 KILLED_RUN = """
-import sys, numpy as np, callvorel
+import sys, threading, numpy as np, callvorel
+from callvorel import _tables
+fill, calls = _tables.fill_chunk, []
+def fill_then_wait(*args):
+    calls.append(args[0].size)
+    if len(calls) > 5:
+        threading.Event().wait()
+    return fill(*args)
+_tables.fill_chunk = fill_then_wait
 x = np.linspace(1.0, 300.0, 20000)
 callvorel.table(x, [1.5 + 0.001j, 1.33], nang=46, store=sys.argv[1], store_chunk=400,
                 threads=1, progress=False)

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scattering/complex.hpp"
+#include "scattering/arith/complex.hpp"
 
 namespace driver_test {
 

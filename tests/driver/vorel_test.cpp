@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "scattering/complex_arith.hpp"
-#include "scattering/log_derivative.hpp"
+#include "scattering/arith/complex_arith.hpp"
 #include "scattering/reference_mie.hpp"
-#include "scattering/series_length.hpp"
+#include "scattering/series/log_derivative.hpp"
+#include "scattering/series/series_length.hpp"
 #include "support/test_support.hpp"
 
 namespace driver {

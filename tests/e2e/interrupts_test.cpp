@@ -96,10 +96,12 @@ TEST(Interrupts, BeforeAnyRecordTheOldFilesAreKept) {
   EXPECT_EQ(got.outcome.amplitudes, kOld);
 }
 
-// The signal comes once the size record is on the console, while vorel works on the large case
-// (a tenth of a second or more): it takes effect before the next group of records, the
-// efficiency records, so the files hold the index and the size record, as the uninterrupted
-// session wrote them, the size record in both files.
+// The signal comes once the size record is on the console, while vorel works on the large case:
+// it takes effect before the next group of records, the efficiency records, so the files hold the
+// index and the size record, as the uninterrupted session wrote them, the size record in both
+// files. The program runs the large case on its scalar path (the same bytes as every path, and
+// its slowest: several tenths of a second even on a fast processor, against the moment the test
+// takes to send the signal once it has read the record).
 TEST(Interrupts, DuringTheLargeCaseTheFilesHoldTheRecordsBeforeIt) {
   const std::string input = "1.0\n0\n(1.5,0.01)\n1\n9.0E4\n1000\n";
   ScratchDir fullDir;
@@ -112,6 +114,7 @@ TEST(Interrupts, DuringTheLargeCaseTheFilesHoldTheRecordsBeforeIt) {
   ScratchDir dir;
   writeFile(dir.path() / "callvorel.out", kOld);
   writeFile(dir.path() / "callvorel.outS_j", kOld);
+  const testing_support::ScopedEnvironment slowest("CALLVOREL_ANGULAR", "scalar");
   const Interrupted got = interruptAt(dir.path(), input, size, 1, SIGINT);
   ASSERT_TRUE(got.promptSeen);
   EXPECT_EQ(got.outcome.run.status, 128 + SIGINT);

@@ -7,14 +7,7 @@
 # sanitizers, for a sanitized build).
 cmake_minimum_required(VERSION 3.21)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "${command}\nfailed (${status}):\n${out}\n${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 function(expect_consumer_output program)
   run(${program})
@@ -31,7 +24,8 @@ file(MAKE_DIRECTORY ${WORK_DIR})
 if(MODE STREQUAL "installed")
   set(prefix ${WORK_DIR}/prefix)
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-  foreach(file IN ITEMS bin/callvorel include/callvorel/vorel.hpp
+  foreach(file IN ITEMS bin/callvorel include/callvorel/scatter.hpp include/callvorel/vorel.hpp
+                        include/callvorel/batch_plan.hpp
                         lib/cmake/callvorel/callvorelConfig.cmake
                         lib/cmake/callvorel/callvorelConfigVersion.cmake
                         lib/pkgconfig/callvorel.pc)
@@ -50,7 +44,7 @@ if(MODE STREQUAL "installed")
   foreach(file IN LISTS target_files)
     file(READ ${file} targets)
     if(targets MATCHES "textio|callvorel_driver")
-      message(FATAL_ERROR "${file} exports more than callvorel::vorel")
+      message(FATAL_ERROR "${file} exports more than callvorel::scattering")
     endif()
   endforeach()
   run(${NM} -C ${prefix}/lib/libcallvorel_scattering.a)
@@ -72,6 +66,7 @@ if(MODE STREQUAL "installed")
       -DCMAKE_CXX_COMPILER=${CXX_COMPILER} "-DCMAKE_CXX_FLAGS=${CONSUMER_FLAGS}")
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
   expect_consumer_output(${WORK_DIR}/build/app)
+  expect_consumer_output(${WORK_DIR}/build/app_former_names)
 
   find_program(PKG_CONFIG pkg-config)
   if(PKG_CONFIG)
@@ -82,12 +77,18 @@ if(MODE STREQUAL "installed")
     run(${CXX_COMPILER} -std=c++20 ${consumer_flags} ${consumer}/main.cpp ${flags}
         -o ${WORK_DIR}/app-pkg-config)
     expect_consumer_output(${WORK_DIR}/app-pkg-config)
+    foreach(header IN ITEMS vorel.hpp scatter64.hpp)
+      run(${CMAKE_COMMAND} -DHEADER=${header} -DCXX_COMPILER=${CXX_COMPILER} "-DFLAGS=${flags}"
+          -DWORK_DIR=${WORK_DIR}/older_standard
+          -P ${SOURCE_DIR}/tests/package/older_standard.cmake)
+    endforeach()
   endif()
 elseif(MODE STREQUAL "subdirectory")
   run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/build -DCALLVOREL_SOURCE_DIR=${SOURCE_DIR}
       -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/build --parallel 8)
   expect_consumer_output(${WORK_DIR}/build/app)
+  expect_consumer_output(${WORK_DIR}/build/app_former_names)
 else()
   message(FATAL_ERROR "MODE must be installed or subdirectory")
 endif()

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "driver/vorel.hpp"
-#include "scattering/angular_path.hpp"
-#include "scattering/angular_sweep.hpp"
-#include "scattering/call_storage.hpp"
+#include "scattering/consumers/angular_sweep.hpp"
+#include "scattering/series/call_storage.hpp"
+#include "scattering/simd/angular_path.hpp"
+#include "scattering/simd/simd_targets.hpp"
+#include "scattering/simd/sphere_lane_path.hpp"
 #include "support/forced_path.hpp"
 #include "support/test_support.hpp"
 
@@ -67,7 +69,7 @@ Outputs run(const Case& c, AngularPath path) {
   return out;
 }
 
-constexpr AngularPath kLanePaths[] = {AngularPath::Sse2, AngularPath::Avx2, AngularPath::Avx512};
+const std::vector<AngularPath> kLanePaths = testing_support::angleLanePaths();
 
 // Each comparison runs once per lane path, skipped where the build or the processor lacks it.
 class LanePath : public testing::TestWithParam<AngularPath> {
@@ -105,7 +107,7 @@ TEST(AngularPaths, ScalarIsAlwaysThereAndTheLanePathsWhereBuilt) {
     EXPECT_EQ(activeAngularPath(), fastest);
   }
 #else
-  for (AngularPath p : {AngularPath::Sse2, AngularPath::Avx2, AngularPath::Avx512})
+  for (AngularPath p : kLanePaths)
     EXPECT_FALSE(angularPathAvailable(p)) << angularPathName(p);
 #endif
   {
@@ -116,6 +118,25 @@ TEST(AngularPaths, ScalarIsAlwaysThereAndTheLanePathsWhereBuilt) {
     if (!angularPathAvailable(p)) continue;
     ForcedPath forced(p);
     EXPECT_EQ(activeAngularPath(), p);
+  }
+}
+
+TEST(SphereLanes, FollowTheAngularPathUnlessChosenApart) {
+  if (std::getenv("CALLVOREL_SPHERE_LANES") == nullptr) {
+    for (const SimdTargetRow& row : simdTargets()) {
+      ForcedPath forced(row.target);
+      EXPECT_EQ(activeSphereLanes(), activeAngularPath()) << row.name;
+      EXPECT_EQ(activeSphereLaneKernel(), sphereLaneKernel(activeAngularPath())) << row.name;
+    }
+  }
+  for (const SimdTargetRow& row : simdTargets()) {
+    if (!simdTargetAvailable(row.target)) continue;
+    // The sphere lanes chosen apart from an angular path of another target.
+    ForcedPath forced(row.target == SimdTarget::Scalar ? SimdTarget::Sse2 : SimdTarget::Scalar);
+    testing_support::ForcedSphereLanes lanes(row.target);
+    EXPECT_EQ(activeSphereLanes(), row.target) << row.name;
+    EXPECT_EQ(activeSphereLaneKernel(), row.sphereLanes) << row.name;
+    EXPECT_EQ(row.sphereLanes != nullptr, row.withSphereLanes) << row.name;
   }
 }
 
@@ -276,13 +297,12 @@ TEST(AngularPaths, EnvironmentChoosesThePathOfTheWholeProgram) {
   std::optional<std::string> first;
   for (const char* name : {"scalar", "sse2", "avx2", "avx512", "no-such-path"}) {
     testing_support::ScratchDir dir;
-    ::setenv("CALLVOREL_ANGULAR", name, 1);
     testing_support::RunOptions options;
     options.directory = dir.path();
     options.input = input;
+    const testing_support::ScopedEnvironment path("CALLVOREL_ANGULAR", name);
     const testing_support::RunResult r =
         testing_support::runProgram(testing_support::programPath(), options);
-    ::unsetenv("CALLVOREL_ANGULAR");
     ASSERT_EQ(r.status, 0) << name;
     const std::string all = r.out + "|" + r.err + "|" +
                             testing_support::readFile(dir.path() / "callvorel.out") + "|" +

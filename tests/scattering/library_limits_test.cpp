@@ -1,4 +1,4 @@
-#include "scattering/library_limits.hpp"
+#include "scattering/batch/library_limits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "callvorel/vorel.hpp"
-#include "scattering/angle_count.hpp"
-#include "scattering/batch_plan.hpp"
+#include "callvorel/batch_plan.hpp"
+#include "callvorel/scatter.hpp"
+#include "scattering/consumers/angle_count.hpp"
 
 namespace scattering {
 namespace {
 
+using callvorel::batchCosts;
+using callvorel::checkBatch;
 using callvorel::LimitError;
 
 // What f throws, its kind and message, or "" when it throws nothing.

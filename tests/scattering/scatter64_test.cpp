@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "scattering/angular_path.hpp"
+#include "scattering/simd/angular_path.hpp"
 #include "support/forced_path.hpp"
 #include "support/result_words64.hpp"
 
@@ -33,7 +33,7 @@ std::uint64_t bits(double v) {
 
 std::vector<AngularPath> lanePaths() {
   std::vector<AngularPath> paths;
-  for (AngularPath p : {AngularPath::Sse2, AngularPath::Avx2, AngularPath::Avx512})
+  for (AngularPath p : testing_support::angleLanePaths())
     if (scattering::angularPathAvailable(p)) paths.push_back(p);
   return paths;
 }
@@ -179,7 +179,7 @@ TEST(Scatter64, NegativeImaginaryIndexIsRefusedUnlessGainIsAsked) {
     const std::string what = e.what();
     EXPECT_NE(what.find("m = n + ik with k >= 0"), std::string::npos) << what;
     EXPECT_NE(what.find("n - ik is passed as its conjugate"), std::string::npos) << what;
-    EXPECT_NE(what.find("gain"), std::string::npos) << what;
+    EXPECT_NE(what.find("the caller passes gain = true"), std::string::npos) << what;
   }
   EXPECT_THROW(callvorel::coefficients64(5.0, {1.5, -0.01}), std::invalid_argument);
   const double x[] = {1.0, 2.0};
@@ -275,14 +275,13 @@ TEST(Scatter64, BatchGivesTheBitsOfSingleCallsOnAnyThreadCount) {
   callvorel::scatterMany64Into(std::vector<double>{2.0, 4.0}, one, angles, few);
   EXPECT_EQ(qext[1], callvorel::scatter64(4.0, one[0], angles).qext);
   EXPECT_NO_THROW(callvorel::scatterMany64Into({}, one, angles, few));
-  // A stop request that asks at once: the spheres under way finish and the batch says so.
-  const std::vector<double> many(2000, 2000.0);  // about 0.5 s of work on two threads
-  std::vector<double> q(many.size(), -1.0);
+  // A stop request that asks at once, however short the batch: no sphere starts.
+  std::vector<double> q(x.size(), -1.0);
   callvorel::BatchOutput64 some;
   some.qext = q.data();
-  EXPECT_THROW(callvorel::scatterMany64Into(many, one, angles, some, 2, false, [] { return true; }),
+  EXPECT_THROW(callvorel::scatterMany64Into(x, one, angles, some, 2, false, [] { return true; }),
                callvorel::BatchStopped);
-  EXPECT_LT(std::count_if(q.begin(), q.end(), [](double v) { return v >= 0; }), 2000);
+  EXPECT_EQ(std::count(q.begin(), q.end(), -1.0), static_cast<std::ptrdiff_t>(q.size()));
   EXPECT_THROW(callvorel::scatterMany64Into(x, std::vector<std::complex<double>>(2), angles, few),
                std::invalid_argument);
 }

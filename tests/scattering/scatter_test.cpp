@@ -1,5 +1,5 @@
 // The library's functions against the program's routine, bit for bit, and their errors.
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "driver/vorel.hpp"
-#include "scattering/ieee_arithmetic.hpp"
-#include "scattering/table_values.hpp"
+#include "scattering/arith/ieee_arithmetic.hpp"
+#include "scattering/consumers/table_values.hpp"
 #include "support/sanitizers.hpp"
 
 namespace {

@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "callvorel/scatter64.hpp"
-#include "callvorel/vorel.hpp"
-#include "scattering/angular_path.hpp"
-#include "scattering/batch_run.hpp"
-#include "scattering/series_lanes.hpp"
+#include "callvorel/scatter.hpp"
+#include "scattering/batch/batch_run.hpp"
+#include "scattering/series/sphere_lanes.hpp"
+#include "scattering/simd/angular_path.hpp"
+#include "scattering/simd/sphere_lane_path.hpp"
 #include "support/forced_path.hpp"
 #include "support/result_words64.hpp"
 
@@ -82,12 +83,12 @@ Spheres randomSpheres(std::size_t count, float xMin, float xMax, std::uint32_t s
   return s;
 }
 
-constexpr AngularPath kLanePaths[] = {AngularPath::Avx2, AngularPath::Avx512};
+const std::vector<AngularPath> kLanePaths = testing_support::sphereLaneTargets();
 
 class SeriesLanes : public testing::TestWithParam<AngularPath> {
  protected:
   void SetUp() override {
-    if (scattering::seriesLaneKernel(GetParam()) == nullptr)
+    if (scattering::sphereLaneKernel(GetParam()) == nullptr)
       GTEST_SKIP() << "no series lanes for " << scattering::angularPathName(GetParam())
                    << " in this build or on this processor";
   }

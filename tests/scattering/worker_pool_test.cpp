@@ -7,18 +7,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <complex>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "callvorel/vorel.hpp"
-#include "scattering/worker_pool.hpp"
+#include "callvorel/scatter.hpp"
+#include "scattering/batch/worker_pool.hpp"
 
 namespace {
 
@@ -150,6 +154,62 @@ TEST_F(BatchRuntime, DefaultThreadsFollowTheAffinityMask) {
   EXPECT_EQ(status, 1);
 }
 
+// A batch of the runtime alone, held where a test needs it whatever the machine's speed. An item
+// of another thread than the caller (or of any thread, with `callerWaits`) waits until the batch is
+// released, so that those threads cannot end the batch before the caller has asked its stop
+// request. Every other item lasts at least kItemTime (a lower bound that no machine shortens): the
+// caller reaches its next poll of the stop request after at most kStopPollMilliseconds of its own
+// items, and the threads released from within the stop request, in the moment before it returns,
+// take only a few of the many items left.
+class HeldBatch {
+ public:
+  static constexpr auto kItemTime = std::chrono::milliseconds(1);
+  static constexpr std::size_t kItems = 10000;
+
+  explicit HeldBatch(bool callerWaits = false) : callerWaits_(callerWaits) {
+    for (std::size_t i = 0; i < kItems; ++i)
+      order_.push_back(i);
+  }
+
+  void run(unsigned threads, const callvorel::StopRequest& stop) {
+    caller_ = std::this_thread::get_id();
+    scattering::runBatchOf<Nothing, makeNothing>(
+        order_, threads, stop, [this](std::size_t i, Nothing&) {
+          state_[i].store(kStarted);
+          started_.fetch_add(1);
+          started_.notify_all();
+          if (callerWaits_ || std::this_thread::get_id() != caller_) released_.wait(false);
+          if (!callerWaits_) std::this_thread::sleep_for(kItemTime);
+          state_[i].store(kDone);
+        });
+  }
+  void release() {
+    released_.store(true);
+    released_.notify_all();
+  }
+  // Waits until some thread has taken an item.
+  void waitUntilAtWork() const {
+    for (int seen = started_.load(); seen == 0; seen = started_.load())
+      started_.wait(seen);
+  }
+  std::size_t count(int state) const {
+    return static_cast<std::size_t>(std::count_if(
+        state_.begin(), state_.end(), [&](const auto& s) { return s.load() == state; }));
+  }
+  static constexpr int kUntouched = 0, kStarted = 1, kDone = 2;
+
+ private:
+  struct Nothing {};
+  static std::unique_ptr<Nothing> makeNothing() { return std::make_unique<Nothing>(); }
+
+  bool callerWaits_;
+  std::thread::id caller_;
+  std::vector<std::size_t> order_;
+  std::array<std::atomic<int>, kItems> state_{};
+  std::atomic<int> started_{0};
+  std::atomic<bool> released_{false};
+};
+
 // A child of fork does not wait for the parent's threads, idle or at work in another batch.
 TEST_F(BatchRuntime, ForkedChildRunsItsOwnPool) {
   const auto child = [&] {
@@ -161,86 +221,102 @@ TEST_F(BatchRuntime, ForkedChildRunsItsOwnPool) {
   };
   expectWanted(batch(6), "before the fork");
   EXPECT_EQ(inChild(child), 0) << "the pool idle";
-  // The busy batch writes into arrays, so that its threads do not allocate while the process forks
-  // (the sanitizer's allocator has no handlers for fork).
-  const Spheres large(64000);  // a batch still at work after 20 ms on four threads
-  std::vector<float> qext(large.x.size());
-  callvorel::BatchOutput out;
-  out.qext = qext.data();
-  std::thread busy([&] { callvorel::scatterManyInto(large.x, large.m, kNang, out, 4); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The busy batch holds the pool, its threads waiting in their items (so that none allocates
+  // while the process forks: the sanitizer's allocator has no handlers for fork), until the
+  // child has run.
+  HeldBatch busy(true);
+  std::thread caller([&] { busy.run(4, {}); });
+  busy.waitUntilAtWork();
   EXPECT_EQ(inChild(child), 0) << "the pool at work";
-  busy.join();
+  busy.release();
+  caller.join();
+  EXPECT_EQ(busy.count(HeldBatch::kDone), HeldBatch::kItems);
 }
 
-// The stop request: asked on the calling thread while the batch runs; the spheres already
-// started finish, those computed are written, nothing else starts.
-TEST_F(BatchRuntime, StopRequestEndsTheBatch) {
-  // Many spheres, so that on every thread count the batch outlasts two polls of the request.
-  const Spheres large(100000);
-  const std::thread::id caller = std::this_thread::get_id();
+// The stop request is asked on the calling thread once before any sphere starts, so that a stop
+// asked for already halts a batch however short, and a batch of no sphere never asks it.
+TEST_F(BatchRuntime, StopRequestedAtOnceStartsNoSphere) {
+  const Spheres few(4);
   for (unsigned threads : {1u, 4u, 0u}) {
-    std::vector<float> qext(large.x.size(), -1.0f);
+    std::vector<float> qext(few.x.size(), -1.0f);
     callvorel::BatchOutput out;
     out.qext = qext.data();
+    int asked = 0;
+    try {
+      callvorel::scatterManyInto(few.x, few.m, 3, out, threads, [&] { return ++asked > 0; });
+      ADD_FAILURE() << "not stopped, threads " << threads;
+    } catch (const callvorel::BatchStopped& e) {
+      EXPECT_NE(std::string(e.what()).find("on request: 0 of "), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(asked, 1) << threads;
+    EXPECT_EQ(std::count(qext.begin(), qext.end(), -1.0f), 4) << threads;
+  }
+  // A std::stop_token of another thread, whose stop is requested once the batch has asked.
+  std::stop_source source;
+  std::atomic<bool> asking{false};
+  std::thread requester([&] {
+    asking.wait(false);
+    source.request_stop();
+  });
+  const std::stop_token token = source.get_token();
+  EXPECT_THROW(callvorel::scatterMany(spheres.x, spheres.m, 91, 0,
+                                      [&] {
+                                        asking.store(true);
+                                        asking.notify_all();
+                                        while (!token.stop_requested())
+                                          std::this_thread::yield();
+                                        return token.stop_requested();
+                                      }),
+               callvorel::BatchStopped);
+  requester.join();
+  expectWanted(batch(0), "after a stop");
+  // A stop request that throws stops the batch with its exception.
+  EXPECT_THROW(callvorel::scatterMany(few.x, few.m, 91, 2,
+                                      []() -> bool { throw std::domain_error("asked"); }),
+               std::domain_error);
+  int asked = 0;
+  callvorel::scatterMany({}, {}, 3, 0, [&] { return ++asked > 0; });
+  EXPECT_EQ(asked, 0);
+}
+
+// While the batch runs: asked on the calling thread only, between its items and while it waits
+// for the others; once it returns true the items under way finish and no other starts.
+TEST(BatchStop, AskedOnTheCallerWhileTheBatchRuns) {
+  const std::thread::id caller = std::this_thread::get_id();
+  for (unsigned threads : {1u, 4u, 15u}) {
+    HeldBatch held;
     int asked = 0;
     bool onCaller = true;
     const callvorel::StopRequest stop = [&] {
       onCaller = onCaller && std::this_thread::get_id() == caller;
-      return ++asked == 2;
+      if (++asked < 2) return false;
+      held.release();  // the other threads' items may end now
+      return true;
     };
-    EXPECT_THROW(callvorel::scatterManyInto(large.x, large.m, 91, out, threads, stop),
-                 callvorel::BatchStopped);
+    EXPECT_THROW(held.run(threads, stop), callvorel::BatchStopped) << threads;
     EXPECT_EQ(asked, 2) << threads;
     EXPECT_TRUE(onCaller) << threads;
-    std::size_t computed = 0;
-    for (std::size_t i = 0; i < qext.size(); ++i) {
-      if (qext[i] == -1.0f) continue;
-      ++computed;
-      ASSERT_EQ(qext[i], callvorel::scatter(large.x[i], large.m[i], 91).qext) << i;
-    }
-    EXPECT_GT(computed, 0u) << threads;
-    EXPECT_LT(computed, qext.size()) << threads;
+    EXPECT_EQ(held.count(HeldBatch::kStarted), 0u) << threads;
+    EXPECT_GT(held.count(HeldBatch::kDone), 0u) << threads;
+    EXPECT_GT(held.count(HeldBatch::kUntouched), 0u) << threads;
   }
-  // A std::stop_token from another thread; then the pool serves the next batch as before.
-  std::stop_source source;
-  std::thread requester([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    source.request_stop();
-  });
-  const std::stop_token token = source.get_token();
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_THROW(
-      callvorel::scatterMany(large.x, large.m, 91, 0, [token] { return token.stop_requested(); }),
-      callvorel::BatchStopped);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
-  requester.join();
-  expectWanted(batch(0), "after a stop");
-  // A stop request that throws stops the batch with its exception.
-  EXPECT_THROW(callvorel::scatterMany(large.x, large.m, 91, 2,
-                                      []() -> bool { throw std::domain_error("asked"); }),
-               std::domain_error);
-  // Never asked for a batch that ends sooner than the poll interval.
-  int asked = 0;
-  callvorel::scatterMany({large.x.data(), 4}, {large.m.data(), 4}, 3, 0, [&] {
-    ++asked;
-    return true;
-  });
-  EXPECT_EQ(asked, 0);
 }
 
 // A calling thread ended from within its stop request (as an interpreter ends its threads at its
-// exit): the pool's threads finish their spheres before its stack goes, and serve the next batch.
+// exit): the pool's threads finish their items before its stack goes, and serve the next batch.
 TEST_F(BatchRuntime, CallerEndedInItsStopRequest) {
-  const Spheres large(100000);  // a batch that outlasts the first poll of the request
-  std::vector<float> qext(large.x.size());
-  callvorel::BatchOutput out;
-  out.qext = qext.data();
+  HeldBatch held;
   std::thread ended([&] {
-    callvorel::scatterManyInto(large.x, large.m, 91, out, 4,
-                               []() -> bool { ::pthread_exit(nullptr); });
+    int asked = 0;
+    held.run(4, [&]() -> bool {
+      if (++asked < 2) return false;
+      held.release();
+      ::pthread_exit(nullptr);
+    });
   });
   ended.join();
+  EXPECT_EQ(held.count(HeldBatch::kStarted), 0u);
+  EXPECT_GT(held.count(HeldBatch::kUntouched), 0u);
   expectWanted(batch(4), "after the end of a caller");
 }
 

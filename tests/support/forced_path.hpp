@@ -3,8 +3,11 @@
 
 #include <optional>
 #include <ostream>
+#include <vector>
 
-#include "scattering/angular_path.hpp"
+#include "scattering/simd/angular_path.hpp"
+#include "scattering/simd/simd_targets.hpp"
+#include "scattering/simd/sphere_lane_path.hpp"
 
 namespace scattering {
 
@@ -25,5 +28,33 @@ class ForcedPath {
   ForcedPath(const ForcedPath&) = delete;
   ForcedPath& operator=(const ForcedPath&) = delete;
 };
+
+// Forces the sphere lanes of `target` while it lives; the default choice is back at its end.
+class ForcedSphereLanes {
+ public:
+  explicit ForcedSphereLanes(scattering::SimdTarget target) {
+    scattering::forceSphereLanes(target);
+  }
+  ~ForcedSphereLanes() { scattering::forceSphereLanes(std::nullopt); }
+  ForcedSphereLanes(const ForcedSphereLanes&) = delete;
+  ForcedSphereLanes& operator=(const ForcedSphereLanes&) = delete;
+};
+
+// The lane paths of the table of targets, every row but the scalar one, whether or not this build
+// and this processor have them (a test skips those it cannot run).
+inline std::vector<scattering::AngularPath> angleLanePaths() {
+  std::vector<scattering::AngularPath> paths;
+  for (const scattering::SimdTargetRow& row : scattering::simdTargets())
+    if (row.target != scattering::SimdTarget::Scalar) paths.push_back(row.target);
+  return paths;
+}
+
+// The targets of the table with sphere lanes, likewise.
+inline std::vector<scattering::SimdTarget> sphereLaneTargets() {
+  std::vector<scattering::SimdTarget> targets;
+  for (const scattering::SimdTargetRow& row : scattering::simdTargets())
+    if (row.withSphereLanes) targets.push_back(row.target);
+  return targets;
+}
 
 }  // namespace testing_support

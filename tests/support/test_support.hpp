@@ -84,6 +84,20 @@ struct RunOptions {
 
 RunResult runProgram(const std::string& program, const RunOptions& options);
 
+// An environment variable set for the processes started while it lives, then put back as it was
+// (so that a path forced for the whole suite stays forced for the tests after it).
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
 // Path of the built program and of the test data folder.
 std::string programPath();
 std::filesystem::path testDataPath();

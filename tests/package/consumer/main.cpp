@@ -1,6 +1,9 @@
-#include <callvorel/vorel.hpp>
+#include <callvorel/batch64.hpp>
+#include <callvorel/scatter.hpp>
+#include <callvorel/vorel.hpp>  // the former name of scatter.hpp, still there
 
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 int main() {
@@ -17,5 +20,25 @@ int main() {
     callvorel::scatter(1.0f, {1.5f, 0.0f}, 1001);
   } catch (const callvorel::LimitError& e) {
     std::printf("LimitError: %s\n", e.what());
+  }
+
+  // The checked binary64 batch: spheres of index 1.59+0.002i in water, results owned in binary32.
+  const std::vector<double> x64 = {1.0, 10.0};
+  const std::vector<std::complex<double>> m64 = {{1.59, 0.002}};
+  callvorel::BatchOptions64 options;
+  options.medium = 1.33;
+  options.precision = callvorel::OutputPrecision::binary32;
+  const callvorel::AngleSet angles = callvorel::angleGrid(3);
+  const callvorel::BatchResults64 r = callvorel::scatterBatch64(x64, m64, angles, options);
+  for (std::size_t i = 0; i < r.spheres; ++i)
+    std::printf("Qext=%.6E S11(180)=%.6E\n", r.binary32.qext[i],
+                r.binary32.s11[i * r.angles + r.angles - 1]);
+  std::vector<double> qext(1);
+  callvorel::BatchSpans64 out;
+  out.qext = qext;
+  try {
+    callvorel::scatterBatch64(x64, m64, angles, out);
+  } catch (const std::invalid_argument& e) {
+    std::printf("invalid_argument: %s\n", e.what());
   }
 }

@@ -1,0 +1,140 @@
+#include "scattering/consumers/angular_sweep.hpp"
+
+#include <bit>
+#include <cmath>
+
+#include "scattering/consumers/angular.hpp"
+
+namespace scattering {
+namespace {
+
+constexpr double kHalfPi = std::bit_cast<double>(0x3FF921FB54442D18ull);  // pi/2 in binary64
+
+bool isFinite(Complex64 z) {
+  return std::isfinite(z.re) && std::isfinite(z.im);
+}
+
+// Each value in the number of copies the kernel reads (TermLanes).
+void storeTerm(TermLanes& term, std::int32_t copies, const double (&values)[kTermFields]) {
+  for (std::int32_t f = 0; f < kTermFields; ++f)
+    for (std::int32_t c = 0; c < copies; ++c)
+      term.values[f * copies + c] = values[f];
+}
+
+// The tables of the program's storage with the grid of NANG forward angles filled in.
+AngularTables gridTables(AngularStorage& storage, std::int32_t NANG) {
+  fillAngleGrid(storage.scalar.mu.data(), NANG);
+  return tablesOf(storage.scalar, storage.sums);
+}
+
+}  // namespace
+
+void fillAngleGrid(double* mu, std::int32_t NANG) {
+  const double delta = kHalfPi / static_cast<double>(NANG - 1);
+  for (std::int32_t j = 0; j < NANG; ++j)
+    mu[j] = std::cos(static_cast<double>(j) * delta);
+}
+
+template <NaNOrder O>
+AngularSweep<O>::AngularSweep(const AngularTables& tables, const LaneTables& lanes,
+                              AngleLayout layout, AngularPath path)
+    : tables_(tables), lanes_(lanes), layout_(layout), kernel_(laneKernel(path)) {
+  if (kernel_ != nullptr) {
+    setUpLanes();
+    return;
+  }
+  for (std::int32_t j = 0; j < layout_.forward; ++j) {
+    tables_.piPrev[j] = 0.0;
+    tables_.piCur[j] = 1.0;
+  }
+  for (std::int32_t j = 0; j < layout_.count(); ++j)
+    tables_.Are[j] = tables_.Aim[j] = tables_.Bre[j] = tables_.Bim[j] = 0.0;
+}
+
+template <NaNOrder O>
+AngularSweep<O>::AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path)
+    : AngularSweep(gridTables(storage, NANG),
+                   LaneTables{storage.lanes.vectors.data(), &storage.lanes},
+                   AngleLayout{NANG, true}, path) {}
+
+template <NaNOrder O>
+void AngularSweep<O>::setUpLanes() {
+  const std::int32_t lanes = kernel_->lanes;
+  const std::int32_t forward = layout_.forward;
+  vectors_ = (forward + lanes - 1) / lanes;
+  // Lanes past the last angle get mu = 0: finite work whose results are never read.
+  for (std::int32_t v = 0; v < vectors_; ++v) {
+    double* f = lanes_.vectors + v * kLaneFields * lanes;
+    for (std::int32_t l = 0; l < lanes; ++l) {
+      const std::int32_t j = v * lanes + l;
+      f[kMu * lanes + l] = j < forward ? tables_.mu[j] : 0.0;
+      f[kPiPrev * lanes + l] = 0.0;
+      f[kPiCur * lanes + l] = 1.0;
+      for (std::int32_t s = kFwdARe; s <= kMirBIm; ++s)
+        f[s * lanes + l] = 0.0;
+    }
+  }
+}
+
+template <NaNOrder O>
+void AngularSweep<O>::addTerm(double n, Complex64 a, Complex64 b, double w, double sigma) {
+  if (kernel_ == nullptr) {
+    addAngularTerm<O>(tables_, layout_, n, a, b, w, sigma);
+    return;
+  }
+  // Once a coefficient is not finite the case is redone on the scalar path: no further lane work.
+  if (!allFinite_) return;
+  if (!isFinite(a) || !isFinite(b)) {
+    allFinite_ = false;
+    return;
+  }
+  const double values[kTermFields] = {a.re,      a.im, b.re,    b.im,         w,
+                                      w * sigma, n,    n + 1.0, 2.0 * n + 1.0};
+  storeTerm(lanes_.terms->terms[gathered_], kernel_->termCopies, values);
+  if (++gathered_ == kTermChunk) sweep();
+}
+
+template <NaNOrder O>
+void AngularSweep<O>::sweep() {
+  if (gathered_ == 0) return;
+  LaneTerms& t = *lanes_.terms;
+  const LaneKernel::Sweep run = layout_.mirror ? kernel_->sweep : kernel_->sweepForward;
+  run(lanes_.vectors, vectors_, t.terms.data(), gathered_, t.piTau.data());
+  gathered_ = 0;
+}
+
+template <NaNOrder O>
+bool AngularSweep<O>::finish() {
+  if (kernel_ == nullptr) return true;
+  if (!allFinite_) return false;
+  sweep();
+
+  const std::int32_t lanes = kernel_->lanes;
+  const std::int32_t forward = layout_.forward;
+  const std::int32_t last = 2 * forward - 2;  // on the grid the 0-based index of 180 degrees
+  bool finite = true;
+  auto take = [&finite](double& sum, double value) {
+    sum = value;
+    finite = finite && std::isfinite(value);
+  };
+  for (std::int32_t j = 0; j < forward; ++j) {
+    const double* f = lanes_.vectors + (j / lanes) * kLaneFields * lanes;
+    const std::int32_t l = j % lanes;
+    take(tables_.Are[j], f[kFwdARe * lanes + l]);
+    take(tables_.Aim[j], f[kFwdAIm * lanes + l]);
+    take(tables_.Bre[j], f[kFwdBRe * lanes + l]);
+    take(tables_.Bim[j], f[kFwdBIm * lanes + l]);
+    if (layout_.mirror && j < forward - 1) {  // 90 degrees has no mirror
+      take(tables_.Are[last - j], f[kMirARe * lanes + l]);
+      take(tables_.Aim[last - j], f[kMirAIm * lanes + l]);
+      take(tables_.Bre[last - j], f[kMirBRe * lanes + l]);
+      take(tables_.Bim[last - j], f[kMirBIm * lanes + l]);
+    }
+  }
+  return finite;
+}
+
+template class AngularSweep<NaNOrder::Free>;
+template class AngularSweep<NaNOrder::Ordered>;
+
+}  // namespace scattering

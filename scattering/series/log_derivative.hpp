@@ -1,0 +1,26 @@
+// The logarithmic derivative D_n(z) = psi_n'(z) / psi_n(z), by downward recurrence: of the
+// complex m x, and of a real x.
+#pragma once
+
+#include <cstdint>
+
+#include "scattering/arith/complex.hpp"
+#include "scattering/arith/nan_order.hpp"
+
+namespace scattering {
+
+// Fills D[1 .. nstart] from D_nstart = 0 down to D_1:
+//   D_{n-1} = n/(m x) - 1/(D_n + n/(m x)),  n = nstart .. 2.
+// O: whether the sum D_n + n/(m x) keeps the NaN of its first operand (nan_order.hpp).
+template <NaNOrder O>
+void logDerivativeDownward(Complex64 mx, std::int32_t nstart, Complex64* D);
+
+extern template void logDerivativeDownward<NaNOrder::Free>(Complex64, std::int32_t, Complex64*);
+extern template void logDerivativeDownward<NaNOrder::Ordered>(Complex64, std::int32_t, Complex64*);
+
+// D_n(x) of a real x > 0 in d[nlow .. nstart], from D_nstart = 0 down to D_nlow:
+//   D_{n-1} = n/x - 1/(D_n + n/x),  n = nstart .. nlow+1.
+// Above n = x, where psi_n(x) falls off, the recurrence gains accuracy with every step.
+void realLogDerivativeDownward(double x, std::int32_t nstart, std::int32_t nlow, double* d);
+
+}  // namespace scattering

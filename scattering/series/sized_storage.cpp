@@ -1,0 +1,33 @@
+#include "scattering/series/sized_storage.hpp"
+
+namespace scattering {
+namespace {
+
+template <class Vector>
+void growTo(Vector& v, std::size_t size) {
+  if (v.size() < size) v.resize(size);
+}
+
+}  // namespace
+
+SizedTables sizeStorage(SizedStorage& storage, std::int32_t nstart, AngleLayout layout,
+                        const double* mu) {
+  const auto forward = static_cast<std::size_t>(layout.forward);
+  const auto count = static_cast<std::size_t>(layout.count());
+  growTo(storage.D, static_cast<std::size_t>(nstart) + 1);
+  growTo(storage.Dx, static_cast<std::size_t>(nstart) + 1);
+  growTo(storage.perAngle, 3 * forward + 4 * count);
+  growTo(storage.vectors, laneVectorDoubles(forward));
+
+  double* f = storage.perAngle.data();
+  double* sums = f + 3 * forward;
+  SizedTables t;
+  t.D = storage.D.data();
+  t.Dx = storage.Dx.data();
+  t.angular = {
+      mu, f, f + forward, f + 2 * forward, sums, sums + count, sums + 2 * count, sums + 3 * count};
+  t.lanes = {storage.vectors.data(), storage.terms.get()};
+  return t;
+}
+
+}  // namespace scattering

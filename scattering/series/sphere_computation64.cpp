@@ -1,0 +1,95 @@
+// The binary64 computation for one sphere in its order: the logarithmic derivative, the series
+// with its angular sums, and the normalisation of the efficiencies.
+#include "scattering/series/sphere_computation64.hpp"
+
+#include <cmath>
+
+#include "scattering/arith/complex_arith.hpp"
+#include "scattering/arith/nan_order.hpp"
+#include "scattering/consumers/angular_sweep.hpp"
+#include "scattering/series/log_derivative.hpp"
+#include "scattering/simd/angular_path.hpp"
+
+namespace scattering {
+namespace {
+
+bool isFinite(Complex64 z) {
+  return std::isfinite(z.re) && std::isfinite(z.im);
+}
+
+template <NaNOrder O>
+bool runFullSeries(const SeriesInput& in, const SizedTables& t, const SeriesAngles& angles,
+                   AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
+  AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path);
+  return runSeries<O, double>(in, angular, sums, out);
+}
+
+}  // namespace
+
+bool allFinite(const SeriesSums<double>& s, const AngularTables& t, std::int32_t count,
+               std::int32_t N, const CoefficientOut* out) {
+  if (!std::isfinite(s.Q) || !std::isfinite(s.G) || !std::isfinite(s.ext) ||
+      !std::isfinite(s.abs) || !isFinite(s.back))
+    return false;
+  for (std::int32_t j = 0; j < count; ++j) {
+    if (!std::isfinite(t.Are[j]) || !std::isfinite(t.Aim[j]) || !std::isfinite(t.Bre[j]) ||
+        !std::isfinite(t.Bim[j]))
+      return false;
+  }
+  if (out != nullptr) {
+    for (std::int32_t k = 0; k < N; ++k)
+      if (!isFinite(out->a[k]) || !isFinite(out->b[k])) return false;
+  }
+  return true;
+}
+
+Efficiencies64 normalise(const SeriesSums<double>& s, double x) {
+  const double scale = 2.0 / (x * x);
+  Efficiencies64 e;
+  e.Qsca = productNaNFirst(scale, s.Q);
+  e.g = (2.0 * s.G) / s.Q;
+  e.Qext = productNaNFirst(scale, s.ext);
+  e.Qabs = productNaNFirst(scale, s.abs);
+  const double back = scaledModulus<NaNOrder::Ordered>(s.back) / x;
+  e.Qbk = back * back;
+  e.Qpr = e.Qext - productNaNFirst(e.g, e.Qsca);
+  return e;
+}
+
+std::int32_t psiUpwardEnd(double x, std::int32_t N) {
+  const double below = std::floor(x);
+  return below < static_cast<double>(N) ? static_cast<std::int32_t>(below) : N;
+}
+
+SphereSize64 sphereSize64(double x, Complex64 m) {
+  SphereSize64 size;
+  size.modulusMx = scaledModulus<NaNOrder::Ordered>(timesReal<NaNOrder::Ordered>(m, x));
+  size.length = seriesLength64(x, size.modulusMx);
+  return size;
+}
+
+SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
+                               const SeriesAngles& angles, SizedStorage& storage,
+                               const CoefficientOut* out) {
+  const SizedTables t = sizeStorage(storage, size.length.NSTART, angles.layout, angles.mu);
+  const Complex64 mx = timesReal<NaNOrder::Ordered>(m, x);
+  logDerivativeDownward<NaNOrder::Free>(mx, size.length.NSTART, t.D);
+
+  // As the program's computation: the free order on the fastest path first, and the careful
+  // order on the scalar path when a result is not finite or the lanes cannot vouch for their bits.
+  // psi_n(x) by its upward recurrence while n <= x, by the quotient of D_n(x) above.
+  const std::int32_t N = size.length.N;
+  const std::int32_t upwardEnd = psiUpwardEnd(x, N);
+  realLogDerivativeDownward(x, size.length.NSTART, upwardEnd, t.Dx);
+  const SeriesInput in = {x, m, N, t.D, upwardEnd, t.Dx};
+  const std::int32_t count = angles.layout.count();
+  SeriesSums<double> sums;
+  const bool exact = runFullSeries<NaNOrder::Free>(in, t, angles, activeAngularPath(), sums, out);
+  if (!exact || !allFinite(sums, t.angular, count, in.N, out)) {
+    logDerivativeDownward<NaNOrder::Ordered>(mx, size.length.NSTART, t.D);
+    runFullSeries<NaNOrder::Ordered>(in, t, angles, AngularPath::Scalar, sums, out);
+  }
+  return {normalise(sums, x), t.angular};
+}
+
+}  // namespace scattering

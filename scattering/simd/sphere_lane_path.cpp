@@ -1,0 +1,36 @@
+#include "scattering/simd/sphere_lane_path.hpp"
+
+#include "scattering/simd/angular_path.hpp"
+
+namespace scattering {
+namespace {
+
+std::optional<SimdTarget> forcedLanes;
+
+std::optional<SimdTarget> availableOrNone(std::optional<SimdTarget> wanted) {
+  if (wanted && simdTargetAvailable(*wanted)) return wanted;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const SeriesLaneKernel* sphereLaneKernel(SimdTarget target) {
+  return simdTargetAvailable(target) ? simdTargetRow(target).sphereLanes : nullptr;
+}
+
+SimdTarget activeSphereLanes() {
+  if (const auto forced = availableOrNone(forcedLanes)) return *forced;
+  static const std::optional<SimdTarget> fromEnvironment =
+      availableOrNone(simdTargetFromEnvironment("CALLVOREL_SPHERE_LANES"));
+  return fromEnvironment ? *fromEnvironment : activeAngularPath();
+}
+
+const SeriesLaneKernel* activeSphereLaneKernel() {
+  return sphereLaneKernel(activeSphereLanes());
+}
+
+void forceSphereLanes(std::optional<SimdTarget> target) {
+  forcedLanes = target;
+}
+
+}  // namespace scattering
