@@ -76,6 +76,8 @@ from ._scatter import coefficients, scatter, scatter_many, scattering_angles
 from ._size_average import SizeAverage, polydisperse
 from ._suspension import OpticalCoefficients
 from ._tables import Table, table
+from . import materials
+from ._public_listing import list_public_modules_only
 
 
 def plot(result_or_cases: Any, ax: Any = None, *, quantity: str = "s11") -> Any:
@@ -90,10 +92,11 @@ def plot(result_or_cases: Any, ax: Any = None, *, quantity: str = "s11") -> Any:
     ax : matplotlib Axes, a pair of Axes, or None
         None: a new figure with two panels. A pair: S11 goes into the first, P into the second.
         One Axes: only S11, into it.
-    quantity : {"s11", "phase"}, optional
+    quantity : {"s11", "phase", "phase_sr"}, optional
         "s11" (default): S11 as computed. "phase": the phase function p normalised so that
         (1/2) * the integral of p over cos(theta) from -1 to 1 is 1: 4 S11/(x^2 Qsca) for a
         sphere, SizeAverage.phase for an average (an amplitude file, without Qsca, has none).
+        "phase_sr": the phase function per steradian, p/(4 pi), in 1/sr.
 
     Returns
     -------
@@ -104,8 +107,9 @@ def plot(result_or_cases: Any, ax: Any = None, *, quantity: str = "s11") -> Any:
     TypeError
         For anything else, such as a Table.
 
-    Each curve is labelled with its m and x where known (an amplitude file has no m); labels
-    that would repeat are numbered by case. matplotlib is imported only when this is called.
+    Each curve is labelled with its m and x where known (an amplitude file has no m), an
+    average's with its wavelength and the length_unit it was given; labels that would repeat
+    are numbered by case. The title counts the curves as cases, spheres or wavelengths. matplotlib is imported only when this is called.
     """
     from ._plotting import plot as draw
 
@@ -138,7 +142,10 @@ __all__ = [
     "Table",
     "size_parameter",
     "relative_index",
+    "materials",
 ]
+
+list_public_modules_only(__path__)
 
 # Every public class and function presents itself, and pickles by reference, as callvorel.X.
 for _name in __all__:

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import numpy as np
 
+from . import _units as _units_of
 from ._suspension import effective_radius, effective_variance
 
 # name -> (long name, units of the length unit's power: None dimensionless, 1 length, 2 area).
@@ -37,7 +38,7 @@ def _units(power, length_unit):
         return {"units": "1"}
     if length_unit is None:
         return {}
-    return {"units": length_unit if power == 1 else f"{length_unit}{power}"}
+    return {"units": _units_of.power(length_unit, power)}
 
 
 def average_dataset(average, length_unit=None):
@@ -61,6 +62,14 @@ def average_dataset(average, length_unit=None):
     for name, long_name in _PER_ANGLE.items():
         data[name] = (("wavelength", "theta"), along(getattr(average, name)),
                       {"long_name": long_name, "units": "1"})
+    data["phase_per_sr"] = (("wavelength", "theta"), along(average.phase_per_sr),
+                            {"long_name": "phase function per steradian, integral over the "
+                             "sphere of directions equal to 1", "units": "sr-1"})
+    data["radius"] = (("wavelength", "node"), np.atleast_2d(average.radius),
+                      {"long_name": "radii averaged over (NaN: no node)",
+                       **_units(1, length_unit)})
+    data["weight"] = (("wavelength", "node"), np.atleast_2d(average.weight),
+                      {"long_name": "normalised number weight of each radius", "units": "1"})
     index = along(average.m)
     data["m_real"] = ("wavelength", index.real, {"long_name": "real part of the sphere's "
                                                  "refractive index", "units": "1"})
@@ -85,6 +94,10 @@ def average_dataset(average, length_unit=None):
                           {"long_name": "real refractive index of the medium", "units": "1"})
     if average.nang is not None:
         attrs["nang"] = int(average.nang)
+    if length_unit is not None:
+        attrs["length_unit"] = length_unit
+    for key, value in (getattr(average, "distribution", None) or {}).items():
+        attrs["distribution" if key == "kind" else key] = value
     if getattr(average, "precision", None) is not None:
         attrs["precision"] = average.precision
     if getattr(average, "mu", None) is not None:

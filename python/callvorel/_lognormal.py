@@ -3,11 +3,12 @@
 from __future__ import annotations
 
 import warnings
+from dataclasses import replace
 
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core
+from . import _checks, _core, _units
 from ._precision import precision_of
 from ._size_average import (SizeAverage, WeightedSums, check_optics, check_sizes,
                             moments_argument, with_moments)
@@ -142,7 +143,8 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
               nang: int = 91, medium: float = 1.0, rtol: float = 1e-5,
               points: int | None = None, *, threads: int | None = None,
               theta: ArrayLike | None = None, mu: ArrayLike | None = None,
-              precision: str = "double", moments: int | None = None) -> SizeAverage:
+              precision: str = "double", moments: int | None = None,
+              length_unit: str | None = None) -> SizeAverage:
     """Number-weighted means over a log-normal size distribution.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -163,7 +165,7 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
         wavelength with its own quadrature.
     m : complex or array_like
         The sphere's refractive index, or one per wavelength.
-    nang, medium, threads, theta, mu, precision, moments
+    nang, medium, threads, theta, mu, precision, moments, length_unit
         As for polydisperse (medium one index, or one per wavelength); the spheres are
         computed as it says.
     rtol : float, optional
@@ -207,10 +209,15 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     if is_spectrum(wavelength, m, medium):
         return over_spectrum(lambda lam, index, outside: lognormal(
             median_radius, gsd, lam, index, nang, outside, rtol, points, threads=threads,
-            theta=theta, mu=mu, precision=precision, moments=moments), wavelength, m, medium)
+            theta=theta, mu=mu, precision=precision, moments=moments,
+            length_unit=length_unit), wavelength, m, medium)
     moments = moments_argument(moments)
-    return with_moments(_lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol,
-                                   points, threads, theta, mu, precision), moments)
+    length_unit = _units.length_unit(length_unit)
+    average = with_moments(_lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol,
+                                      points, threads, theta, mu, precision), moments)
+    parameters = {"kind": "lognormal", "median_radius": float(median_radius), "gsd": float(gsd)}
+    parameters.update({"rtol": float(rtol)} if points is None else {"points": int(points)})
+    return replace(average, length_unit=length_unit, distribution=parameters)
 
 
 def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, threads, theta,

@@ -11,6 +11,7 @@ from dataclasses import dataclass, replace
 import numpy as np
 
 from ._report import read_amplitude_lines, read_report_lines
+from ._shown import shown
 
 # Above this many curves a legend would hide the picture; the curves keep their labels.
 _MAX_LEGEND_ENTRIES = 12
@@ -19,7 +20,7 @@ FIGURE_INCHES = (7.5, 7.0)
 
 
 def _number(value):
-    return f"{float(value):.5g}"
+    return shown(float(value), ".5g")
 
 
 def _label(m, x):
@@ -43,13 +44,18 @@ def read_cases(path):
         return read(itertools.chain([first], stream), os.fspath(path))
 
 
-QUANTITIES = ("s11", "phase")
-_Y_LABELS = {"s11": "S11", "phase": "phase function p, (1/2)∫p dcos θ = 1"}
+QUANTITIES = ("s11", "phase", "phase_sr")
+_Y_LABELS = {"s11": "S11 (dimensionless)",
+             "phase": "phase function p, (1/2)∫p dcos θ = 1 (dimensionless)",
+             "phase_sr": "phase function per steradian, ∫p dΩ = 1 (1/sr)"}
+# A phase function per steradian is the one normalised to (1/2) int p dmu = 1 over 4 pi.
+_FULL_SOLID_ANGLE = 4.0 * np.pi
 
 
 @dataclass(frozen=True)
 class Curve:
-    """One curve: its label, the case's m (None where unknown) and x (None for an average)."""
+    """One curve: its label, the case's m (None where unknown) and x (None for an average),
+    and what it is one of: "case" (of a file), "sphere" (of a batch) or "wavelength"."""
 
     label: str
     theta: np.ndarray
@@ -57,6 +63,9 @@ class Curve:
     pol: np.ndarray
     m: complex | None
     x: float | None
+    kind: str = "case"
+    wavelength: float | None = None
+    length_unit: str | None = None
 
 
 def _phase(s11, x, qsca):
@@ -73,14 +82,30 @@ def _phase_of_sphere(item, s11, x):
     return _phase(s11, x, qsca)
 
 
+def _length(value, unit):
+    """A length as a label shows it: with its unit when known."""
+    return _number(value) if unit is None else f"{_number(value)} {unit}"
+
+
 def _average_curves(item, quantity):
-    values = item.phase if quantity == "phase" else item.s11
+    values = {"s11": item.s11, "phase": item.phase}.get(quantity)
+    if quantity == "phase_sr":
+        values = item.phase_per_sr
+    unit = getattr(item, "length_unit", None)
     if np.ndim(item.wavelength) == 0:
-        label = f"{_label(item.m, None)}, wavelength = {_number(item.wavelength)}"
-        return [Curve(f"size average, {label}", item.theta, values, item.pol, item.m, None)]
-    return [Curve(f"{_label(m, None)}, wavelength = {_number(lam)}", item.theta, values[k],
-                  item.pol[k], complex(m), None)
+        label = f"{_label(item.m, None)}, wavelength = {_length(item.wavelength, unit)}"
+        return [Curve(f"size average, {label}", item.theta, values, item.pol, item.m, None,
+                      "wavelength", float(item.wavelength), unit)]
+    return [Curve(f"{_label(m, None)}, wavelength = {_length(lam, unit)}", item.theta,
+                  values[k], item.pol[k], complex(m), None, "wavelength", float(lam), unit)
             for k, (lam, m) in enumerate(zip(item.wavelength, item.m))]
+
+
+def _sphere_values(quantity, s11, phase):
+    """S11 as it is, or the phase function phase() (per steradian for "phase_sr")."""
+    if quantity == "s11":
+        return s11
+    return phase() / _FULL_SOLID_ANGLE if quantity == "phase_sr" else phase()
 
 
 def curves(result_or_cases, quantity="s11"):
@@ -114,15 +139,17 @@ def curves(result_or_cases, quantity="s11"):
     if s11.ndim == 2:  # a batch: one curve per sphere
         found = []
         for i in range(len(s11)):
-            values = _phase(s11[i], item.x[i], item.qsca[i]) if quantity == "phase" else s11[i]
+            values = _sphere_values(quantity, s11[i],
+                                    lambda: _phase(s11[i], item.x[i], item.qsca[i]))
             found.append(Curve(_label(m[i], item.x[i]), item.theta, values, item.pol[i],
-                               complex(m[i]), float(item.x[i])))
+                               complex(m[i]), float(item.x[i]), "sphere"))
         return found
     if s11.size == 0:
         return []
-    values = _phase_of_sphere(item, s11, item.x) if quantity == "phase" else s11
+    values = _sphere_values(quantity, s11, lambda: _phase_of_sphere(item, s11, item.x))
+    kind = "sphere" if hasattr(item, "precision") else "case"
     return [Curve(_label(m, item.x), item.theta, values, item.pol,
-                  None if m is None else complex(m), float(item.x))]
+                  None if m is None else complex(m), float(item.x), kind)]
 
 
 def _distinct(found):
@@ -134,7 +161,8 @@ def _distinct(found):
 
 
 def title(found):
-    """The figure's title from its curves: the case itself, or what the cases share."""
+    """The figure's title from its curves: the case itself, or what the curves share, counted
+    as what they are (cases of a file, spheres, wavelengths of a spectrum)."""
     if len(found) == 1:
         return found[0].label
     indices = {c.m for c in found}
@@ -143,10 +171,25 @@ def title(found):
     if len(indices) == 1 and None not in indices:
         parts.append(_label(next(iter(indices)), None))
     if sizes:
-        low, high = min(sizes), max(sizes)
-        parts.append(f"x = {_number(low)}" if low == high else
-                     f"x = {_number(low)} to {_number(high)}")
-    return f"{len(found)} cases" + (": " + ", ".join(parts) if parts else "")
+        parts.append(_span("x", sizes, None))
+    wavelengths = [c.wavelength for c in found if c.wavelength is not None]
+    units = {c.length_unit for c in found}
+    if wavelengths and len(units) == 1:
+        parts.append(_span("wavelength", wavelengths, next(iter(units))))
+    kinds = {c.kind for c in found}
+    kind = next(iter(kinds)) if len(kinds) == 1 else "curve"
+    counted = f"{len(found)} {kind}s"
+    if kind == "wavelength":
+        counted = f"size average at {len(found)} wavelengths"
+    return counted + (": " + ", ".join(parts) if parts else "")
+
+
+def _span(name, values, unit):
+    """name = the value, or name = lowest to highest, with the unit when known."""
+    low, high = min(values), max(values)
+    if low == high:
+        return f"{name} = {_length(low, unit)}"
+    return f"{name} = {_number(low)} to {_length(high, unit)}"
 
 
 def plot(result_or_cases, ax=None, quantity="s11"):

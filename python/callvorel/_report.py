@@ -10,12 +10,13 @@ from typing import ClassVar
 import numpy as np
 
 from . import _records as rec
+from ._shown import shown
 
 
 def _case_repr(case) -> str:
     """A case shown by its scalar values and the size of its table."""
-    shown = ", ".join(f"{name}={getattr(case, name)!r}" for name in case._SCALARS)
-    return f"{type(case).__name__}({shown}, angles={len(case.theta)})"
+    values = ", ".join(f"{name}={shown(getattr(case, name))}" for name in case._SCALARS)
+    return f"{type(case).__name__}({values}, angles={len(case.theta)})"
 
 
 @dataclass(frozen=True, eq=False, slots=True, repr=False)

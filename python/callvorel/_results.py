@@ -11,6 +11,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import _double
+from ._shown import shown
 
 _EFFICIENCIES = ("qext", "qsca", "qabs", "qbk", "g", "qpr")
 
@@ -81,9 +82,9 @@ class Scattering:
     precision: str
 
     def __repr__(self) -> str:
-        shown = ", ".join(f"{name}={getattr(self, name)!r}"
-                          for name in ("x", "m", "nang") + _EFFICIENCIES + ("precision",))
-        return f"Scattering({shown})"
+        values = ", ".join(f"{name}={shown(getattr(self, name))}"
+                           for name in ("x", "m", "nang") + _EFFICIENCIES + ("precision",))
+        return f"Scattering({values})"
 
 
 @dataclass(frozen=True, eq=False)
@@ -170,7 +171,7 @@ class Coefficients:
     b: np.ndarray
 
     def __repr__(self) -> str:
-        return f"Coefficients(x={self.x!r}, m={self.m!r}, N={self.n.size})"
+        return f"Coefficients(x={self.x!r}, m={shown(self.m)}, N={self.n.size})"
 
 
 def from_core(kind, result):

@@ -31,7 +31,9 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
         results hold 2*nang-1 angles from 0 to 180 degrees. The default 91 gives 1-degree steps.
         No upper limit in binary64.
     theta : array_like, optional
-        Scattering angles in degrees, any order and number, instead of the grid of nang.
+        Scattering angles in degrees, any order and number, instead of the grid of nang:
+        every finite angle, in [0, 180] or not (the results at -30 or 390 degrees are those
+        at 30 to the rounding of their cosines); NaN or infinity raises ValueError.
     mu : array_like, optional
         Or their cosines, in [-1, 1].
     precision : {"double", "single"}, optional

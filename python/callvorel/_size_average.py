@@ -8,10 +8,11 @@ from typing import Any
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core, _double
-from ._binary32 import relative_index
+from . import _checks, _core, _double, _units
+from ._binary32 import relative_index, size_parameter
 from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
 from ._precision import precision_of
+from ._shown import shown
 from ._spectra import is_spectrum, over_spectrum
 from ._suspension import (OpticalCoefficients, effective_radius, effective_variance,
                           optical_coefficients)
@@ -55,7 +56,10 @@ class SizeAverage:
     converged: False only when a quadrature stopped at its node limit before reaching its
     tolerance. mu: the cosines of theta. precision: "double" (binary64 spheres) or "single" (the
     program's binary32 spheres). moments: the Legendre moments chi_0 .. chi_L of the phase
-    function when asked for (moments=L), else None.
+    function when asked for (moments=L), else None. length_unit: the unit of the radii and
+    wavelengths when it was given ("um", ...), else None (the caller's, not recorded).
+    distribution: what was averaged over, a dict with "kind" ("given" radii and weights, or
+    "lognormal" with its median_radius, gsd and rtol or points).
 
     Over a spectrum (arrays of wavelength, m or medium) every field but theta, mu, nang,
     precision and a medium given as one number has a leading wavelength axis; radius and weight are then padded to one length per
@@ -90,11 +94,19 @@ class SizeAverage:
     mu: np.ndarray | None = None
     precision: str = "double"
     moments: np.ndarray | None = None
+    length_unit: str | None = None
+    distribution: dict | None = None
 
     @property
     def qpr(self) -> float | np.ndarray:
         """Radiation-pressure efficiency qext - g qsca of the mean geometric cross section."""
         return self.qext - self.g * self.qsca
+
+    @property
+    def phase_per_sr(self) -> np.ndarray:
+        """The phase function per steradian, phase/(4 pi) = s11/(k^2 csca) in 1/sr, whose
+        integral over the sphere of directions is 1."""
+        return self.phase / (4.0 * np.pi)
 
     @property
     def reff(self) -> float | np.ndarray:
@@ -107,7 +119,8 @@ class SizeAverage:
         return effective_variance(self.radius, self.weight)
 
     def optical_coefficients(self, number_density: float | None = None,
-                             volume_fraction: float | None = None) -> OpticalCoefficients:
+                             volume_fraction: float | None = None,
+                             unit: str | None = None) -> OpticalCoefficients:
         """Extinction, scattering and absorption per unit length of a suspension of these spheres.
 
         Parameters
@@ -117,14 +130,24 @@ class SizeAverage:
         volume_fraction : float, optional
             The share of the volume the spheres fill (0 to 1); the number density is then
             volume_fraction / ((4/3) pi <r^3>). Give exactly one of the two.
+        unit : str, optional
+            The inverse length to give the coefficients in, such as "1/cm" (or "cm"); the
+            average must know its length_unit. Default: the inverse of the radius' unit.
 
         Returns
         -------
         OpticalCoefficients
-            mu_ext, mu_sca, mu_abs and mu_sca_reduced = mu_sca (1 - g), in inverse units of the
-            radius' length (radii in micrometres give 1/micrometre: times 1e4 for 1/cm).
+            mu_ext, mu_sca, mu_abs and mu_sca_reduced = mu_sca (1 - g), in `unit`, or in inverse
+            units of the radius' length (radii in micrometres give 1/micrometre); its unit
+            says which when known.
+
+        Raises
+        ------
+        ValueError
+            For a unit that is not an inverse length, or one asked of an average without a
+            length_unit.
         """
-        return optical_coefficients(self, number_density, volume_fraction)
+        return optical_coefficients(self, number_density, volume_fraction, unit)
 
     def to_xarray(self, length_unit: str | None = None) -> Any:
         """The average as an xarray.Dataset with dimensions wavelength and theta.
@@ -132,25 +155,33 @@ class SizeAverage:
         Parameters
         ----------
         length_unit : str, optional
-            The unit of the radii and wavelengths (such as "um"), written into the units
-            attributes of the lengths and cross sections; without it only the dimensionless
-            quantities carry units.
+            The unit of the radii and wavelengths (such as "um"), written as the CF units of
+            the lengths ("um"), the cross sections ("um2") and the effective radius. Default:
+            the average's own length_unit; without either only the dimensionless quantities
+            carry units.
 
         A single average is a spectrum of one wavelength. The index is m_real and m_imag, the
-        effective radius and variance reff and veff, the moments (when asked for) moments
-        along the dimension moment.
+        effective radius and variance reff and veff, the phase function also per steradian
+        (phase_per_sr, units sr-1), the radii and weights averaged over along the dimension
+        node, the moments (when asked for) moments along the dimension moment. The
+        distribution's parameters are attributes: distribution ("given" or "lognormal"), and
+        median_radius, gsd, rtol or points for a log-normal one; length_unit when known.
         """
         from ._average_dataset import average_dataset
 
-        return average_dataset(self, length_unit)
+        unit = _units.length_unit(length_unit)
+        if unit is not None and self.length_unit is not None and unit != self.length_unit:
+            raise ValueError(f"the average's lengths are in {self.length_unit}, not {unit}")
+        return average_dataset(self, unit or self.length_unit)
 
     def __repr__(self) -> str:
         if np.ndim(self.wavelength) != 0:
             return (f"SizeAverage(wavelengths={np.size(self.wavelength)}, medium={self.medium}, "
                     f"nang={self.nang})")
-        return (f"SizeAverage(points={self.points}, m={self.m}, wavelength={self.wavelength}, "
-                f"cext={self.cext:.6g}, csca={self.csca:.6g}, albedo={self.albedo:.6g}, "
-                f"g={self.g:.6g}, qext={self.qext:.6g}, nang={self.nang}, "
+        return (f"SizeAverage(points={self.points}, m={shown(self.m)}, "
+                f"wavelength={self.wavelength}, cext={shown(self.cext, '.6g')}, "
+                f"csca={shown(self.csca, '.6g')}, albedo={shown(self.albedo, '.6g')}, "
+                f"g={shown(self.g, '.6g')}, qext={shown(self.qext, '.6g')}, nang={self.nang}, "
                 f"precision={self.precision!r})")
 
 
@@ -307,7 +338,8 @@ def check_sizes(radius, wavelength, medium, describe, precision="single"):
 def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m: ArrayLike,
                  nang: int = 91, medium: float = 1.0, *, threads: int | None = None,
                  theta: ArrayLike | None = None, mu: ArrayLike | None = None,
-                 precision: str = "double", moments: int | None = None) -> SizeAverage:
+                 precision: str = "double", moments: int | None = None,
+                 length_unit: str | None = None) -> SizeAverage:
     """Number-weighted means of the scattering results over a set of sphere radii.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -341,6 +373,11 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     moments : int, optional
         L: also the Legendre moments chi_0 .. chi_L of the mean phase function (binary64, the
         spheres' moments weighted by their scattering cross sections), as .moments.
+    length_unit : str, optional
+        The unit of radius and wavelength: "um", "nm", "mm", "cm" or "m". Kept as
+        SizeAverage.length_unit, it gives the Dataset's CF units (um, um2, 1/um), the plots'
+        axes and legends, and optical_coefficients(unit=) its conversion. Default None: the
+        caller's unit, not recorded.
 
     Returns
     -------
@@ -371,7 +408,8 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     if is_spectrum(wavelength, m, medium):
         return over_spectrum(lambda lam, index, outside: polydisperse(
             radius, weight, lam, index, nang, outside, threads=threads, theta=theta, mu=mu,
-            precision=precision, moments=moments), wavelength, m, medium)
+            precision=precision, moments=moments, length_unit=length_unit), wavelength, m,
+            medium)
     radius = np.asarray(_checks.reals(radius, "radius"), dtype=np.float64)
     weight = np.asarray(_checks.reals(weight, "weight"), dtype=np.float64)
     backend = precision_of(precision, theta, mu)
@@ -386,8 +424,10 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     wavelength, m, medium = check_optics(wavelength, m, medium)
     check_sizes(radius, wavelength, medium, lambda i: f"radius[{i}] = {radius[i]!r}", precision)
     moments = moments_argument(moments)
+    length_unit = _units.length_unit(length_unit)
     sums = WeightedSums(wavelength, m, nang, medium, threads, precision, theta, mu)
-    return with_moments(sums.average(sums.add(radius, weight), radius, weight), moments)
+    average = with_moments(sums.average(sums.add(radius, weight), radius, weight), moments)
+    return replace(average, length_unit=length_unit, distribution={"kind": "given"})
 
 
 def moments_argument(moments):

@@ -61,7 +61,8 @@ def over_spectrum(average_at, wavelength, m, medium=1.0):
                for k in range(lam.size)]
     first = entries[0]
     stacked = {}
-    shared = ("theta", "nang", "mu", "precision") + (("medium",) if np.ndim(medium) == 0 else ())
+    shared = ("theta", "nang", "mu", "precision", "length_unit", "distribution")
+    shared += ("medium",) if np.ndim(medium) == 0 else ()
     for field in dataclasses.fields(first):
         values = [getattr(e, field.name) for e in entries]
         if field.name in shared:

@@ -7,7 +7,7 @@ from dataclasses import dataclass
 
 import numpy as np
 
-from . import _checks
+from . import _checks, _units
 
 
 @dataclass(frozen=True, eq=False)
@@ -23,6 +23,8 @@ class OpticalCoefficients:
         The reduced scattering coefficient mu_sca * (1 - g).
     number_density : float or numpy.ndarray
         The particles per unit volume (cubed units of the radius' length) used.
+    unit : str or None
+        The CF units of the coefficients ("1/cm"), None where the radius' unit is not known.
     """
 
     mu_ext: float | np.ndarray
@@ -30,6 +32,7 @@ class OpticalCoefficients:
     mu_abs: float | np.ndarray
     mu_sca_reduced: float | np.ndarray
     number_density: float | np.ndarray
+    unit: str | None = None
 
 
 def radius_moment(radius, weight, power):
@@ -54,8 +57,23 @@ def effective_variance(radius, weight):
     return float(variance) if np.ndim(variance) == 0 else variance
 
 
-def optical_coefficients(average, number_density=None, volume_fraction=None):
+def _inverse_length(unit, length_unit):
+    """(factor from 1/length_unit to the unit asked, its CF units) for unit "1/cm" or "cm"."""
+    if unit is None:
+        return 1.0, None if length_unit is None else _units.power(length_unit, -1)
+    if not isinstance(unit, str):
+        raise TypeError(f"unit must be an inverse length such as '1/cm', not {unit!r}")
+    length = _units.length_unit(unit[2:] if unit.startswith("1/") else unit, "unit")
+    if length_unit is None:
+        raise ValueError(f"coefficients in {unit} need the average's length unit: give "
+                         "length_unit= to the averaging function")
+    # A coefficient per length_unit is factor(length, length_unit) per length: 1/um = 1e4/cm.
+    return _units.factor(length, length_unit), _units.power(length, -1)
+
+
+def optical_coefficients(average, number_density=None, volume_fraction=None, unit=None):
     """The OpticalCoefficients of a SizeAverage at a number density or a volume fraction."""
+    scale, units = _inverse_length(unit, getattr(average, "length_unit", None))
     if (number_density is None) == (volume_fraction is None):
         raise TypeError("give one of number_density and volume_fraction")
     if number_density is not None:
@@ -67,11 +85,13 @@ def optical_coefficients(average, number_density=None, volume_fraction=None):
         mean_volume = 4.0 / 3.0 * np.pi * radius_moment(average.radius, average.weight, 3)
         density = fraction / mean_volume
     mu_sca = density * np.asarray(average.csca)
-    return OpticalCoefficients(
-        mu_ext=_plain(density * np.asarray(average.cext)), mu_sca=_plain(mu_sca),
-        mu_abs=_plain(density * np.asarray(average.cabs)),
-        mu_sca_reduced=_plain(mu_sca * (1.0 - np.asarray(average.g))),
-        number_density=_plain(density))
+    values = {"mu_ext": density * np.asarray(average.cext), "mu_sca": mu_sca,
+              "mu_abs": density * np.asarray(average.cabs),
+              "mu_sca_reduced": mu_sca * (1.0 - np.asarray(average.g))}
+    if scale != 1.0:
+        values = {name: value * scale for name, value in values.items()}
+    return OpticalCoefficients(**{name: _plain(v) for name, v in values.items()},
+                               number_density=_plain(density), unit=units)
 
 
 def _plain(value):

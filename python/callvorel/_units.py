@@ -2,14 +2,14 @@
 
 from __future__ import annotations
 
-# Metres per unit, for every length unit the package accepts; the keys are the CF (UDUNITS)
-# spellings written into the units attributes.
-METRES_PER_UNIT = {
-    "m": 1.0,
-    "cm": 1e-2,
-    "mm": 1e-3,
-    "um": 1e-6,
-    "nm": 1e-9,
+# Each length unit the package accepts is 10**exponent metres; the keys are the CF
+# (UDUNITS) spellings written into the units attributes.
+DECIMAL_EXPONENT = {
+    "m": 0,
+    "cm": -2,
+    "mm": -3,
+    "um": -6,
+    "nm": -9,
 }
 # Other spellings a caller may use, and the CF spelling each stands for.
 ALIASES = {"µm": "um", "μm": "um", "micron": "um", "micrometre": "um", "micrometer": "um",
@@ -23,15 +23,16 @@ def length_unit(unit, name="length_unit"):
     if not isinstance(unit, str):
         raise TypeError(f"{name} must be a unit name such as 'um', not {type(unit).__name__}")
     spelled = ALIASES.get(unit, unit)
-    if spelled not in METRES_PER_UNIT:
+    if spelled not in DECIMAL_EXPONENT:
         raise ValueError(f"{name} {unit!r} is not a length unit: give one of "
-                         + ", ".join(repr(u) for u in METRES_PER_UNIT))
+                         + ", ".join(repr(u) for u in DECIMAL_EXPONENT))
     return spelled
 
 
 def factor(from_unit, to_unit):
-    """The number that a length in from_unit is multiplied by to give it in to_unit."""
-    return METRES_PER_UNIT[from_unit] / METRES_PER_UNIT[to_unit]
+    """The number that a length in from_unit is multiplied by to give it in to_unit: a power
+    of ten, so exact for 1 and above (1e4 from cm to um) and correctly rounded below."""
+    return 10.0 ** (DECIMAL_EXPONENT[from_unit] - DECIMAL_EXPONENT[to_unit])
 
 
 def power(unit, exponent):

@@ -49,8 +49,8 @@ PARAMETERS = {
     "step": "angle step in degrees: the angles from 0 to 180 in that step, 180 included "
     "(instead of nang)",
     "theta_step": "the same as step",
-    "theta": f"scattering angles in degrees from 0 to {HALF_TURN}, separated by commas (instead "
-    "of nang)",
+    "theta": "scattering angles in degrees, any finite values (each gives the results at its "
+    "cosine), separated by commas (instead of nang)",
     "gain": "true to allow a negative imaginary part (a sphere with gain)",
     "also": f"another sphere to compare, such as x:10;m:1.33+0.001i (at most {MAX_ALSO})",
 }
@@ -238,7 +238,8 @@ def _angles(query: Mapping[str, str]) -> tuple[int | None, tuple[float, ...] | N
 
 
 def _listed_angles(text: str) -> tuple[float, ...]:
-    """The angles of a comma-separated list, each from 0 to 180 degrees."""
+    """The angles of a comma-separated list: any finite degrees, as every surface takes them
+    (the results at an angle are those at its cosine: -30 gives those of 30 to rounding)."""
     label = LABELS["theta"]
     if not text.strip():
         raise InputError(f"{label}: theta is empty: give angles in degrees separated by commas, "
@@ -252,11 +253,7 @@ def _listed_angles(text: str) -> tuple[float, ...]:
         if not item.strip():
             raise InputError(f"{label}: angle {place} of the list is empty: give numbers "
                              "separated by commas, such as 0,0.5,1,2", "theta")
-        angle = decimal(item, f"{label}: theta", "theta")
-        if not 0 <= angle <= HALF_TURN:
-            raise InputError(f"{label}: angle {place} of the list, {item.strip()}, is not a "
-                             f"scattering angle: give degrees from 0 to {HALF_TURN}", "theta")
-        angles.append(angle)
+        angles.append(decimal(item, f"{label}: theta", "theta"))
     return tuple(angles)
 
 

@@ -49,11 +49,15 @@ def example(words):
     return page, code
 
 
-@pytest.mark.parametrize("page,code", python_examples(),
-                         ids=[f"{named(page)}:{n}" for n, (page, _) in
-                              enumerate(python_examples())])
-def test_every_python_example_runs(page, code, tmp_path, monkeypatch, capsys):
-    run(code, page, tmp_path, monkeypatch, capsys)
+def run_page(page, folder, monkeypatch, capsys):
+    """Every Python example of a page in turn, in one namespace, as a reader runs them one after
+    the other (a later example may use what an earlier one made)."""
+    return run("\n".join(blocks(page, "python")), page, folder, monkeypatch, capsys)
+
+
+@pytest.mark.parametrize("page", [page for page in PAGES if blocks(page, "python")], ids=named)
+def test_every_python_example_runs(page, tmp_path, monkeypatch, capsys):
+    run_page(page, tmp_path, monkeypatch, capsys)
 
 
 def test_the_readme_example_prints_the_binary64_results(tmp_path, monkeypatch, capsys):
@@ -142,3 +146,22 @@ def test_the_readme_test_command_is_the_one_of_the_continuous_integration():
                  if line.strip().startswith("bash tools/install-test-packages.sh")]
     ci = (SOURCE / ".ci" / "run").read_text(encoding="utf-8").replace('-j"$jobs"', "-j")
     assert command in ci.splitlines()
+
+
+def test_materials_examples(tmp_path, monkeypatch, capsys):
+    found, _ = run_page(SOURCE / "docs" / "materials.md", tmp_path, monkeypatch, capsys)
+    assert found["avg"].qext.shape == (61,)
+    np.testing.assert_array_equal(found["avg"].medium, found["materials"].water(found["lam"]).real)
+
+
+def test_units_examples(tmp_path, monkeypatch, capsys):
+    pytest.importorskip("xarray")
+    found, _ = run_page(SOURCE / "docs" / "units.md", tmp_path, monkeypatch, capsys)
+    aerosol = found["aerosol"].to_xarray()
+    assert (aerosol.cext.attrs["units"], aerosol.reff.attrs["units"]) == ("um2", "um")
+    assert aerosol.attrs["gsd"] == 1.8
+    ds = found["ds"]  # the table's, last
+    assert ds.radius.attrs["units"] == "um" and ds.x.dims == ("wavelength", "radius")
+    assert found["mu"].unit == "1/cm"
+    assert found["beads"].medium.shape == (61,)
+    assert found["t"].qsca.shape == (61, 100) and dict(ds.sizes)["radius"] == 100

@@ -147,11 +147,41 @@ def test_size_averages_one_curve_per_wavelength_and_the_phase_function():
         "m = 1.5+0.01i, wavelength = 0.45", "m = 1.48+0i, wavelength = 0.65"]
     np.testing.assert_array_equal(s11_ax.lines[1].get_ydata(), spectrum.phase[1])
     np.testing.assert_array_equal(pol_ax.lines[0].get_ydata(), spectrum.pol[0])
-    assert s11_ax.figure._suptitle.get_text() == "2 cases"
+    assert s11_ax.figure._suptitle.get_text() == (
+        "size average at 2 wavelengths: wavelength = 0.45 to 0.65")
     single = callvorel.lognormal(0.2, 1.5, 0.45, 1.5, nang=10, points=9)
     [line] = callvorel.plot(single)[0].lines
     np.testing.assert_array_equal(line.get_ydata(), single.s11)
     assert line.get_label() == "size average, m = 1.5+0i, wavelength = 0.45"
+
+
+def test_units_in_the_legend_title_and_axis_and_the_phase_per_steradian():
+    spectrum = callvorel.lognormal(0.2, 1.5, [0.45, 0.65], 1.5, nang=10, points=9,
+                                   length_unit="um")
+    s11_ax, _ = callvorel.plot(spectrum, quantity="phase_sr")
+    assert [line.get_label() for line in s11_ax.lines] == [
+        "m = 1.5+0i, wavelength = 0.45 um", "m = 1.5+0i, wavelength = 0.65 um"]
+    assert s11_ax.figure._suptitle.get_text() == (
+        "size average at 2 wavelengths: m = 1.5+0i, wavelength = 0.45 to 0.65 um")
+    assert s11_ax.get_ylabel().endswith("(1/sr)")
+    np.testing.assert_array_equal(s11_ax.lines[0].get_ydata(), spectrum.phase_per_sr[0])
+    sphere = callvorel.scatter(3.0, 1.5, nang=10)
+    [line] = callvorel.plot(sphere, quantity="phase_sr")[0].lines
+    np.testing.assert_allclose(line.get_ydata(), 4 * sphere.s11 / (9 * sphere.qsca) / (4 * np.pi),
+                               rtol=1e-15)
+    batch = callvorel.scatter_many([1.0, 2.0, 3.0], 1.5, nang=4)
+    assert callvorel.plot(batch)[0].figure._suptitle.get_text() == (
+        "3 spheres: m = 1.5+0i, x = 1 to 3")
+
+
+def test_no_negative_zero_in_labels_and_reprs():
+    # The index's imaginary part -0.0 (a conjugate of 1.5) is shown as 0, its bits kept.
+    sphere = callvorel.scatter(2.0, complex(1.5, -0.0), nang=3)
+    assert np.signbit(sphere.m.imag)  # the value keeps its bits
+    [line] = callvorel.plot(sphere)[0].lines
+    assert "-0" not in line.get_label() and "-0" not in repr(sphere)
+    average = callvorel.polydisperse([0.1], [1.0], 0.5, complex(1.5, -0.0), nang=2)
+    assert "-0" not in repr(average)
 
 
 @pytest.mark.parametrize("sphere", [

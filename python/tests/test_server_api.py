@@ -46,6 +46,8 @@ def assert_answer_is(got, r):
     ("x=100&m_real=1.33&m_imag=1e-8&theta_step=0.7", 100.0, 1.33 + 1e-8j,
      {"theta": [k * 7 / 10 for k in range(258)] + [180.0]}),
     ("x=20&m_real=1.5&theta=179.5,0,0.02,90", 20.0, 1.5, {"theta": [179.5, 0, 0.02, 90]}),
+    # Any finite angle, as the library takes it: the results at its cosine.
+    ("x=3&m_real=1.5&theta=-30,390,180.5,-0.1", 3.0, 1.5, {"theta": [-30, 390, 180.5, -0.1]}),
     ("x=3&m_real=1.5&medium=1.33&nang=4", 3.0, 1.5, {"nang": 4, "medium": 1.33}),
 ])
 def test_values_are_the_librarys(client, query, x, m, angles):
@@ -198,8 +200,6 @@ def test_dielectric_constant_through_the_api(client):
     ("x=5&m_real=1.5&theta=1&theta_step=5", 400, "not theta_step and theta"),
     ("x=5&m_real=1.5&theta=", 400, "Angles: theta is empty"),
     ("x=5&m_real=1.5&theta=1,,2", 400, "angle 2 of the list is empty"),
-    ("x=5&m_real=1.5&theta=1,180.5", 400, "angle 2 of the list, 180.5, is not a scattering"),
-    ("x=5&m_real=1.5&theta=-0.1", 400, "is not a scattering angle"),
     ("x=5&m_real=1.5&theta=1,nan", 400, "theta is NaN"),
     ("x=5&m_real=1.5&theta=1,2x", 400, "theta = '2x' is not a number"),
     ("x=5&m_real=1.5&gain=maybe", 400, "give true or false"),

@@ -144,7 +144,7 @@ def test_dataset_of_a_spectrum_writes_to_netcdf_and_reads_back(tmp_path):
     xarray = pytest.importorskip("xarray")
     spectrum = callvorel.lognormal(0.08, 1.8, WAVELENGTHS, INDICES, nang=10)
     ds = spectrum.to_xarray(length_unit="um")
-    assert dict(ds.sizes) == {"wavelength": 3, "theta": 19}
+    assert dict(ds.sizes) == {"wavelength": 3, "theta": 19, "node": spectrum.radius.shape[1]}
     np.testing.assert_array_equal(ds.qext, spectrum.qext)
     np.testing.assert_array_equal(ds.m_imag, INDICES.imag)
     np.testing.assert_array_equal(ds.phase, spectrum.phase)
@@ -155,4 +155,46 @@ def test_dataset_of_a_spectrum_writes_to_netcdf_and_reads_back(tmp_path):
     with xarray.open_dataset(tmp_path / "spectrum.nc") as back:
         assert back.load().identical(ds)
     single = callvorel.lognormal(0.08, 1.8, 0.55, 1.5, nang=2).to_xarray()
-    assert dict(single.sizes) == {"wavelength": 1, "theta": 3} and "units" not in single.cext.attrs
+    assert dict(single.sizes) == {"wavelength": 1, "theta": 3, "node": single.node.size}
+    assert "units" not in single.cext.attrs and "length_unit" not in single.attrs
+
+
+def test_units_and_the_distribution_recorded():
+    pytest.importorskip("xarray")
+    spectrum = callvorel.lognormal(0.08, 1.8, WAVELENGTHS, INDICES, nang=4, length_unit="um")
+    assert spectrum.length_unit == "um"
+    ds = spectrum.to_xarray()
+    assert ds.attrs["length_unit"] == "um" and ds.attrs["distribution"] == "lognormal"
+    assert (ds.attrs["median_radius"], ds.attrs["gsd"], ds.attrs["rtol"]) == (0.08, 1.8, 1e-5)
+    units = {name: ds[name].attrs.get("units") for name in ds.variables}
+    assert units["cext"] == units["cbk"] == "um2" and units["reff"] == units["radius"] == "um"
+    assert units["phase_per_sr"] == "sr-1" and units["weight"] == "1"
+    # The phase function per steradian integrates to 1 over the sphere of directions.
+    fine = callvorel.polydisperse(RADII, WEIGHTS, 0.55, 1.5, nang=901, length_unit="nm")
+    mu = np.cos(np.radians(fine.theta))
+    assert 2 * np.pi * -np.trapz(fine.phase_per_sr, mu) == pytest.approx(1.0, rel=1e-5)
+    given = fine.to_xarray()
+    assert given.attrs["distribution"] == "given" and given.cext.attrs["units"] == "nm2"
+    np.testing.assert_array_equal(given.weight[0], WEIGHTS / WEIGHTS.sum())
+    with pytest.raises(ValueError, match="lengths are in nm, not um"):
+        fine.to_xarray(length_unit="um")
+    with pytest.raises(ValueError, match="not a length unit"):
+        callvorel.polydisperse(RADII, WEIGHTS, 0.55, 1.5, nang=2, length_unit="inch")
+
+
+def test_coefficients_in_any_inverse_length():
+    average = callvorel.polydisperse(RADII, WEIGHTS, WAVELENGTHS, INDICES, nang=2,
+                                     length_unit="um")
+    per_um = average.optical_coefficients(volume_fraction=0.01)
+    per_cm = average.optical_coefficients(volume_fraction=0.01, unit="1/cm")
+    per_m = average.optical_coefficients(volume_fraction=0.01, unit="m")
+    assert (per_um.unit, per_cm.unit, per_m.unit) == ("1/um", "1/cm", "1/m")
+    np.testing.assert_array_equal(per_cm.mu_sca_reduced, per_um.mu_sca_reduced * 1e4)
+    np.testing.assert_array_equal(per_m.mu_ext, per_um.mu_ext * 1e6)
+    np.testing.assert_array_equal(per_cm.number_density, per_um.number_density)
+    bare = callvorel.polydisperse(RADII, WEIGHTS, 0.55, 1.5, nang=2)
+    assert bare.optical_coefficients(number_density=1.0).unit is None
+    with pytest.raises(ValueError, match="need the average's length unit"):
+        bare.optical_coefficients(number_density=1.0, unit="1/cm")
+    with pytest.raises(ValueError, match="not a length unit"):
+        average.optical_coefficients(number_density=1.0, unit="1/s")

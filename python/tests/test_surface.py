@@ -2,13 +2,17 @@
 themselves as callvorel's, readable signatures, and everything they hold pickles."""
 
 import ast
+import importlib
 import inspect
 import multiprocessing
 import pathlib
 import pickle
+import pkgutil
+import pydoc
 import re
 
 import numpy as np
+import pytest
 
 import callvorel
 from callvorel import _core
@@ -33,6 +37,33 @@ def test_the_public_names_and_how_they_present_themselves():
     assert repr(callvorel.scatter(5.0, 1.5, nang=3)).startswith("Scattering(x=5.0, m=(1.5+0j)")
     assert str(inspect.signature(callvorel.lognormal)).startswith(
         "(median_radius: 'float', gsd: 'float', wavelength: 'ArrayLike', m: 'ArrayLike'")
+
+
+def test_help_lists_the_public_api_only():
+    text = pydoc.render_doc(callvorel, renderer=pydoc.plaintext)
+    contents = text.split("PACKAGE CONTENTS\n")[1].split("\n\n")[0]
+    assert contents.split() == ["materials"]
+    private = [name for _, name, _ in pkgutil.iter_modules(callvorel.__path__)]
+    folder = pathlib.Path(callvorel.__file__).parent
+    modules = {p.stem for p in folder.glob("_*.py") if p.stem != "__init__"} | {"_core"}
+    assert private == ["materials"] and "_checks" in modules
+    for name in modules:
+        assert not re.search(rf"\b{name}\b", text), name
+        importlib.import_module(f"callvorel.{name}")  # each still imports
+
+
+def test_one_rule_for_angles_any_finite_degrees():
+    # Python takes any finite angle and gives the results at its cosine; so do the C++ library
+    # (anglesInDegrees) and the web API (test_server_api).
+    same = callvorel.scatter(4.0, 1.5 + 0.1j, theta=[30.0, -30.0, 390.0, 330.0])
+    for name in ("s11", "s12", "s33", "s34"):
+        values = getattr(same, name)
+        np.testing.assert_allclose(values[1:], values[0], rtol=1e-12, err_msg=name)
+    batch = callvorel.scatter_many([4.0], 1.5, theta=[-90.0, 270.0, 90.0])
+    np.testing.assert_allclose(batch.s11[0, :2], batch.s11[0, 2], rtol=1e-12)
+    for bad in (np.nan, np.inf):
+        with pytest.raises(ValueError, match="not finite"):
+            callvorel.scatter(4.0, 1.5, theta=[bad])
 
 
 def _results():
