@@ -1,7 +1,9 @@
 """The examples of README.md and of every page of docs/, run from their own text: each Python
 example in a folder of its own that holds the files of a run of the program, each C++ example built
 with its page's CMakeLists.txt against the installed package and run. The examples of the
-package's jobs are checked for what they say they give; every other example for running at all."""
+package's jobs are checked for what they say they give; every other example for running at all.
+Blocks fenced `python` and `cpp` are whole examples; fragments of declarations are fenced `c++`
+and are not built."""
 
 import os
 import pathlib
