@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "scattering/api/sphere_output64.hpp"
+#include "scattering/arith/complex_conversion.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
-#include "scattering/batch/inputs64.hpp"
+#include "scattering/batch/sphere_checks.hpp"
 #include "scattering/series/sized_storage.hpp"
 #include "scattering/series/sphere_computation64.hpp"
 
