@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "callvorel/scatter64.hpp"
-#include "scattering/api/sphere_output64.hpp"
+#include "scattering/api/sphere_output.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/batch/batch_run.hpp"
 #include "scattering/batch/batch_spheres.hpp"

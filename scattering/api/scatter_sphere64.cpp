@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "scattering/api/sphere_output64.hpp"
+#include "scattering/api/sphere_output.hpp"
 #include "scattering/arith/complex_conversion.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/batch/sphere_checks.hpp"
