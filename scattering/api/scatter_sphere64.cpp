@@ -10,6 +10,7 @@
 #include "scattering/api/sphere_output.hpp"
 #include "scattering/arith/complex_conversion.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
+#include "scattering/arith/number_text.hpp"
 #include "scattering/batch/sphere_checks.hpp"
 #include "scattering/series/sized_storage.hpp"
 #include "scattering/series/sphere_computation64.hpp"
@@ -45,9 +46,10 @@ std::vector<std::vector<std::complex<double>>> seriesCoefficients(double x, std:
   const scattering::ScopedIeeeArithmetic arithmetic;
   const scattering::SphereSize64 size = scattering::checkedSphere64(x, m, gain);
   if (internal && !(std::fabs(m.imag() * x) <= kMaxInternalDecay64))
-    throw LimitError(
-        "the field inside the sphere of |Im m x| = " + std::to_string(std::fabs(m.imag() * x)) +
-        " lies beyond the range of binary64 (at most " + std::to_string(kMaxInternalDecay64) + ")");
+    throw LimitError("the field inside the sphere of |Im m x| = " +
+                     scattering::shortestText(std::fabs(m.imag() * x)) +
+                     " lies beyond the range of binary64 (at most " +
+                     scattering::shortestText(kMaxInternalDecay64) + ")");
   const auto terms = static_cast<std::size_t>(size.length.N);
   const std::size_t kept = internal ? terms : 0;
   std::vector<scattering::Complex64> a(terms), b(terms), c(kept), d(kept);
