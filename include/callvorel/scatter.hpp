@@ -14,6 +14,13 @@
 // registers back exactly as they were, their exception flags included, before it returns. All
 // functions may be called from any number of threads at once.
 //
+// SIMD paths: the library picks the widest the processor has. Two environment variables, read
+// once per process, choose others: CALLVOREL_ANGULAR the path of the angular sums ("scalar",
+// "sse2", "avx2", "avx512") and CALLVOREL_SPHERE_LANES the lanes that carry several spheres' series
+// side by side in a batch ("scalar" or "sse2": one sphere at a time, "avx2", "avx512"; unset: the
+// target of the angular path). An unknown name or a target the processor lacks falls back to the
+// default. No choice changes a bit of any result.
+//
 // Inputs
 //   x     size parameter 2*pi*a*n_medium/lambda: a the sphere's radius and lambda the vacuum
 //         wavelength, in the same unit, n_medium the real refractive index of the medium.
