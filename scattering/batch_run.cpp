@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <numeric>
 
+#include "scattering/batch/thread_limit.hpp"
 #include "scattering/processor_set.hpp"
 
 namespace scattering {
 
 unsigned batchThreads(std::size_t spheres, unsigned threads, double totalCost) {
+  checkThreadCount(threads);
   std::size_t t = threads;
   if (t == 0) {
     t = availableProcessors();
