@@ -140,6 +140,13 @@ using StopRequest = std::function<bool()>;
 // affinity mask.
 unsigned defaultThreadCount();
 
+// The most threads a batch may be asked for: max(kMinThreadLimit, kThreadsPerProcessor *
+// defaultThreadCount()). A batch function asked for more throws std::invalid_argument, saying
+// the count and this bound, before any work starts (nothing is written).
+inline constexpr unsigned kThreadsPerProcessor = 4;
+inline constexpr unsigned kMinThreadLimit = 64;
+unsigned maxThreadCount();
+
 // Ends the pool's threads and frees the working storage of every thread, waiting for a batch
 // that uses the pool to end first. The next batch starts new threads. The pool is released at
 // the process's exit as well.

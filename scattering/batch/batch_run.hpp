@@ -33,7 +33,8 @@ inline constexpr double kMinCostPerThread = 2.0e5;
 
 // The threads for spheres of `totalCost` in all: `threads` as asked, or for 0 the processors the
 // process may run on, with no more threads than the work is worth (a small batch runs on the
-// calling thread alone); at least 1 and at most one per sphere.
+// calling thread alone); at least 1 and at most one per sphere. std::invalid_argument for
+// threads beyond maxBatchThreads() (batch/thread_limit.hpp).
 unsigned batchThreads(std::size_t spheres, unsigned threads, double totalCost);
 
 // The sphere indices, costliest first (ties in index order): by the given costs, or by the work
