@@ -10,11 +10,11 @@
 namespace scattering {
 
 // The kernels of the targets, each defined in its kernel file (in a build with lane kernels).
-extern const LaneKernel kSse2Kernel;                // angle_lanes_sse2.cpp
-extern const LaneKernel kAvx2Kernel;                // angle_lanes_avx2.cpp
-extern const LaneKernel kAvx512Kernel;              // angle_lanes_avx512.cpp
-extern const SeriesLaneKernel kAvx2SeriesKernel;    // sphere_lanes_avx2.cpp
-extern const SeriesLaneKernel kAvx512SeriesKernel;  // sphere_lanes_avx512.cpp
+extern const AngleLaneKernel kSse2Kernel;           // angle_lanes_sse2.cpp
+extern const AngleLaneKernel kAvx2Kernel;           // angle_lanes_avx2.cpp
+extern const AngleLaneKernel kAvx512Kernel;         // angle_lanes_avx512.cpp
+extern const SphereLaneKernel kAvx2SeriesKernel;    // sphere_lanes_avx2.cpp
+extern const SphereLaneKernel kAvx512SeriesKernel;  // sphere_lanes_avx512.cpp
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 namespace scattering {
 
-struct LaneKernel;        // consumers/angle_lanes.hpp
-struct SeriesLaneKernel;  // series/sphere_lanes.hpp
+struct AngleLaneKernel;   // consumers/angle_lanes.hpp
+struct SphereLaneKernel;  // series/sphere_lanes.hpp
 
 enum class SimdTarget { Scalar, Sse2, Avx2, Avx512 };
 
@@ -27,8 +27,8 @@ struct SimdTargetRow {
   SimdTarget target;
   const char* name;                     // in CALLVOREL_ANGULAR, CALLVOREL_SPHERE_LANES and tests
   bool (*onProcessor)();                // whether the processor can run its instructions
-  const LaneKernel* angleLanes;         // its angle-lane kernel; nullptr: the scalar path
-  const SeriesLaneKernel* sphereLanes;  // its sphere-lane kernel; nullptr: one sphere at a time
+  const AngleLaneKernel* angleLanes;    // its angle-lane kernel; nullptr: the scalar path
+  const SphereLaneKernel* sphereLanes;  // its sphere-lane kernel; nullptr: one sphere at a time
   bool withSphereLanes;                 // whether it has sphere lanes in a build with lane kernels
 };
 
