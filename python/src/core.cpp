@@ -17,6 +17,7 @@
 #include "arguments.hpp"
 #include "batch_into.hpp"
 #include "binary64.hpp"
+#include "expansion64.hpp"
 #include "docstrings.hpp"
 #include "scattering/batch_plan.hpp"
 #include "scattering/library_limits.hpp"
@@ -258,6 +259,7 @@ PYBIND11_MODULE(_core, m) {
   defineBatch(m);
   defineBatchInto(m);
   defineBinary64(m);
+  defineExpansion64(m);
 
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);
   m.def("scatter_many", &scatterMany, py::arg("x"), py::arg("m"), py::arg("nang") = 91,
