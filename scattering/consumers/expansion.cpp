@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "scattering/consumers/expansion_sweeps.hpp"
+#include "scattering/consumers/gauss_theta.hpp"
 #include "scattering/consumers/wigner_d.hpp"
-#include "scattering/series/gauss_theta.hpp"
 
 namespace scattering {
 namespace {

@@ -1,5 +1,5 @@
 // The matrix expansion of a field given by its coefficients a_n, b_n: the Gauss-Legendre rule
-// found in theta (series/gauss_theta.hpp), the amplitudes at its nodes and the projections on
+// found in theta (gauss_theta.hpp), the amplitudes at its nodes and the projections on
 // the d-functions (expansion_sweeps.hpp), and the six series formed from the sums.
 #pragma once
 

@@ -170,9 +170,41 @@ CALLVOREL_EXPANSION_TARGET void project(const ProjectionInput& in, double* state
   }
 }
 
+// P_K and e_K = P_K - P_{K-1} at each t, by the recurrence of d^l_00, kLegendreLanes nodes at a
+// time (one node per lane; several registers side by side, so that one step's latency is spent
+// on the others).
+template <class R>
+CALLVOREL_EXPANSION_TARGET void legendre(const WignerTables& w, std::int64_t order, const double* t,
+                                         std::size_t count, double* q, double* e) {
+  using Reg = typename R::Reg;
+  constexpr std::size_t kRegs = kLegendreLanes / R::kLanes;
+  const double* alpha = w.alpha[kD00].data();
+  const double* beta = w.beta[kD00].data();
+  for (std::size_t i = 0; i < count; i += kLegendreLanes) {
+    Reg tv[kRegs], qv[kRegs], ev[kRegs];
+    for (std::size_t h = 0; h < kRegs; ++h) {
+      tv[h] = R::load(t + i + h * R::kLanes);
+      qv[h] = R::broadcast(1.0);
+      ev[h] = R::broadcast(0.0);
+    }
+    for (std::int64_t l = 0; l < order; ++l) {
+      const auto li = static_cast<std::size_t>(l);
+      const Reg a = R::broadcast(alpha[li]), b = R::broadcast(beta[li]);
+      for (std::size_t h = 0; h < kRegs; ++h) {
+        ev[h] = R::sub(R::mul(b, ev[h]), R::mul(a, R::mul(tv[h], qv[h])));
+        qv[h] = R::add(qv[h], ev[h]);
+      }
+    }
+    for (std::size_t h = 0; h < kRegs; ++h) {
+      R::store(q + i + h * R::kLanes, qv[h]);
+      R::store(e + i + h * R::kLanes, ev[h]);
+    }
+  }
+}
+
 template <class R>
 constexpr ExpansionSweeps sweepsOf() {
-  return {&amplitudes<R>, &project<R>};
+  return {&amplitudes<R>, &project<R>, &legendre<R>};
 }
 
 }  // namespace scattering::expansion_kernel

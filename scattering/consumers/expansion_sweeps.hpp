@@ -61,6 +61,9 @@ struct ProjectionInput {
   const double* data[kProjectionData] = {};
 };
 
+// The nodes of one pass of the Legendre sweep.
+inline constexpr std::size_t kLegendreLanes = 32;
+
 // The state of a group's recurrences: q then e of each family, kGroupNodes values each.
 inline constexpr std::size_t kProjectionState = 2 * kWignerFamilies * kGroupNodes;
 
@@ -83,6 +86,10 @@ struct ExpansionSweeps {
   // sums: (highest + 1) * kProjectionSums values, added to; state: kProjectionState values,
   // 64-byte aligned.
   void (*project)(const ProjectionInput& in, double* state, double* sums);
+  // q = P_order and e = P_order - P_{order-1} at count values t (a multiple of kLegendreLanes,
+  // 64-byte aligned arrays), w holding the orders below `order`.
+  void (*legendre)(const WignerTables& w, std::int64_t order, const double* t, std::size_t count,
+                   double* q, double* e);
 };
 
 // The sweeps of the active angular path (AVX-512F, AVX2, or the scalar loop for the scalar and

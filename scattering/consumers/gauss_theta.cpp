@@ -1,4 +1,4 @@
-#include "scattering/series/gauss_theta.hpp"
+#include "scattering/consumers/gauss_theta.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,13 +6,15 @@
 #include <mutex>
 #include <numbers>
 
+#include "scattering/consumers/expansion_sweeps.hpp"
 #include "scattering/consumers/wigner_d.hpp"
 
 namespace scattering {
 namespace {
 
-// Nodes whose Newton steps run side by side (independent lanes, the same steps in each).
-constexpr std::size_t kNodeLanes = 8;
+// Nodes whose Newton steps run side by side (independent lanes, the same steps in each, on the
+// lanes of the active path).
+constexpr std::size_t kNodeLanes = kLegendreLanes;
 constexpr int kNewtonSteps = 2;
 
 // The first zeros of J_0; past them McMahon's expansion in beta = (k - 1/4) pi.
@@ -32,24 +34,6 @@ double firstGuess(long long k, double nu) {
   return psi + (psi * std::cos(psi) / std::sin(psi) - 1) / (8 * psi * nu * nu);
 }
 
-// P_K and e_K = P_K - P_{K-1} at the lanes' t.
-void legendreAt(long long K, const WignerTables& w, const double* t, double* q, double* e) {
-  double ql[kNodeLanes], el[kNodeLanes];
-  for (std::size_t j = 0; j < kNodeLanes; ++j)
-    ql[j] = 1, el[j] = 0;
-  const double* alpha = w.alpha[kD00].data();
-  const double* beta = w.beta[kD00].data();
-  for (long long l = 0; l < K; ++l) {
-    const double a = alpha[l], b = beta[l];
-    for (std::size_t j = 0; j < kNodeLanes; ++j) {
-      el[j] = b * el[j] - a * (t[j] * ql[j]);
-      ql[j] = ql[j] + el[j];
-    }
-  }
-  for (std::size_t j = 0; j < kNodeLanes; ++j)
-    q[j] = ql[j], e[j] = el[j];
-}
-
 std::shared_ptr<const ThetaRule> makeRule(long long K) {
   auto rule = std::make_shared<ThetaRule>();
   rule->nodes = K;
@@ -60,10 +44,12 @@ std::shared_ptr<const ThetaRule> makeRule(long long K) {
   rule->t.resize(count);
   rule->weight.resize(count);
   const WignerTables w = wignerTables(K);
+  const ExpansionSweeps& sweeps = expansionSweeps();
   const double nu = static_cast<double>(K) + 0.5;
   const double k2 = static_cast<double>(K);
   for (std::size_t first = 0; first < count; first += kNodeLanes) {
-    double theta[kNodeLanes], t[kNodeLanes], q[kNodeLanes], e[kNodeLanes], s[kNodeLanes];
+    alignas(64) double theta[kNodeLanes], t[kNodeLanes], q[kNodeLanes], e[kNodeLanes];
+    double s[kNodeLanes];
     for (std::size_t j = 0; j < kNodeLanes; ++j) {
       const std::size_t i = std::min(first + j, count - 1);
       const bool isMiddle = rule->middle && i == count - 1;
@@ -72,7 +58,7 @@ std::shared_ptr<const ThetaRule> makeRule(long long K) {
     for (int step = 0; step < kNewtonSteps; ++step) {
       for (std::size_t j = 0; j < kNodeLanes; ++j)
         t[j] = oneMinusCos(theta[j]);
-      legendreAt(K, w, t, q, e);
+      sweeps.legendre(w, K, t, kNodeLanes, q, e);
       for (std::size_t j = 0; j < kNodeLanes; ++j) {
         s[j] = std::sin(theta[j]);
         const double slope = k2 * (e[j] - t[j] * q[j]) / s[j];  // dP_K/dtheta
