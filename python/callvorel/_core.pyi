@@ -1,6 +1,8 @@
 # The compiled module callvorel._core: the scattering library's calls. The public functions of
 # callvorel wrap these with their argument checks.
 
+from typing import Any
+
 import numpy as np
 from numpy.typing import ArrayLike
 
@@ -79,3 +81,10 @@ def scatter_many64_into(x: ArrayLike, m: ArrayLike, nang: int, theta: np.ndarray
 def sphere_cost64(x: ArrayLike, m: ArrayLike, nang: int, theta: np.ndarray | None,
                   mu: np.ndarray | None, gain: bool) -> np.ndarray: ...
 def coefficients64(x: float, m: complex, gain: bool) -> tuple[np.ndarray, np.ndarray]: ...
+def expansion64(x: float, m: complex, highest: int, gain: bool) -> dict[str, Any]: ...
+def expansion_many64(x: np.ndarray, m: np.ndarray, highest: int, threads: int,
+                     gain: bool) -> dict[str, np.ndarray]: ...
+def expansion_from_coefficients64(a: np.ndarray, b: np.ndarray, highest: int) -> dict[str, Any]: ...
+def matrix_from_expansion64(alpha1: np.ndarray, alpha2: np.ndarray, alpha3: np.ndarray,
+                            alpha4: np.ndarray, beta1: np.ndarray, beta2: np.ndarray,
+                            theta: np.ndarray) -> dict[str, np.ndarray]: ...

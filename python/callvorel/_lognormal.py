@@ -9,8 +9,8 @@ from numpy.typing import ArrayLike
 
 from . import _checks, _core
 from ._scatter import precision_argument
-from ._size_average import (SizeAverage, WeightedSums, check_optics, check_sizes,
-                            moments_argument, with_moments)
+from ._expansion import order_argument
+from ._size_average import SizeAverage, WeightedSums, check_optics, check_sizes, with_series
 from ._spectra import is_spectrum, over_spectrum
 
 # The rule works in the standardised variable z = ln(r / median) / ln(gsd), in which the number
@@ -142,7 +142,8 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
               nang: int = 91, medium: float = 1.0, rtol: float = 1e-5,
               points: int | None = None, *, threads: int | None = None,
               theta: ArrayLike | None = None, mu: ArrayLike | None = None,
-              precision: str = "double", moments: int | None = None) -> SizeAverage:
+              precision: str = "double", moments: int | None = None,
+              expansion: int | None = None) -> SizeAverage:
     """Number-weighted means over a log-normal size distribution.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -163,7 +164,7 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
         wavelength with its own quadrature.
     m : complex or array_like
         The sphere's refractive index, or one per wavelength.
-    nang, medium, threads, theta, mu, precision, moments
+    nang, medium, threads, theta, mu, precision, moments, expansion
         As for polydisperse; the spheres are computed as it says.
     rtol : float, optional
         The relative tolerance of the mean cross sections cext, csca (cabs relative to cext)
@@ -206,10 +207,13 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     if is_spectrum(wavelength, m):
         return over_spectrum(lambda lam, index: lognormal(
             median_radius, gsd, lam, index, nang, medium, rtol, points, threads=threads,
-            theta=theta, mu=mu, precision=precision, moments=moments), wavelength, m)
-    moments = moments_argument(moments)
-    return with_moments(_lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol,
-                                   points, threads, theta, mu, precision), moments)
+            theta=theta, mu=mu, precision=precision, moments=moments, expansion=expansion),
+            wavelength, m)
+    moments = order_argument(moments, "moments")
+    expansion = order_argument(expansion, "expansion")
+    return with_series(_lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol,
+                                  points, threads, theta, mu, precision), moments, expansion,
+                       _checks.threads_argument(threads))
 
 
 def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, threads, theta,

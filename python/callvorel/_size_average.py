@@ -10,6 +10,7 @@ from numpy.typing import ArrayLike
 
 from . import _checks, _core, _double
 from ._binary32 import relative_index, size_parameter
+from ._expansion import SERIES, ExpansionCoefficients, average_expansion, order_argument
 from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
 from ._scatter import precision_argument
 from ._spectra import is_spectrum, over_spectrum
@@ -55,7 +56,9 @@ class SizeAverage:
     converged: False only when a quadrature stopped at its node limit before reaching its
     tolerance. mu: the cosines of theta. precision: "double" (binary64 spheres) or "single" (the
     program's binary32 spheres). moments: the Legendre moments chi_0 .. chi_L of the phase
-    function when asked for (moments=L), else None.
+    function when asked for (moments=L), else None. expansion: the six series alpha1 .. beta2
+    of the mean scattering matrix (ExpansionCoefficients, orders 0 .. L, the spheres' series
+    weighted by their scattering cross sections) when asked for (expansion=L), else None.
 
     Over a spectrum (arrays of wavelength or m) every field but theta, mu, medium, nang and
     precision has a leading wavelength axis; radius and weight are then padded to one length per
@@ -90,6 +93,7 @@ class SizeAverage:
     mu: np.ndarray | None = None
     precision: str = "double"
     moments: np.ndarray | None = None
+    expansion: ExpansionCoefficients | None = None
 
     @property
     def qpr(self) -> float | np.ndarray:
@@ -138,7 +142,8 @@ class SizeAverage:
 
         A single average is a spectrum of one wavelength. The index is m_real and m_imag, the
         effective radius and variance reff and veff, the moments (when asked for) moments
-        along the dimension moment.
+        along the dimension moment, and the expansion (when asked for) alpha1 .. beta2 along
+        the dimension order.
         """
         from ._average_dataset import average_dataset
 
@@ -309,7 +314,8 @@ def check_sizes(radius, wavelength, medium, describe, precision="single"):
 def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m: ArrayLike,
                  nang: int = 91, medium: float = 1.0, *, threads: int | None = None,
                  theta: ArrayLike | None = None, mu: ArrayLike | None = None,
-                 precision: str = "double", moments: int | None = None) -> SizeAverage:
+                 precision: str = "double", moments: int | None = None,
+                 expansion: int | None = None) -> SizeAverage:
     """Number-weighted means of the scattering results over a set of sphere radii.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -342,6 +348,11 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     moments : int, optional
         L: also the Legendre moments chi_0 .. chi_L of the mean phase function (binary64, the
         spheres' moments weighted by their scattering cross sections), as .moments.
+    expansion : int, optional
+        L: also the expansion coefficients alpha1 .. alpha4, beta1, beta2 (l = 0 .. L) of the
+        mean scattering matrix (binary64, each sphere's series weighted by its scattering cross
+        section; conventions of expansion_coefficients), as .expansion (ExpansionCoefficients,
+        its csca the mean cross section).
 
     Returns
     -------
@@ -372,7 +383,7 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     if is_spectrum(wavelength, m):
         return over_spectrum(lambda lam, index: polydisperse(
             radius, weight, lam, index, nang, medium, threads=threads, theta=theta, mu=mu,
-            precision=precision, moments=moments), wavelength, m)
+            precision=precision, moments=moments, expansion=expansion), wavelength, m)
     radius = np.asarray(_checks.reals(radius, "radius"), dtype=np.float64)
     weight = np.asarray(_checks.reals(weight, "weight"), dtype=np.float64)
     precision = precision_argument(precision, theta, mu)
@@ -386,25 +397,31 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
         raise ValueError("weights must be finite and non-negative with a positive sum")
     wavelength, m, medium = check_optics(wavelength, m, medium)
     check_sizes(radius, wavelength, medium, lambda i: f"radius[{i}] = {radius[i]!r}", precision)
-    moments = moments_argument(moments)
+    moments = order_argument(moments, "moments")
+    expansion = order_argument(expansion, "expansion")
     sums = WeightedSums(wavelength, m, nang, medium, threads, precision, theta, mu)
-    return with_moments(sums.average(sums.add(radius, weight), radius, weight), moments)
+    return with_series(sums.average(sums.add(radius, weight), radius, weight), moments,
+                       expansion, threads)
 
 
-def moments_argument(moments):
-    """None, or the highest moment asked for as a non-negative int."""
-    if moments is None:
-        return None
-    moments = _checks.integer(moments, "moments")
-    if moments < 0:
-        raise ValueError(f"moments must be a non-negative integer, got {moments}")
-    return moments
-
-
-def with_moments(average, moments):
-    """The average with the Legendre moments 0 .. moments of its phase function, if asked."""
-    if moments is None:
+def with_series(average, moments, expansion, threads=0):
+    """The average with the Legendre moments 0 .. moments of its phase function and the expansion
+    0 .. expansion of its matrix, each if asked (both from one expansion when both are)."""
+    if moments is None and expansion is None:
         return average
-    from ._moments import average_moments
+    highest = max(v for v in (moments, expansion) if v is not None)
+    series = average_expansion(average, highest, threads or 0)
+    changes = {}
+    if moments is not None:
+        changes["moments"] = series.legendre_moments()[:moments + 1]
+    if expansion is not None:
+        changes["expansion"] = series if expansion == highest else replace(
+            series, **{s: series_part(getattr(series, s), expansion) for s in SERIES})
+    return replace(average, **changes)
 
-    return replace(average, moments=average_moments(average, moments))
+
+def series_part(values, highest):
+    """The orders 0 .. highest of a series, read-only."""
+    part = np.array(values[..., :highest + 1])
+    part.flags.writeable = False
+    return part
