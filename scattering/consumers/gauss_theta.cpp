@@ -77,9 +77,19 @@ std::shared_ptr<const ThetaRule> makeRule(long long K) {
 
 }  // namespace
 
+namespace {
+
+std::mutex guard;
+std::list<std::shared_ptr<const ThetaRule>> kept;  // the latest first
+
+}  // namespace
+
+void forgetThetaRules() {
+  const std::lock_guard lock(guard);
+  kept.clear();
+}
+
 std::shared_ptr<const ThetaRule> thetaRule(long long nodes) {
-  static std::mutex guard;
-  static std::list<std::shared_ptr<const ThetaRule>> kept;  // the latest first
   {
     const std::lock_guard lock(guard);
     for (auto it = kept.begin(); it != kept.end(); ++it)

@@ -29,4 +29,8 @@ std::shared_ptr<const ThetaRule> thetaRule(long long nodes);
 
 inline constexpr std::size_t kThetaRulesKept = 8;
 
+// Forgets the rules kept (for measurements of a first call): the next call of each K finds it
+// anew.
+void forgetThetaRules();
+
 }  // namespace scattering
