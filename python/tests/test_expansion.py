@@ -91,7 +91,7 @@ def test_a_size_average_carries_the_six_series_weighted_by_csca():
         .matrix(avg.theta)["f11"], avg.phase, rtol=1e-11)
 
 
-def test_a_spectrum_of_averages_and_its_dataset():
+def test_a_spectrum_of_averages_and_its_dataset(tmp_path):
     xarray = pytest.importorskip("xarray")
     avg = callvorel.lognormal(0.3, 1.6, [0.4, 0.8], 1.5 + 0.01j, nang=7, expansion=16)
     e = avg.expansion
@@ -106,6 +106,14 @@ def test_a_spectrum_of_averages_and_its_dataset():
         np.testing.assert_array_equal(ds[name].values, getattr(e, name))
     assert "d^2_02 = (sqrt 6/4) sin^2" in ds["beta1"].attrs["comment"]
     assert list(ds["order"].values) == list(range(17))
+    path = tmp_path / "average.nc"
+    try:
+        ds.to_netcdf(path)
+    except ValueError as error:  # no netCDF engine
+        pytest.skip(str(error))
+    with xarray.open_dataset(path) as back:
+        np.testing.assert_array_equal(back["alpha2"].values, e.alpha2)
+        assert back["beta2"].attrs["comment"] == ds["beta2"].attrs["comment"]
 
 
 def test_mixing_two_modes_is_the_average_over_both():
