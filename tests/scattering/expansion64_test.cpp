@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "callvorel/expansion64.hpp"
+#include "scattering/consumers/gauss_theta.hpp"
 #include "support/forced_path.hpp"
 #include "support/json_reader.hpp"
 #include "support/reference_record.hpp"
@@ -165,6 +166,7 @@ TEST(Expansion64, TheSameBitsOnEveryPathThreadCountAndInABatch) {
   std::vector<callvorel::Expansion64> alone;
   {
     const testing_support::ForcedPath scalar(AngularPath::Scalar);
+    scattering::forgetThetaRules();
     for (std::size_t i = 0; i < x.size(); ++i)
       alone.push_back(callvorel::expansion64(x[i], m[i]));
   }
@@ -172,6 +174,7 @@ TEST(Expansion64, TheSameBitsOnEveryPathThreadCountAndInABatch) {
        {AngularPath::Scalar, AngularPath::Sse2, AngularPath::Avx2, AngularPath::Avx512}) {
     if (!scattering::angularPathAvailable(path)) continue;
     const testing_support::ForcedPath forced(path);
+    scattering::forgetThetaRules();  // each path finds its rules itself
     for (unsigned threads : {1u, 3u}) {
       const std::vector<callvorel::Expansion64> batch =
           callvorel::expansionMany64(x, m, callvorel::kAllOrders, threads);
