@@ -37,8 +37,8 @@
 // max_l |alpha1_l| (9.6e-15 at x = 1e4). The matrix rebuilt by matrixFromExpansion64 agrees with
 // F from 40-digit amplitudes within 1.8e-14 of max F11 up to x = 1e4 and 3.8e-14 at x = 9e4.
 // Time: all orders at x = 1e4 in about 0.16 s on one core with AVX-512 (0.13 s with the rule
-// kept), 16 s and under 100 MB at x = 1e5; the rules of the last kThetaRulesKept node counts are
-// kept between calls.
+// kept), 16 s and under 100 MB at x = 1e5; the rules of the last 8 node counts are kept
+// between calls.
 //
 // Every function here sets the computation's arithmetic first and puts the caller's back, as the
 // functions of <callvorel/scatter64.hpp> do, and may be called from any number of threads.
