@@ -18,6 +18,10 @@ def legendre_moments(x: float, m: complex, nmom: int | None = None, *,
                      medium: float = 1.0) -> np.ndarray:
     """Legendre moments chi_0 .. chi_L of a sphere's phase function, in binary64.
 
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), and medium (default 1) the real index of the
+    surrounding medium; the sphere is computed with the relative index m/medium.
+
     Parameters
     ----------
     x, m, nmom, medium
