@@ -33,7 +33,7 @@ are the limit. Run from the repository root (the tests read the JSON):
 
     /usr/bin/python3 tests/data/reference/make_expansion_reference.py [--processes 6]
 
-It takes about 15 minutes with 6 processes, most of it the sphere x = 1e4.
+It takes about 6 minutes with 6 processes, almost all of it the sphere x = 1e4.
 """
 
 from __future__ import annotations
