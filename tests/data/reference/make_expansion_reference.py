@@ -28,8 +28,9 @@ Method (chosen to share nothing with the library's way but the definitions):
   polynomials (d^l_mn = sqrt(...) sin^|m-n|(theta/2) cos^|m+n|(theta/2) P^(a,b)_k(mu)).
 - The coefficients as (2l+1) sum_k w_k S(mu_k) d^l(mu_k) / sum_k w_k S11(mu_k).
 
-Rounding moves each value by far less than 1e-40 of the largest |alpha1|: the stored 25 digits
-are the limit. Run from the repository root (the tests read the JSON):
+Rounding moves each value by far less than 1e-40 of the largest |alpha1|: at x = 1e3 a run with
+280 fractional bits and a_n, b_n at 70 digits agrees with this one to 4.8e-46 of it. The stored
+25 digits are the limit. Run from the repository root (the tests read the JSON):
 
     /usr/bin/python3 tests/data/reference/make_expansion_reference.py [--processes 6]
 
