@@ -10,8 +10,8 @@ from numpy.typing import ArrayLike
 
 from . import _checks, _core, _units
 from ._precision import precision_of
-from ._size_average import (SizeAverage, WeightedSums, check_optics, check_sizes,
-                            moments_argument, with_moments)
+from ._expansion import order_argument
+from ._size_average import SizeAverage, WeightedSums, check_optics, check_sizes, with_series
 from ._spectra import is_spectrum, over_spectrum
 
 # The rule works in the standardised variable z = ln(r / median) / ln(gsd), in which the number
@@ -144,7 +144,7 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
               points: int | None = None, *, threads: int | None = None,
               theta: ArrayLike | None = None, mu: ArrayLike | None = None,
               precision: str = "double", moments: int | None = None,
-              length_unit: str | None = None) -> SizeAverage:
+              expansion: int | None = None, length_unit: str | None = None) -> SizeAverage:
     """Number-weighted means over a log-normal size distribution.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -165,7 +165,7 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
         wavelength with its own quadrature.
     m : complex or array_like
         The sphere's refractive index, or one per wavelength.
-    nang, medium, threads, theta, mu, precision, moments, length_unit
+    nang, medium, threads, theta, mu, precision, moments, expansion, length_unit
         As for polydisperse (medium one index, or one per wavelength); the spheres are
         computed as it says.
     rtol : float, optional
@@ -209,12 +209,14 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     if is_spectrum(wavelength, m, medium):
         return over_spectrum(lambda lam, index, outside: lognormal(
             median_radius, gsd, lam, index, nang, outside, rtol, points, threads=threads,
-            theta=theta, mu=mu, precision=precision, moments=moments,
+            theta=theta, mu=mu, precision=precision, moments=moments, expansion=expansion,
             length_unit=length_unit), wavelength, m, medium)
-    moments = moments_argument(moments)
+    moments = order_argument(moments, "moments")
+    expansion = order_argument(expansion, "expansion")
     length_unit = _units.length_unit(length_unit)
-    average = with_moments(_lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol,
-                                      points, threads, theta, mu, precision), moments)
+    average = with_series(_lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol,
+                                     points, threads, theta, mu, precision), moments, expansion,
+                          _checks.threads_argument(threads))
     parameters = {"kind": "lognormal", "median_radius": float(median_radius), "gsd": float(gsd)}
     parameters.update({"rtol": float(rtol)} if points is None else {"points": int(points)})
     return replace(average, length_unit=length_unit, distribution=parameters)
