@@ -366,8 +366,12 @@ def _store_shape(axes, length_unit):
     over radius and wavelength with their axes and unit."""
     if axes is None:
         return ("m", "x"), {}, {}
-    coords = {"radius": ("radius", axes.radius), "wavelength": ("wavelength", axes.wavelength),
-              "medium": ("wavelength", axes.medium)}
+    unit = {} if length_unit is None else {"units": length_unit}
+    coords = {"radius": ("radius", axes.radius, {"long_name": "sphere radius", **unit}),
+              "wavelength": ("wavelength", axes.wavelength,
+                             {"long_name": "vacuum wavelength", **unit}),
+              "medium": ("wavelength", axes.medium,
+                         {"long_name": "real refractive index of the medium", "units": "1"})}
     attrs = {} if length_unit is None else {"length_unit": length_unit}
     return ("wavelength", "radius"), coords, attrs
 

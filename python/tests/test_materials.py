@@ -1,5 +1,7 @@
 """The materials' indices against values their publications print, and their range errors."""
 
+import pickle
+
 import numpy as np
 import pytest
 
@@ -76,6 +78,7 @@ def test_outside_the_range_an_error(name):
 def test_every_material_says_its_source_range_and_uncertainty():
     for name in materials.names():
         info = materials.describe(name)
+        assert pickle.loads(pickle.dumps(info)) is info
         assert info.name == name and info.source and info.uncertainty
         assert info.method in ("formula", "table")
         assert bool(info.interpolation) == (info.method == "table")
