@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/many_spheres64.hpp"
 #include "callvorel/scatter64.hpp"
 
 namespace {
@@ -27,19 +28,14 @@ BENCHMARK(BM_Scatter64)
     ->ArgsProduct({{1000, 10000, 90000}, {2, 1000}})
     ->Unit(benchmark::kMillisecond);
 
-// The spheres of BM_ScatterMany: x evenly from 0.5 to 260, m from (1.33, 1e-4) to (1.37, 1e-3),
-// 1-degree steps over 0 to 180 degrees.
-constexpr int kSpheres = 3000;
-constexpr int kAngles = 91;
+// The spheres of BM_ScatterMany (bench/many_spheres64.hpp).
+constexpr int kSpheres = bench::kManySpheres;
+constexpr int kAngles = bench::kManySpheresNang;
 
 void BM_ScatterMany64Into(benchmark::State& state) {
-  std::vector<double> x;
-  std::vector<std::complex<double>> m;
-  for (int i = 0; i < kSpheres; ++i) {
-    const double t = static_cast<double>(i) / static_cast<double>(kSpheres - 1);
-    x.push_back(0.5 + 259.5 * t);
-    m.emplace_back(1.33 + 0.04 * t, 1e-4 + 9e-4 * t);
-  }
+  const bench::ManySpheres64 spheres = bench::manySpheres64();
+  const std::vector<double>& x = spheres.x;
+  const std::vector<std::complex<double>>& m = spheres.m;
   const callvorel::AngleSet angles = callvorel::angleGrid(kAngles);
   const unsigned threads = static_cast<unsigned>(state.range(0));
   const std::size_t values = static_cast<std::size_t>(kSpheres) * angles.theta.size();

@@ -9,7 +9,7 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _checks, _core, _units
-from ._scatter import precision_argument
+from ._precision import precision_of
 from ._size_average import (SizeAverage, WeightedSums, check_optics, check_sizes,
                             moments_argument, with_moments)
 from ._spectra import is_spectrum, over_spectrum
@@ -233,8 +233,8 @@ def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, th
         raise ValueError(f"rtol must be positive, got {rtol}")
     if points is not None and (_checks.integer(points, "points") < 2):
         raise ValueError(f"points must be an integer of at least 2, got {points}")
-    precision = precision_argument(precision, theta, mu)
-    nang = _checks.nang_argument(nang) if precision == "single" else nang
+    backend = precision_of(precision, theta, mu)
+    nang, precision = backend.nang(nang), backend.name
     threads = _checks.threads_argument(threads)
     sums = WeightedSums(wavelength, m, nang, medium, threads, precision, theta, mu)
     if gsd == 1.0:

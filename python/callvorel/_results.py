@@ -176,9 +176,9 @@ class Coefficients:
 
 def from_core(kind, result):
     """A "single" record of `kind` from the compiled module's binary32 result, which gives its
-    values at once in the order of the record's first fields; qpr in binary32 and the grid's
-    cosines beside them."""
-    values = dict(zip([f for f in kind.__dataclass_fields__][:16], result._fields()))
+    values at once by the names of the record's fields; qpr in binary32 and the grid's cosines
+    beside them."""
+    values = dict(result._fields())
     qext, qsca, g = (np.float32(values[q]) for q in ("qext", "qsca", "g"))
     qpr = qext - g * qsca
     values["qpr"] = float(qpr) if kind is Scattering else qpr

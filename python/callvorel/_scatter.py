@@ -9,28 +9,8 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _checks, _core, _double
-from ._binary32 import relative_index
-from ._results import Coefficients, Scattering, ScatteringBatch, from_core, from_double
-
-PRECISIONS = ("double", "single")
-
-
-def precision_argument(precision, theta=None, mu=None):
-    """precision as given, or ValueError; "single" takes no theta or mu (the program's grid)."""
-    if precision not in PRECISIONS:
-        raise ValueError(f"precision must be 'double' or 'single', not {precision!r}")
-    if precision == "single" and (theta is not None or mu is not None):
-        raise ValueError("precision='single' computes at the program's grid of nang angles "
-                         "only; give theta or mu with precision='double'")
-    return precision
-
-
-def _single_index(m, medium):
-    """m/medium as the program forms it (binary32), m itself for the medium 1."""
-    if medium == 1.0:
-        return m
-    return complex(relative_index(m, medium)) if np.ndim(m) == 0 else relative_index(m, medium)
-
+from ._precision import precision_of
+from ._results import Coefficients, Scattering, ScatteringBatch
 
 def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = None,
             mu: ArrayLike | None = None, precision: str = "double", gain: bool = False,
@@ -97,13 +77,10 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     array([610.0904   ,  28.35248  ,   3.847302 ,   5.5175934,  13.774258 ],
           dtype=float32)
     """
-    precision = precision_argument(precision, theta, mu)
+    backend = precision_of(precision, theta, mu)
     x = _checks.real(x, "x")
     m = _checks.complex_number(m, "m")
-    if precision == "double":
-        return from_double(Scattering, _double.scatter(x, m, nang, theta, mu, gain, medium))
-    m = _single_index(m, _checks.medium_index(medium))
-    return from_core(Scattering, _core.scatter(x, m, _checks.nang_argument(nang)))
+    return backend.scatter(x, m, nang, theta, mu, gain, medium)
 
 
 def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None = None, *,
@@ -167,21 +144,16 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     >>> b.qext.shape, b.s11.shape, b.s11.dtype
     ((3000,), (3000, 361), dtype('float64'))
     """
-    precision = precision_argument(precision, theta, mu)
+    backend = precision_of(precision, theta, mu)
     x = _checks.size_parameters(x)
     m = _checks.complexes(m, "m")
     threads = _checks.threads_argument(threads)
     if store is not None:
         from ._batch_store import scatter_many_into_store
 
-        return scatter_many_into_store(x, m, nang, threads, theta, mu, precision, gain, medium,
+        return scatter_many_into_store(x, m, nang, threads, theta, mu, backend.name, gain, medium,
                                        store, store_chunk, progress)
-    if precision == "double":
-        values = _double.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
-        return from_double(ScatteringBatch, values)
-    nang = _checks.nang_argument(nang)
-    m = _single_index(m, _checks.medium_index(medium))
-    return from_core(ScatteringBatch, _core.scatter_many(x, m, nang, threads))
+    return backend.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
 
 
 def coefficients(x: float, m: complex, *, gain: bool = False,

@@ -11,7 +11,7 @@ from numpy.typing import ArrayLike
 from . import _checks, _core, _double, _units
 from ._binary32 import relative_index, size_parameter
 from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
-from ._scatter import precision_argument
+from ._precision import precision_of
 from ._shown import shown
 from ._spectra import is_spectrum, over_spectrum
 from ._suspension import (OpticalCoefficients, effective_radius, effective_variance,
@@ -321,9 +321,7 @@ def _named(error, start, radius, describe):
 def size_parameters(radius, wavelength, medium, precision):
     """The spheres' x: in binary32 as the program forms it, or ((2 pi r) medium)/wavelength
     in binary64 for precision "double"."""
-    if precision == "double":
-        return _double.size_parameter(radius, wavelength, medium)
-    return size_parameter(radius, wavelength, medium)
+    return precision_of(precision).size_parameters(radius, wavelength, medium)
 
 
 def check_sizes(radius, wavelength, medium, describe, precision="single"):
@@ -332,7 +330,7 @@ def check_sizes(radius, wavelength, medium, describe, precision="single"):
     zero = np.flatnonzero(x == 0)
     if zero.size:
         i = int(zero[0])
-        kind = "binary64" if precision == "double" else "binary32"
+        kind = precision_of(precision).kind
         raise ValueError(f"{describe(i)} is too small: its size parameter is 0 in {kind} "
                          f"(the sphere of no size has no defined results)")
 
@@ -414,8 +412,8 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
             medium)
     radius = np.asarray(_checks.reals(radius, "radius"), dtype=np.float64)
     weight = np.asarray(_checks.reals(weight, "weight"), dtype=np.float64)
-    precision = precision_argument(precision, theta, mu)
-    nang = _checks.nang_argument(nang) if precision == "single" else nang
+    backend = precision_of(precision, theta, mu)
+    nang, precision = backend.nang(nang), backend.name
     threads = _checks.threads_argument(threads)
     if radius.ndim != 1 or radius.shape != weight.shape or radius.size == 0:
         raise ValueError("radius and weight must be 1-D arrays of the same, non-zero length")

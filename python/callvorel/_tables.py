@@ -14,7 +14,7 @@ from . import _checks, _core, _double, _units
 from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
 from ._binary32 import relative_index
 from ._grid import PER_ANGLE, PER_SPHERE, PER_SPHERE64, fill_chunk, grid_spheres
-from ._scatter import precision_argument
+from ._precision import SINGLE, precision_of
 from ._table_axes import radius_wavelength_spheres
 
 # A local table is filled in steps, each a call of the C++ batch on all cores into its part of
@@ -272,8 +272,8 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
 
     Ctrl-C stops a local table within a step (well under a second) with KeyboardInterrupt.
     """
-    precision = precision_argument(precision, theta, mu)
-    single = precision == "single"
+    backend = precision_of(precision, theta, mu)
+    precision, single = backend.name, backend is SINGLE
     x, m, axes = _spheres(x, m, radius, wavelength, medium, single)
     length_unit = _units.length_unit(length_unit)
     threads = _checks.threads_argument(threads)

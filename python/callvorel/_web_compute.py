@@ -21,6 +21,7 @@ import numpy as np
 
 from . import LimitError, Scattering, scatter
 from ._double import size_parameter
+from ._web_numbers import two_digits
 from ._web_inputs import LABELS, HALF_TURN, InputError, ScatterQuery, SphereQuery
 
 PRECISION = "binary64"  # every value the library takes and gives
@@ -168,13 +169,7 @@ def lobe_warnings(step: float | None, spheres: list[dict[str, Any]]) -> list[str
     which = "" if len(spheres) == 1 else f" (sphere {largest + 1})"
     return [f"{LABELS['step']} of {step:.6g} is coarser than the lobes of the sphere of x = "
             f"{x:.6g}{which}, about 180°/x = {lobe:.3g}° wide: the table and the plots miss "
-            f"its peaks and dips; a step of {_rounded_down(lobe)} or less shows them"]
-
-
-def _rounded_down(value: float) -> str:
-    """value rounded down to 2 significant digits, as text."""
-    scale = 10.0 ** (math.floor(math.log10(value)) - 1)
-    return f"{math.floor(value / scale) * scale:.2g}"
+            f"its peaks and dips; a step of {two_digits(lobe, up=False)} or less shows them"]
 
 
 def answer(query: ScatterQuery) -> dict[str, Any]:

@@ -1,5 +1,5 @@
-"""The query of /api/scatter read into the spheres to compute, with a message in the page's own words
-for every input that cannot be used.
+"""The query of /api/scatter read into the spheres to compute, with a message in the page's own
+words for every input that cannot be used.
 
 The API takes the page's address as it is (/?x=5&m=1.5+0.01i&nang=19 gives /api/scatter?x=5&...)
 and the parameters of each part on their own (m_real and m_imag, eps_real and eps_imag,
@@ -22,7 +22,7 @@ import dataclasses
 from typing import Callable, Mapping, Sequence
 
 from ._web_numbers import (HALF_TURN, MAX_ANGLES, MAX_NUMBER_CHARS, InputError, complex_parts,
-                           decimal, query_text, shown, step_angles, whole)
+                           decimal, query_text, shown, step_angles, two_digits, whole)
 
 __all__ = ["MAX_NUMBER_CHARS", "MAX_QUERY_BYTES", "InputError", "read_query", "step_angles",
            "SphereQuery", "ScatterQuery"]
@@ -160,23 +160,22 @@ def _size(f: _Fields) -> tuple[float | None, float | None, float | None]:
     return None, f.positive("radius"), f.positive("wavelength")
 
 
-def _parts(f: _Fields, prefix: str, gain: bool) -> tuple[float, float, str]:
+def _parts(f: _Fields, prefix: str, gain: bool) -> tuple[float, float]:
     """The parts of the sphere's index (prefix m) or dielectric constant (eps), from PREFIX or
-    PREFIX_real and PREFIX_imag (default 0); a negative imaginary part only with gain. The
-    imaginary part's text as typed is the third."""
+    PREFIX_real and PREFIX_imag (default 0); a negative imaginary part only with gain."""
     real_name, imag_name = f"{prefix}_real", f"{prefix}_imag"
     labels = (f.label(real_name), f.label(imag_name))
     if prefix in f.texts:
         if real_name in f.texts or imag_name in f.texts:
             raise InputError(f"{f.where}give {prefix} or {real_name} and {imag_name}, not both",
                              f.parameter(prefix))
-        real, imag = complex_parts(f.texts[prefix], labels, f.where + _WHAT[prefix],
-                                   f.parameter(prefix))
-        imag_text = repr(imag)
+        real, imag, imag_text = complex_parts(f.texts[prefix], labels, f.where + _WHAT[prefix],
+                                              f.parameter(prefix))
     else:
         if real_name not in f.texts:
             raise InputError(f"{labels[0]} is missing: give the sphere's refractive index m (such "
-                             "as 1.5+0.01i) or its dielectric constant eps", f.parameter(real_name))
+                             "as 1.5+0.01i) or its dielectric constant eps",
+                             f.parameter(real_name))
         real = f.number(real_name)
         imag = f.number(imag_name)
         imag_text = query_text(f.texts.get(imag_name, "0"))
@@ -187,7 +186,7 @@ def _parts(f: _Fields, prefix: str, gain: bool) -> tuple[float, float, str]:
                          f"gain (an absorbing sphere has {symbol} > 0): tick 'allow gain' for a "
                          "negative imaginary part (gain=true)",
                          f.parameter(prefix if prefix in f.texts else imag_name))
-    return real, imag, imag_text
+    return real, imag
 
 
 def _material(f: _Fields, gain: bool) -> tuple[complex | None, complex | None]:
@@ -197,15 +196,15 @@ def _material(f: _Fields, gain: bool) -> tuple[complex | None, complex | None]:
         raise InputError(f"{f.where}give the refractive index m or the dielectric constant eps, "
                          "not both", f.parameter("eps" if "eps" in f.texts else "eps_real"))
     if not given_eps:
-        real, imag, _ = _parts(f, "m", gain)
+        real, imag = _parts(f, "m", gain)
         if not real > 0:
             raise InputError(f"{f.label('m_real')} must be more than 0 (n = {real!r})",
                              f.parameter("m" if "m" in f.texts else "m_real"))
         return complex(real, imag), None
-    real, imag, _ = _parts(f, "eps", gain)
+    real, imag = _parts(f, "eps", gain)
     if imag == 0 and real <= 0:
-        raise InputError(f"{f.label('eps_real')} = {real!r} with ε″ = 0 gives a refractive index "
-                         "whose real part is 0: give ε′ > 0 or an ε″",
+        raise InputError(f"{f.label('eps_real')} = {real!r} with ε″ = 0 gives a refractive "
+                         "index whose real part is 0: give ε′ > 0 or an ε″",
                          f.parameter("eps" if "eps" in f.texts else "eps_real"))
     return None, complex(real, imag)
 
@@ -315,4 +314,18 @@ def read_query(items: Sequence[tuple[str, str]]) -> ScatterQuery:
         _sphere(_Fields(_also_texts(text, place), f"Compared sphere {place + 1}: ",
                         lambda name: "also"), medium, gain, angles)
         for place, text in enumerate(also, start=1))
+    _check_rows(1 + len(compared), angles)
     return ScatterQuery(sphere=sphere, also=compared)
+
+
+def _check_rows(spheres: int, angles: tuple) -> None:
+    """At most MAX_ANGLES table rows in one request, the compared spheres' counted with the
+    first's."""
+    nang, theta, _ = angles
+    count = 2 * nang - 1 if theta is None else len(theta)
+    if spheres > 1 and spheres * count > MAX_ANGLES:
+        raise InputError(f"{LABELS['step']}: {spheres} spheres at {count} angles are "
+                         f"{spheres * count} table rows: at most {MAX_ANGLES} are computed in one "
+                         "request (a step of at least "
+                         f"{two_digits(HALF_TURN / (MAX_ANGLES // spheres - 2), up=True)} "
+                         "degrees)", "also")

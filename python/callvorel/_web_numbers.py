@@ -99,8 +99,9 @@ def _split_complex(text: str) -> tuple[str, str] | None:
 
 
 def complex_parts(text: str, labels: tuple[str, str], what: str,
-                  parameter: str) -> tuple[float, float]:
-    """(real, imaginary) of a complex number in the link form, each part a decimal as typed.
+                  parameter: str) -> tuple[float, float, str]:
+    """(real, imaginary, the imaginary part's text) of a complex number in the link form, each
+    part a decimal as typed.
 
     `labels` are the page's fields of the two parts (which a part that is not a number names),
     `what` the number's name for a text of no complex form.
@@ -110,7 +111,16 @@ def complex_parts(text: str, labels: tuple[str, str], what: str,
     if parts is None:
         raise InputError(f"{what} = {shown(text)} is not a complex number: write it like "
                          "1.5+0.01i, 1.5 or (1.5,0.01)", parameter)
-    return (decimal(parts[0], labels[0], parameter), decimal(parts[1], labels[1], parameter))
+    return (decimal(parts[0], labels[0], parameter), decimal(parts[1], labels[1], parameter),
+            parts[1])
+
+
+def two_digits(value: float, up: bool) -> str:
+    """A positive value rounded up or down to 2 significant digits, as text: a bound that a
+    message can offer and the input then meets."""
+    scale = 10.0 ** (math.floor(math.log10(value)) - 1)
+    steps = math.ceil(value / scale) if up else math.floor(value / scale)
+    return f"{steps * scale:.2g}"
 
 
 def step_angles(step_text: str, label: str = "Step in degrees",

@@ -201,15 +201,28 @@ void defineSphere(py::module_& m) {
   array("s34", &callvorel::Scattering::s34, docs::kS34);
   array("pol", &callvorel::Scattering::pol, docs::kPol);
   sphere.def("__repr__", &sphereRepr);
-  // Every value at once, in the order of the fields of callvorel.Scattering.
+  // Every value at once, by the names of the fields of callvorel.Scattering.
   sphere.def("_fields", [](py::object self) {
     const Sphere& sphere = self.cast<const Sphere&>();
     const callvorel::Scattering& s = sphere.s;
-    return py::make_tuple(double(sphere.x), std::complex<double>(sphere.m), sphere.nang,
-                          double(s.qext), double(s.qsca), double(s.qabs), double(s.qbk),
-                          double(s.g), viewOf(s.theta, self), viewOf(s.s1, self),
-                          viewOf(s.s2, self), viewOf(s.s11, self), viewOf(s.s12, self),
-                          viewOf(s.s33, self), viewOf(s.s34, self), viewOf(s.pol, self));
+    py::dict r;
+    r["x"] = double(sphere.x);
+    r["m"] = std::complex<double>(sphere.m);
+    r["nang"] = sphere.nang;
+    r["qext"] = double(s.qext);
+    r["qsca"] = double(s.qsca);
+    r["qabs"] = double(s.qabs);
+    r["qbk"] = double(s.qbk);
+    r["g"] = double(s.g);
+    r["theta"] = viewOf(s.theta, self);
+    r["s1"] = viewOf(s.s1, self);
+    r["s2"] = viewOf(s.s2, self);
+    r["s11"] = viewOf(s.s11, self);
+    r["s12"] = viewOf(s.s12, self);
+    r["s33"] = viewOf(s.s33, self);
+    r["s34"] = viewOf(s.s34, self);
+    r["pol"] = viewOf(s.pol, self);
+    return r;
   });
 }
 
@@ -232,11 +245,27 @@ void defineBatch(py::module_& m) {
       .def_readonly("s34", &Batch::s34, docs::kS34)
       .def_readonly("pol", &Batch::pol, docs::kPol)
       .def("__len__", [](const Batch& b) { return b.x.shape(0); })
-      // Every value at once, in the order of the fields of callvorel.ScatteringBatch.
+      // Every value at once, by the names of the fields of callvorel.ScatteringBatch.
       .def("_fields",
            [](const Batch& b) {
-             return py::make_tuple(b.x, b.m, b.nang, b.qext, b.qsca, b.qabs, b.qbk, b.g, b.theta,
-                                   b.s1, b.s2, b.s11, b.s12, b.s33, b.s34, b.pol);
+             py::dict r;
+             r["x"] = b.x;
+             r["m"] = b.m;
+             r["nang"] = b.nang;
+             r["qext"] = b.qext;
+             r["qsca"] = b.qsca;
+             r["qabs"] = b.qabs;
+             r["qbk"] = b.qbk;
+             r["g"] = b.g;
+             r["theta"] = b.theta;
+             r["s1"] = b.s1;
+             r["s2"] = b.s2;
+             r["s11"] = b.s11;
+             r["s12"] = b.s12;
+             r["s33"] = b.s33;
+             r["s34"] = b.s34;
+             r["pol"] = b.pol;
+             return r;
            })
       .def("__repr__", [](const Batch& b) {
         return "ScatteringBatch(spheres=" + std::to_string(b.x.shape(0)) +
@@ -283,6 +312,9 @@ PYBIND11_MODULE(_core, m) {
   m.def("release_batch_resources", &callvorel::releaseBatchResources,
         py::call_guard<py::gil_scoped_release>(), docs::kReleaseBatchResources);
   m.def("default_threads", &callvorel::defaultThreadCount, docs::kDefaultThreads);
+  m.def("max_threads", &callvorel::maxThreadCount,
+        "max_threads() -> int\n\nThe most threads a batch may be asked for: 4 for each processor "
+        "the process may run on, and never fewer than 64.");
   m.def(
       "scattering_angles",
       [](long long nang) {

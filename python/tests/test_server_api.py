@@ -166,14 +166,15 @@ def test_dielectric_constant_through_the_api(client):
     ("x=5&m_real=1.5&medium=0", 400, "Refractive index of the medium must be more than 0"),
     ("x=5&m_real=1.5&m_imag=-0.01", 400, "Imaginary part k = -0.01 is negative, which describes "
                                          "a sphere with gain"),
-    ("x=5&m=1.5-0.01i", 400, "tick 'allow gain' for a negative imaginary part"),
+    ("x=5&m=1.5-0.01i", 400, "Imaginary part k = -0.01 is negative"),
+    ("x=5&m=1.5-i", 400, "tick 'allow gain' for a negative imaginary part"),
     ("x=5&m=1.5*2i", 400, "Refractive index m = '1.5*2i' is not a complex number"),
     ("x=5&m=1.5+abci", 400, "Imaginary part k = '+abc' is not a number"),
     ("x=5&eps=abc", 400, "Real part ε′ = 'abc' is not a number"),
     ("x=5&m=1.5&m_imag=1", 400, "give m or m_real and m_imag, not both"),
     ("x=5&m=", 400, "Refractive index m is empty"),
     ("x=5&m=0+1i", 400, "Real part n must be more than 0"),
-    ("x=5&eps=2-1i", 400, "Imaginary part ε″ = -1.0 is negative"),
+    ("x=5&eps=2-1i", 400, "Imaginary part ε″ = -1 is negative"),
     ("x=5&m=1.5&eps=2", 400, "not both"),
     ("x=5&eps_real=2&eps_imag=-1", 400, "Imaginary part ε″ = -1 is negative"),
     ("x=5&eps_real=-4", 400, "real part is 0"),
@@ -212,6 +213,8 @@ def test_dielectric_constant_through_the_api(client):
     ("x=5&m=1.5&also=x:3;x:4;m:2", 400, "Compared sphere 2: x is given twice"),
     ("x=5&m=1.5&also=x:140000;m:1.5", 400, "Compared sphere 2: Size parameter x: the series"),
     ("x=5&m=1.5" + "&also=x:1;m:2" * 6, 400, "at most 5 spheres are compared"),
+    ("x=5&m=1.5&nang=25000&also=x:1;m:2&also=x:2;m:2", 400,
+     "Step in degrees: 3 spheres at 49999 angles are 149997 table rows: at most 100000"),
     ("x=5&m_real=" + "1" * 5000, 414, "at most 4096"),
 ])
 def test_bad_input_is_answered_with_a_message(client, query, status, message):

@@ -179,7 +179,7 @@ def curves(browser, plot_id):
     return browser.find_elements(By.CSS_SELECTOR, f"#{plot_id} path.curve")
 
 
-def test_a_kept_sphere_is_compared_and_kept_in_the_address(server, browser):
+def test_a_kept_sphere_is_compared_and_kept_in_the_address(server, browser, downloads):
     browser.get(server.url + "/?x=5&m=1.5+0.01i&nang=19")
     wait_for(browser, lambda b: text_of(b, "qext"), "the sphere is computed")
     browser.find_element(By.ID, "keep").click()
@@ -188,7 +188,8 @@ def test_a_kept_sphere_is_compared_and_kept_in_the_address(server, browser):
     twelve, five = (callvorel.scatter(x, 1.5 + 0.01j, 19) for x in (12.0, 5.0))
     wait_for(browser, lambda b: text_of(b, "qext") == shown(twelve.qext), "x = 12 is computed")
     assert browser.current_url.endswith("/?x=12&m=1.5+0.01i&nang=19&also=x:5;m:1.5+0.01i")
-    compared = [td.text for td in browser.find_elements(By.CSS_SELECTOR, "#efficiencies td.compared")]
+    compared = [td.text for td in
+                browser.find_elements(By.CSS_SELECTOR, "#efficiencies td.compared")]
     assert compared == [shown(getattr(five, name)) for name in ("qext", "qsca", "qabs", "qbk", "g",
                                                                 "qpr")]
     assert len(curves(browser, "plot-s11")) == len(curves(browser, "plot-pol")) == 2
@@ -197,6 +198,15 @@ def test_a_kept_sphere_is_compared_and_kept_in_the_address(server, browser):
     browser.get(browser.current_url)
     wait_for(browser, lambda b: len(curves(b, "plot-pol")) == 2, "the address has both spheres")
     assert text_of(browser, "compared").startswith("2: x = 5, m = 1.5 + 0.01i")
+    # The CSV holds both spheres, every digit, a sphere column first.
+    browser.find_element(By.ID, "download").click()
+    name = downloads / "callvorel_x12_m1.5+0.01i.csv"
+    wait_for(browser, lambda b: name.exists(), "the CSV of both spheres is downloaded")
+    rows = list(csv.reader(name.open(newline="")))
+    assert rows[0][:3] == ["sphere", "theta_deg", "S11"]
+    values = np.array(rows[1:], dtype=np.float64)
+    assert np.array_equal(values[:, 0], [1.0] * 37 + [2.0] * 37)
+    assert np.array_equal(values[:, 2], np.concatenate([twelve.s11, five.s11]))
     browser.find_element(By.CSS_SELECTOR, "#compared button.remove").click()
     wait_for(browser, lambda b: len(curves(b, "plot-pol")) == 1, "the kept sphere is removed")
     assert "also" not in browser.current_url
@@ -239,13 +249,15 @@ def test_on_a_phone_the_results_come_first_and_the_plots_read_by_touch_and_keys(
           "y": box["top"] + box["height"] / 2}
     for kind, points in (("touchStart", [at]), ("touchEnd", [])):
         phone.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
-    wait_for(phone, lambda b: text_of(b, "readout-pol").startswith("θ = 90°, P = "), "the tap reads")
+    wait_for(phone, lambda b: text_of(b, "readout-pol").startswith("θ = 90°, P = "),
+             "the tap reads")
     assert text_of(phone, "readout-pol") == f"θ = 90°, P = {shown(sphere.pol[18])}"
 
     # The keys move the readout: Home to 0 degrees, where P is -0 and reads 0, then two steps.
     phone.execute_script("arguments[0].focus()", plot)
     ActionChains(phone).send_keys(Keys.HOME).perform()
-    assert math.copysign(1, sphere.pol[0]) < 0 and text_of(phone, "readout-pol") == "θ = 0°, P = 0"
+    assert math.copysign(1, sphere.pol[0]) < 0
+    assert text_of(phone, "readout-pol") == "θ = 0°, P = 0"
     ActionChains(phone).send_keys(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT).perform()
     assert text_of(phone, "readout-pol") == f"θ = 10°, P = {shown(sphere.pol[2])}"
     # No -0 anywhere the page shows numbers.

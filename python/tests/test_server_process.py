@@ -100,8 +100,10 @@ def test_malformed_and_oversized_requests_leave_it_alive(server):
     with socket.create_connection((server.host, server.port), timeout=10) as conn:
         conn.sendall(b"NOT HTTP AT ALL\r\n\r\n")
         assert conn.recv(4096).split(b"\r\n", 1)[0].split()[1] == b"400"
-    status, body = raw_get(server, "/api/scatter?x=" + "9" * 20000)
-    assert status.split()[1] in ("400", "414")
+    status, body = raw_get(server, "/api/scatter?x=" + "9" * 5000)
+    assert status.split()[1] == "414"
+    status, body = raw_get(server, "/api/scatter?x=" + "9" * 20000)  # beyond the 16 kB head
+    assert status.split()[1] == "431" and b"16384 bytes" in body
     assert httpx.get(server.url + "/api/scatter?x=5&m_real=1.5", timeout=10).status_code == 200
 
 

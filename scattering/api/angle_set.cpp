@@ -4,11 +4,11 @@
 #include <span>
 
 #include "callvorel/scatter64.hpp"
+#include "scattering/api/sphere_output.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
-#include "scattering/batch/inputs64.hpp"
+#include "scattering/batch/sphere_checks.hpp"
 #include "scattering/consumers/angle_count.hpp"
 #include "scattering/consumers/angle_values.hpp"
-#include "scattering/consumers/sphere_output.hpp"
 
 namespace callvorel {
 

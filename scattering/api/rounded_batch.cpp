@@ -22,9 +22,11 @@ struct Working {
   std::vector<double> s11, s12, s33, s34, pol;
 };
 
+// Sized, not cleared: the batch writes every value of a sphere it computes, and the values of a
+// sphere it did not compute are never read.
 template <class T, class U>
 void sizeFor(std::vector<T>& working, std::span<U> wanted, std::size_t size) {
-  working.assign(wanted.empty() ? 0 : size, T{});
+  working.resize(wanted.empty() ? 0 : size);
 }
 
 template <class T>

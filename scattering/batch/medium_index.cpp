@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "scattering/batch/number_text.hpp"
+#include "scattering/arith/number_text.hpp"
 
 namespace scattering {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "scattering/batch/number_text.hpp"
+#include "scattering/arith/number_text.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
 
 namespace scattering {

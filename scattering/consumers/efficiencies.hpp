@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "scattering/consumers/angular_tables.hpp"
-#include "scattering/series/series_loop.hpp"
+#include "scattering/consumers/efficiency_sums.hpp"
 
 namespace scattering {
 

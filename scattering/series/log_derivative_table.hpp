@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "scattering/arith/complex.hpp"
-#include "scattering/series/series_length.hpp"
+#include "scattering/series/program_series_length.hpp"
 #include "scattering/series/series_limits.hpp"
 
 namespace scattering {

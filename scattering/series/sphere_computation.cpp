@@ -9,6 +9,7 @@
 #include "scattering/consumers/angle_count.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/consumers/efficiencies.hpp"
+#include "scattering/series/fast_then_careful.hpp"
 #include "scattering/series/log_derivative.hpp"
 #include "scattering/series/series_loop.hpp"
 #include "scattering/simd/angular_path.hpp"
@@ -45,23 +46,17 @@ Efficiencies computeSphere(float x, Complex32 m, const SphereSize& size, CallSto
   const Complex64 mx = sizeTimesIndex(x, m);
   const std::int32_t nang = size.nang;
   const std::int32_t N = size.length.N;
-  if (size.length.hasSeries)
-    logDerivativeDownward<NaNOrder::Free>(mx, size.length.NSTART, storage.D.data());
-
-  // The series with the operands in any order, on the fastest path. A NaN met on the way stays in
-  // the sums it reaches, and every NaN of the recurrence reaches D_1 and with it a_1, so results
-  // that are all finite were computed without a NaN operand and have the bits of the careful
-  // form. Otherwise, and when the lane path cannot vouch for its bits (see angle_lanes.hpp), the
-  // case is redone in the careful form on the scalar path, which fixes the sign of every NaN.
   const SeriesInput in = {xd, md, N, storage.D.data(), N};
   SeriesSums<float> sums;
   const AmplitudeSums& amplitudes = storage.angular.sums;
-  const bool exact = runProgramSeries<NaNOrder::Free>(storage, in, nang, activeAngularPath(), sums);
-  if (!exact || !allFinite(amplitudes, nang, sums)) {
-    if (size.length.hasSeries)
-      logDerivativeDownward<NaNOrder::Ordered>(mx, size.length.NSTART, storage.D.data());
-    runProgramSeries<NaNOrder::Ordered>(storage, in, nang, AngularPath::Scalar, sums);
-  }
+  fastThenCareful(
+      [&](auto order, AngularPath path) {
+        constexpr NaNOrder O = decltype(order)::value;
+        if (size.length.hasSeries)
+          logDerivativeDownward<O>(mx, size.length.NSTART, storage.D.data());
+        return runProgramSeries<O>(storage, in, nang, path, sums);
+      },
+      [&] { return allFinite(amplitudes, nang, sums); });
   return normalise(amplitudes, xd, nang, sums);
 }
 

@@ -7,7 +7,7 @@
 #include "scattering/arith/complex.hpp"
 #include "scattering/consumers/efficiencies.hpp"
 #include "scattering/series/call_storage.hpp"
-#include "scattering/series/series_length.hpp"
+#include "scattering/series/program_series_length.hpp"
 
 namespace scattering {
 

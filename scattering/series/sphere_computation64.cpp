@@ -7,6 +7,7 @@
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/arith/nan_order.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
+#include "scattering/series/fast_then_careful.hpp"
 #include "scattering/series/log_derivative.hpp"
 #include "scattering/simd/angular_path.hpp"
 
@@ -39,6 +40,9 @@ bool allFinite(const SeriesSums<double>& s, const AngularTables& t, std::int32_t
   if (out != nullptr) {
     for (std::int32_t k = 0; k < N; ++k)
       if (!isFinite(out->a[k]) || !isFinite(out->b[k])) return false;
+    if (out->c != nullptr)
+      for (std::int32_t k = 0; k < N; ++k)
+        if (!isFinite(out->c[k]) || !isFinite(out->d[k])) return false;
   }
   return true;
 }
@@ -73,22 +77,22 @@ SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
                                const CoefficientOut* out) {
   const SizedTables t = sizeStorage(storage, size.length.NSTART, angles.layout, angles.mu);
   const Complex64 mx = timesReal<NaNOrder::Ordered>(m, x);
-  logDerivativeDownward<NaNOrder::Free>(mx, size.length.NSTART, t.D);
 
-  // As the program's computation: the free order on the fastest path first, and the careful
-  // order on the scalar path when a result is not finite or the lanes cannot vouch for their bits.
-  // psi_n(x) by its upward recurrence while n <= x, by the quotient of D_n(x) above.
+  // psi_n(x) by its upward recurrence while n <= x, by the quotient of D_n(x) above; D_n(x) does
+  // not depend on the order of the operands (a real recurrence of finite values).
   const std::int32_t N = size.length.N;
   const std::int32_t upwardEnd = psiUpwardEnd(x, N);
   realLogDerivativeDownward(x, size.length.NSTART, upwardEnd, t.Dx);
   const SeriesInput in = {x, m, N, t.D, upwardEnd, t.Dx};
   const std::int32_t count = angles.layout.count();
   SeriesSums<double> sums;
-  const bool exact = runFullSeries<NaNOrder::Free>(in, t, angles, activeAngularPath(), sums, out);
-  if (!exact || !allFinite(sums, t.angular, count, in.N, out)) {
-    logDerivativeDownward<NaNOrder::Ordered>(mx, size.length.NSTART, t.D);
-    runFullSeries<NaNOrder::Ordered>(in, t, angles, AngularPath::Scalar, sums, out);
-  }
+  fastThenCareful(
+      [&](auto order, AngularPath path) {
+        constexpr NaNOrder O = decltype(order)::value;
+        logDerivativeDownward<O>(mx, size.length.NSTART, t.D);
+        return runFullSeries<O>(in, t, angles, path, sums, out);
+      },
+      [&] { return allFinite(sums, t.angular, count, in.N, out); });
   return {normalise(sums, x), t.angular};
 }
 

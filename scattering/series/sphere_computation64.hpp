@@ -6,7 +6,7 @@
 
 #include "scattering/arith/complex.hpp"
 #include "scattering/consumers/angular_tables.hpp"
-#include "scattering/series/series_length64.hpp"
+#include "scattering/series/converged_series_length.hpp"
 #include "scattering/series/series_loop.hpp"
 #include "scattering/series/sized_storage.hpp"
 

@@ -107,6 +107,7 @@ Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
     exact = sweepCoefficients(storage.tables, l, s.size->length.N, angular);
   }
 
+  // The lanes were the fast form (fast_then_careful.hpp); the one-sphere computation is the retry.
   if (!exact || !allFinite(amplitudes, nang, sums)) return computeSphere(s.x, s.m, *s.size, one);
   return normalise(amplitudes, g.x.v[l], nang, sums);
 }

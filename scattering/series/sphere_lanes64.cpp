@@ -57,6 +57,7 @@ SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t
   sums.ext = lanes.ext.v[l];
   sums.abs = lanes.abs.v[l];
   sums.back = {lanes.backRe.v[l], lanes.backIm.v[l]};
+  // The lanes were the fast form (fast_then_careful.hpp); the one-sphere computation is the retry.
   if (!exact || !allFinite(sums, t.angular, angles.layout.count(), N, nullptr))
     return computeSphere64(s.x, s.m, *s.size, angles, one);
   return {normalise(sums, s.x), t.angular};

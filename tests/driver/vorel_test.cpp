@@ -13,7 +13,7 @@
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/reference_mie.hpp"
 #include "scattering/series/log_derivative.hpp"
-#include "scattering/series/series_length.hpp"
+#include "scattering/series/program_series_length.hpp"
 #include "support/test_support.hpp"
 
 namespace driver {

@@ -127,7 +127,7 @@ TEST(Scatter, LossyAndLosslessValuesHoldTogether) {
   EXPECT_EQ(r.s1[0], r.s2[0]);                      // S_1 = S_2 forward
   EXPECT_EQ(r.s1[4], -r.s2[4]);                     // S_1 = -S_2 backward
   EXPECT_EQ(r.pol[0], 0.0f);
-  // The table row at 45 degrees of the README's example: P = 0.01635.
+  // The table row at 45 degrees of the example session in docs/program.md: P = 0.01635.
   EXPECT_NEAR(r.pol[1], 0.01635f, 5e-6f);
 }
 

@@ -181,6 +181,7 @@ async function compute() {
   if (!reply.ok) {
     showStatus(answer.error || `the server answered ${reply.status}`, true, answer.parameter);
     showWarnings([]);
+    showCompared(null);
     $("results").classList.add("stale");
     return;
   }
@@ -269,13 +270,15 @@ function showSphereHeads(spheres) {
   });
 }
 
-// The list of kept spheres, each with its colour and a button that removes it.
+// The list of kept spheres, each with its colour and a button that removes it: named from the
+// answer, or as the address gives them when the answer refused one.
 function showCompared(also) {
   const list = $("compared");
   list.replaceChildren();
-  also.forEach((r, k) => {
+  state.compared.forEach((kept, k) => {
+    const name = also ? sphereName(also[k]) : kept.replace(/;/g, ", ").replace(/:/g, " = ");
     const item = document.createElement("li");
-    item.append(swatch(k + 1), `${k + 2}: ${sphereName(r)} `);
+    item.append(swatch(k + 1), `${k + 2}: ${name} `);
     const remove = document.createElement("button");
     remove.type = "button";
     remove.className = "remove";
@@ -432,10 +435,7 @@ function drawLegend(svg, count, box) {
 // ---- the value readout: pointer (mouse, pen, touch) and keyboard ------------------------------
 
 function readoutText(theta, series, options, j) {
-  const values = series.map((s, k) => {
-    const v = shown(s[j]);
-    return series.length > 1 ? `${k + 1}: ${v}` : v;
-  });
+  const values = series.map((s, k) => (series.length > 1 ? `${shown(s[j])} (${k + 1})` : shown(s[j])));
   return `θ = ${shown(theta[j])}°, ${options.name} = ${values.join(", ")}`;
 }
 

@@ -1,5 +1,7 @@
-// How many terms the binary64 series needs and where its downward recurrence of D_n starts: long
-// enough that the terms left out no longer move any efficiency or amplitude in binary64.
+// The converged rule of the series length, which the binary64 results follow: how many terms the
+// series needs and where its downward recurrence of D_n starts, long enough that the terms left
+// out no longer move any efficiency or amplitude in binary64. program_series_length.hpp has the
+// program's rule.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,7 @@ struct SeriesLength64 {
 
 // The lengths for a size parameter x > 0 and |m x| (NaN counts as 0), with M = max(N, ceil |m x|):
 //   N = ceil(x + 8 x^(1/3) + 3),  NSTART = M + 15 + 16 ceil(M^(1/3))
-// (series_length64.cpp gives the evidence).
+// (converged_series_length.cpp gives the evidence).
 SeriesLength64 seriesLength64(double x, double modulusMx);
 
 }  // namespace scattering

@@ -1,4 +1,4 @@
-#include "scattering/series/series_length.hpp"
+#include "scattering/series/program_series_length.hpp"
 
 #include <bit>
 #include <cmath>

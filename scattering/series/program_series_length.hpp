@@ -1,5 +1,6 @@
-// How many terms the series needs (N) and how far the downward recurrence of D_n runs (NMX and
-// the start NSTART above it).
+// The program's rule of the series length, which the binary32 results follow: how many terms the
+// series needs (N) and how far the downward recurrence of D_n runs (NMX and the start NSTART above
+// it). converged_series_length.hpp has the binary64 results' rule.
 #pragma once
 
 #include <cstdint>

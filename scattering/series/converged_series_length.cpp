@@ -1,4 +1,4 @@
-#include "scattering/series/series_length64.hpp"
+#include "scattering/series/converged_series_length.hpp"
 
 #include <cmath>
 
