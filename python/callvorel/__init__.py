@@ -35,7 +35,7 @@ Size distributions and lookup tables (each also with threads=, theta=, mu= and p
     table(x, m, nang=91, client=None, progress=True, *, threads=None, timeout=...)
                                             every pair (m[i], x[j]) on all cores, or on a Dask
                                             cluster -> Table (to_xarray() for an xarray.Dataset)
-    table(m=..., *, radius=..., wavelength=..., medium=..., length_unit=None)
+    table(..., radius=r, wavelength=lam, m=..., medium=..., length_unit=None)
                                             every pair (wavelength[i], radius[j]), the indices
                                             one or one per wavelength -> Table
     size_parameter(radius, wavelength, medium=1.0), relative_index(m, medium=1.0)

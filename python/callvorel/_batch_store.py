@@ -13,7 +13,7 @@ import numpy as np
 
 from . import _checks, _core, _double
 from ._results import ScatteringBatch
-from ._scatter import _single_index
+from ._precision import single_index
 from ._table_files import lazy
 from ._tables import results_into_store
 
@@ -29,7 +29,7 @@ def _spheres(x, m, medium, single):
     if m.ndim > 1 or m.size not in (1, x.size):
         raise ValueError("m must be one index or a 1-D array of one index per sphere")
     if single:
-        m = np.asarray(_single_index(m, medium), dtype=np.complex64)
+        m = np.asarray(single_index(m, medium), dtype=np.complex64)
     else:
         m = np.asarray(_double.relative_index(m, medium), dtype=np.complex128)
     return np.ascontiguousarray(x), np.ascontiguousarray(m.reshape(-1))

@@ -88,8 +88,19 @@ class _QueryLimit:
         await self.app(scope, receive, send)
 
 
-def _angle_count(query: Any) -> int:
-    return 2 * query.nang - 1 if query.theta is None else len(query.theta)
+def _angle_count(sphere: Any) -> int:
+    return 2 * sphere.nang - 1 if sphere.theta is None else len(sphere.theta)
+
+
+def _request_sizes(query: Any) -> list[tuple[float, int]]:
+    """(x, angle count) of each sphere of the request: the first and the compared ones."""
+    sizes = [(_size(query.sphere), _angle_count(query.sphere))]
+    for place, sphere in enumerate(query.also, start=2):
+        try:
+            sizes.append((_size(sphere), _angle_count(sphere)))
+        except InputError as error:
+            raise InputError(f"Compared sphere {place}: {error}", "also") from error
+    return sizes
 
 
 def create_app(static_dir: pathlib.Path = STATIC_DIR, budget: Budget | None = None) -> FastAPI:
@@ -133,14 +144,16 @@ def create_app(static_dir: pathlib.Path = STATIC_DIR, budget: Budget | None = No
         items = list(request.query_params.multi_items())
         try:
             query = read_query(items)
-            x = _size(query)
-            angles = _angle_count(query)
-            refusal = too_much_work(x, angles)
-            if refusal is not None:
-                return _error(422, refusal, "nang" if query.nang is not None else "theta")
+            sizes = _request_sizes(query)
+            for x, angles in sizes:
+                refusal = too_much_work(x, angles)
+                if refusal is not None:
+                    return _error(422, refusal,
+                                  "nang" if query.sphere.nang is not None else "theta")
             # The sphere is computed and written as JSON in a worker thread (the library
             # releases the interpreter lock while it computes), so the others go on meanwhile.
-            return await budget.run(request_work(x, angles)[1], answer_json, query, _HEADERS)
+            cost = sum(request_work(x, angles)[1] for x, angles in sizes)
+            return await budget.run(cost, answer_json, query, _HEADERS)
         except InputError as error:
             return _error(400, str(error), error.parameter)
         except Busy as error:
