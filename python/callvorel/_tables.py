@@ -276,6 +276,9 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
     precision, single = backend.name, backend is SINGLE
     x, m, axes = _spheres(x, m, radius, wavelength, medium, single)
     length_unit = _units.length_unit(length_unit)
+    if axes is None and length_unit is not None:
+        raise TypeError("length_unit names the unit of radius and wavelength: a table over x "
+                        "and m has no lengths")
     threads = _checks.threads_argument(threads)
     timeout = _timeout_argument(timeout)
     if single:
