@@ -110,8 +110,8 @@ AngleSet angleGrid(int nang);
 
 // Any angles in degrees, in any order and number (none is allowed): mu = cos(theta pi/180).
 // Every finite angle is taken, in [0, 180] or not, as the Python package and the web API take
-// them: -30 and 390 give the results of 30 to the rounding of their cosines. Throws std::invalid_argument
-// for an angle that is not finite, LimitError for more than kMaxAngles64.
+// them: -30 and 390 give the results of 30 to the rounding of their cosines. Throws
+// std::invalid_argument for an angle that is not finite, LimitError for more than kMaxAngles64.
 AngleSet anglesInDegrees(std::span<const double> theta);
 
 // Any cosines mu = cos theta in [-1, 1], in any order and number: theta = acos(mu) 180/pi.

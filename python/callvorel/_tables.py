@@ -276,6 +276,9 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
     precision, single = backend.name, backend is SINGLE
     x, m, axes = _spheres(x, m, radius, wavelength, medium, single)
     length_unit = _units.length_unit(length_unit)
+    if axes is None and length_unit is not None:
+        raise TypeError("length_unit names the unit of radius and wavelength: a table over x "
+                        "and m has no lengths")
     threads = _checks.threads_argument(threads)
     timeout = _timeout_argument(timeout)
     if single:
@@ -366,8 +369,12 @@ def _store_shape(axes, length_unit):
     over radius and wavelength with their axes and unit."""
     if axes is None:
         return ("m", "x"), {}, {}
-    coords = {"radius": ("radius", axes.radius), "wavelength": ("wavelength", axes.wavelength),
-              "medium": ("wavelength", axes.medium)}
+    unit = {} if length_unit is None else {"units": length_unit}
+    coords = {"radius": ("radius", axes.radius, {"long_name": "sphere radius", **unit}),
+              "wavelength": ("wavelength", axes.wavelength,
+                             {"long_name": "vacuum wavelength", **unit}),
+              "medium": ("wavelength", axes.medium,
+                         {"long_name": "real refractive index of the medium", "units": "1"})}
     attrs = {} if length_unit is None else {"length_unit": length_unit}
     return ("wavelength", "radius"), coords, attrs
 
