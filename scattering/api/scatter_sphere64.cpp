@@ -33,14 +33,7 @@ Coefficients64 coefficients64(double x, std::complex<double> m, bool gain) {
   scattering::SizedStorage storage;
   scattering::computeSphere64(x, scattering::toComplex64(m), size, {{0, false}, nullptr}, storage,
                               &out);
-  Coefficients64 c;
-  c.a.reserve(terms);
-  c.b.reserve(terms);
-  for (std::size_t k = 0; k < terms; ++k) {
-    c.a.emplace_back(a[k].re, a[k].im);
-    c.b.emplace_back(b[k].re, b[k].im);
-  }
-  return c;
+  return scattering::publicCoefficients(a, b);
 }
 
 }  // namespace callvorel

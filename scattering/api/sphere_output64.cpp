@@ -43,4 +43,16 @@ void storeSphere64(const SphereResult64& r, std::size_t count, const callvorel::
     storeAngle(out, first + j, Complex64{t.Are[j], t.Aim[j]}, Complex64{t.Bre[j], t.Bim[j]}, table);
 }
 
+callvorel::Coefficients64 publicCoefficients(const std::vector<Complex64>& a,
+                                             const std::vector<Complex64>& b) {
+  callvorel::Coefficients64 c;
+  c.a.reserve(a.size());
+  c.b.reserve(b.size());
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    c.a.emplace_back(a[k].re, a[k].im);
+    c.b.emplace_back(b[k].re, b[k].im);
+  }
+  return c;
+}
+
 }  // namespace scattering

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "callvorel/scatter64.hpp"
 #include "scattering/series/sphere_computation64.hpp"
@@ -18,5 +19,9 @@ callvorel::BatchOutput64 outputInto(callvorel::Scattering64& result);
 // skipped.
 void storeSphere64(const SphereResult64& r, std::size_t count, const callvorel::BatchOutput64& out,
                    std::size_t sphere);
+
+// The public coefficients from the series' a_n and b_n.
+callvorel::Coefficients64 publicCoefficients(const std::vector<Complex64>& a,
+                                             const std::vector<Complex64>& b);
 
 }  // namespace scattering
