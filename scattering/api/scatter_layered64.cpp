@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "callvorel/layered.hpp"
-#include "scattering/api/sphere_output64.hpp"
+#include "scattering/api/sphere_output.hpp"
+#include "scattering/arith/complex_conversion.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/batch/batch_run.hpp"
-#include "scattering/batch/inputs64.hpp"
 #include "scattering/batch/layered_checks.hpp"
+#include "scattering/batch/sphere_checks.hpp"
 #include "scattering/batch/sphere_cost.hpp"
 #include "scattering/batch/worker_pool.hpp"
 #include "scattering/series/layered_computation64.hpp"
@@ -65,7 +66,7 @@ Coefficients64 coefficientsLayered64(std::span<const double> x,
   const CoefficientOut out = {a.data(), b.data()};
   LayeredWork work;
   computeChecked(c, {{0, false}, nullptr}, work, &out);
-  return publicCoefficients(a, b);
+  return {publicValues(a), publicValues(b)};
 }
 
 void scatterManyLayered64Into(std::span<const double> x, std::span<const std::complex<double>> m,

@@ -10,11 +10,6 @@
 namespace scattering {
 namespace {
 
-std::string indexText(std::complex<double> m) {
-  return shortestText(m.real()) + (std::signbit(m.imag()) ? "" : "+") + shortestText(m.imag()) +
-         "i";
-}
-
 std::string layerName(std::size_t l) {
   return "layer " + std::to_string(l) + (l == 0 ? " (the core)" : "");
 }
