@@ -89,3 +89,17 @@ def expansion_from_coefficients64(a: np.ndarray, b: np.ndarray, highest: int) ->
 def matrix_from_expansion64(alpha1: np.ndarray, alpha2: np.ndarray, alpha3: np.ndarray,
                             alpha4: np.ndarray, beta1: np.ndarray, beta2: np.ndarray,
                             theta: np.ndarray) -> dict[str, np.ndarray]: ...
+MAX_LAYERS: int
+def scatter_layered64(x: np.ndarray, m: np.ndarray, nang: int, theta: np.ndarray | None,
+                      mu: np.ndarray | None, gain: bool) -> dict: ...
+def coefficients_layered64(x: np.ndarray, m: np.ndarray,
+                           gain: bool) -> tuple[np.ndarray, np.ndarray]: ...
+def scatter_many_layered64_into(x: ArrayLike, m: ArrayLike, nang: int, theta: np.ndarray | None,
+                                mu: np.ndarray | None, qext: np.ndarray | None,
+                                qsca: np.ndarray | None, qabs: np.ndarray | None,
+                                qbk: np.ndarray | None, g: np.ndarray | None,
+                                qpr: np.ndarray | None, s1: np.ndarray | None,
+                                s2: np.ndarray | None, s11: np.ndarray | None,
+                                s12: np.ndarray | None, s33: np.ndarray | None,
+                                s34: np.ndarray | None, pol: np.ndarray | None, threads: int,
+                                gain: bool) -> None: ...

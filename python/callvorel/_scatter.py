@@ -8,14 +8,14 @@ import os
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core, _double
+from . import _checks, _core, _double, _layered
 from ._precision import precision_of
-from ._results import Coefficients, Scattering, ScatteringBatch
+from ._results import Coefficients, Scattering, ScatteringBatch, from_double
 
 def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = None,
             mu: ArrayLike | None = None, precision: str = "double", gain: bool = False,
             medium: float = 1.0) -> Scattering:
-    """Scattering by one homogeneous sphere.
+    """Scattering by one homogeneous or layered sphere.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
     written n - ik is passed as its conjugate), and medium (default 1) the real index of the
@@ -23,11 +23,15 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
 
     Parameters
     ----------
-    x : float
+    x : float or sequence of float
         The size parameter 2*pi*a*n_medium/lambda (a the radius, lambda the vacuum wavelength).
-    m : complex
+        A sequence gives a layered sphere: the outer size parameter of each layer, core first,
+        strictly increasing (the last is the sphere's x); one element is the homogeneous sphere,
+        bit for bit. Layered spheres are computed in binary64 only.
+    m : complex or sequence of complex
         The sphere's refractive index n + ik, k >= 0 for an absorbing sphere (an index written
-        n - ik is passed as its conjugate); divided by `medium`.
+        n - ik is passed as its conjugate); divided by `medium`. For a layered sphere one index
+        per layer, core first.
     nang : int, optional
         The number of angles from 0 to 90 degrees inclusive (values below 2 count as 2); the
         results hold 2*nang-1 angles from 0 to 180 degrees. The default 91 gives 1-degree steps.
@@ -77,10 +81,19 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     array([610.0904   ,  28.35248  ,   3.847302 ,   5.5175934,  13.774258 ],
           dtype=float32)
     """
+    if _layered.is_layered(x):
+        _double_only(precision, "a layered sphere")
+        return from_double(Scattering, _layered.scatter(x, m, nang, theta, mu, gain, medium))
     backend = precision_of(precision, theta, mu)
     x = _checks.real(x, "x")
     m = _checks.complex_number(m, "m")
     return backend.scatter(x, m, nang, theta, mu, gain, medium)
+
+
+def _double_only(precision, what):
+    if precision != "double":
+        raise ValueError(f"{what} is computed in binary64 only: precision must be \"double\", "
+                         f"not {precision!r}")
 
 
 def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None = None, *,
@@ -144,6 +157,11 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     >>> b.qext.shape, b.s11.shape, b.s11.dtype
     ((3000,), (3000, 361), dtype('float64'))
     """
+    if np.ndim(x) == 2:
+        _double_only(precision, "a batch of layered spheres")
+        threads = _checks.threads_argument(threads)
+        values = _layered.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
+        return from_double(ScatteringBatch, values)
     backend = precision_of(precision, theta, mu)
     x = _checks.size_parameters(x)
     m = _checks.complexes(m, "m")
@@ -191,6 +209,9 @@ def coefficients(x: float, m: complex, *, gain: bool = False,
     >>> c.n[:3], c.a[0]
     (array([1, 2, 3]), (0.0348726970780272-0.1834573303973743j))
     """
+    if _layered.is_layered(x):
+        x, relative, a, b = _layered.coefficients(x, m, gain, medium)
+        return Coefficients(x=x, m=relative, n=np.arange(1, a.size + 1, dtype=np.int64), a=a, b=b)
     x = _checks.real(x, "x")
     m = _checks.complex_number(m, "m")
     a, b = _double.coefficients(x, m, gain, medium)

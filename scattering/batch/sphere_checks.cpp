@@ -39,11 +39,6 @@ void checkIndexCount(std::size_t indices, std::size_t spheres) {
                                 std::to_string(spheres) + ")");
 }
 
-std::string indexText(std::complex<double> m) {
-  return shortestText(m.real()) + (std::signbit(m.imag()) ? "" : "+") + shortestText(m.imag()) +
-         "i";
-}
-
 }  // namespace
 
 std::int32_t checkedNang(long long nang) {

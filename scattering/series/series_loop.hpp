@@ -28,6 +28,11 @@ struct SeriesInput {
   const Complex64* D;
   std::int32_t upwardEnd;
   const double* Dx = nullptr;
+  // When given (binary64 only), the logarithmic derivatives of the potentials just outside the
+  // sphere, n = 1 .. N at index n, in place of D_n/m (tm, for a_n) and m D_n (te, for b_n): the
+  // coefficient source of a layered sphere. D and m are then not read.
+  const Complex64* tm = nullptr;
+  const Complex64* te = nullptr;
 };
 
 // Where a_n and b_n go, n = 1 .. N at index n-1, when they are wanted; and, when c is not null,
@@ -115,11 +120,12 @@ bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>
 
     const Complex64 aPrev = a, bPrev = b;  // read from n = 2 on
     double absorbedA = 0.0, absorbedB = 0.0;
+    const bool layered = kFull && in.tm != nullptr;
+    const Complex64 ta = layered ? in.tm[k] : smithQuotient<O>(D[k], md);
+    const Complex64 tb = layered ? in.te[k] : times<O>(md, D[k]);
     Complex64 Da, Db;
-    a = series_detail::coefficient<O, kFull>(smithQuotient<O>(D[k], md), nOverX, psi, xi, psiPrev,
-                                             chiPrev, absorbedA, Da);
-    b = series_detail::coefficient<O, kFull>(times<O>(md, D[k]), nOverX, psi, xi, psiPrev, chiPrev,
-                                             absorbedB, Db);
+    a = series_detail::coefficient<O, kFull>(ta, nOverX, psi, xi, psiPrev, chiPrev, absorbedA, Da);
+    b = series_detail::coefficient<O, kFull>(tb, nOverX, psi, xi, psiPrev, chiPrev, absorbedB, Db);
     const double twoNPlus1 = 2.0 * n + 1.0;
 
     // Qsca sum: (2n+1)(|a_n|^2 + |b_n|^2).
