@@ -140,7 +140,8 @@ struct Scattering64 {
 //            calling thread alone; a count > 0 as given, within the same 32 angles per thread; 1
 //            the calling thread only. The series itself runs on the calling thread. The threads
 //            are the batch threads of scatter.hpp; a call made while a batch holds them runs on
-//            its calling thread alone.
+//            its calling thread alone. More than maxThreadCount() throws std::invalid_argument
+//            before any work.
 Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain = false,
                        unsigned threads = 0);
 
@@ -189,5 +190,26 @@ struct Coefficients64 {
   std::vector<std::complex<double>> a, b;
 };
 Coefficients64 coefficients64(double x, std::complex<double> m, bool gain = false);
+
+// The largest |Im(m x)| of fieldCoefficients64: psi_n(m x) grows as exp|Im(m x)| / 2, which leaves
+// the range of binary64 a little above 709.
+inline constexpr double kMaxInternalDecay64 = 700.0;
+
+// The coefficients of the scattered field, a and b as coefficients64 gives them (the same bits),
+// and those of the field inside the sphere, c[n-1] = c_n and d[n-1] = d_n for n = 1 .. N, the
+// field inside being sum E_n (c_n M_o1n - i d_n N_e1n) with the spherical Bessel functions
+// j_n(m k r) (a non-magnetic sphere, fields exp(-i omega t)):
+//   c_n = m (psi_n(x) xi_n'(x) - xi_n(x) psi_n'(x)) / (psi_n(mx) xi_n'(x) - m xi_n(x) psi_n'(mx)),
+//   d_n = m (psi_n(x) xi_n'(x) - xi_n(x) psi_n'(x)) / (m psi_n(mx) xi_n'(x) - xi_n(x) psi_n'(mx)),
+// so that c_n = d_n = 1 and a_n = b_n = 0 for m = 1. They are computed as c_n = -i m / (psi_n(mx)
+// Db) and d_n = -i / (psi_n(mx) Da), Da and Db the denominators of a_n and b_n, with psi_n(mx) of
+// complex argument by psi_n = psi_{n-1} / (D_n(mx) + n/(mx)) from psi_0 = sin(mx). The checks and
+// exceptions of coefficients64, and LimitError for |Im(m x)| > kMaxInternalDecay64. Accuracy
+// against a 40-digit calculation (tests/data/reference/field_reference.json: x = 0.5 to 25, m from
+// 0.75 to 2+i): within 6e-15 of the largest |c_n|, |d_n| of the sphere.
+struct FieldCoefficients64 {
+  std::vector<std::complex<double>> a, b, c, d;
+};
+FieldCoefficients64 fieldCoefficients64(double x, std::complex<double> m, bool gain = false);
 
 }  // namespace callvorel

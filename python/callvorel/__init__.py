@@ -3,8 +3,8 @@
 x is the size parameter 2*pi*a*n_medium/lambda; m = n + ik the sphere's refractive index with
 k >= 0 for an absorbing sphere (an index written n - ik is passed as its conjugate; a negative
 imaginary part raises ValueError unless gain=True), divided by medium (default 1); angles are
-the grid of nang angles from 0 to 90 degrees (2*nang-1 results from 0 to 180), or any theta in
-degrees or mu = cos(theta). Every result is binary64 (precision="double", the default), or the
+the grid of nang angles from 0 to 90 degrees (2*nang-1 results from 0 to 180), or any finite
+theta in degrees (in [0, 180] or not: the results at its cosine) or mu = cos(theta). Every result is binary64 (precision="double", the default), or the
 program's binary32 computation bit for bit (precision="single").
 
     scatter(x, m, nang=91, *, theta=None, mu=None, precision="double", gain=False, medium=1.0)
@@ -35,15 +35,27 @@ Size distributions and lookup tables (each also with threads=, theta=, mu= and p
     table(x, m, nang=91, client=None, progress=True, *, threads=None, timeout=...)
                                             every pair (m[i], x[j]) on all cores, or on a Dask
                                             cluster -> Table (to_xarray() for an xarray.Dataset)
+    table(..., radius=r, wavelength=lam, m=..., medium=..., length_unit=None)
+                                            every pair (wavelength[i], radius[j]), the indices
+                                            one or one per wavelength -> Table
     size_parameter(radius, wavelength, medium=1.0), relative_index(m, medium=1.0)
                                             x and m/medium in binary32, as the program forms them
     legendre_moments(x, m, nmom=None, *, medium=1.0)
                                             chi_0 .. chi_2N of the phase function, exact
 
-polydisperse and lognormal take arrays of wavelengths and indices (a spectrum) and moments=L;
-SizeAverage gives reff, veff, qpr, optical_coefficients(number_density= or volume_fraction=)
-(-> OpticalCoefficients) and to_xarray(); table(..., store=PATH) fills a Zarr store chunk by
-chunk and resumes it; Table.to_netcdf(path) writes a whole file or none.
+polydisperse and lognormal take arrays of wavelengths, indices and media (a spectrum, in a
+dispersive medium), moments=L and length_unit= ("um", ...: recorded as CF units); SizeAverage
+gives reff, veff, qpr, phase_per_sr, optical_coefficients(number_density= or volume_fraction=,
+unit="1/cm") (-> OpticalCoefficients) and to_xarray(); table(..., store=PATH) and
+scatter_many(..., store=PATH) fill a Zarr store chunk by chunk and resume it;
+Table.to_netcdf(path) writes a whole file or none.
+
+Refractive indices of materials from their publications (docs/materials.md):
+
+    materials.index(name, wavelength, unit="um"), materials.water(wavelength), ...
+                                            complex m = n + ik within each source's range
+    materials.names(), materials.describe(name)
+                                            the materials; source, range and uncertainty
 
 From the shell:
 

@@ -84,16 +84,16 @@ class _Single(Precision):
 
     def scatter(self, x, m, nang, theta, mu, gain, medium, threads=0):
         # The program's computation of one sphere runs on the calling thread.
-        m = _single_index(m, _checks.medium_index(medium))
+        m = single_index(m, _checks.medium_index(medium))
         return from_core(Scattering, _core.scatter(x, m, self.nang(nang)))
 
     def scatter_many(self, x, m, nang, theta, mu, gain, medium, threads):
         nang = self.nang(nang)
-        m = _single_index(m, _checks.medium_index(medium))
+        m = single_index(m, _checks.medium_index(medium))
         return from_core(ScatteringBatch, _core.scatter_many(x, m, nang, threads))
 
 
-def _single_index(m, medium):
+def single_index(m, medium):
     """m/medium as the program forms it (binary32), m itself for the medium 1."""
     if medium == 1.0:
         return m

@@ -3,6 +3,8 @@ their checks, in binary64 or in the program's binary32."""
 
 from __future__ import annotations
 
+import os
+
 import numpy as np
 from numpy.typing import ArrayLike
 
@@ -90,8 +92,9 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
 
 def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None = None, *,
                  theta: ArrayLike | None = None, mu: ArrayLike | None = None,
-                 precision: str = "double", gain: bool = False,
-                 medium: float = 1.0) -> ScatteringBatch:
+                 precision: str = "double", gain: bool = False, medium: float = 1.0,
+                 store: str | os.PathLike | None = None, store_chunk: int | None = None,
+                 progress: bool = True) -> ScatteringBatch:
     """Scattering by many spheres, across threads, each sphere bit for bit as scatter() gives it.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -111,12 +114,25 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
         on it. The interpreter lock is released while the spheres are computed.
     theta, mu, precision, gain, medium : optional
         As for scatter().
+    store : path, optional
+        A Zarr store (a folder) to write the results into chunk by chunk, for a batch larger
+        than memory, as table(..., store=) writes a table: run again with the same store and
+        only the chunks missing from it are computed. The store holds a grid of one row
+        (dimension batch) and a column per sphere (dimension sphere); it opens with
+        xarray.open_zarr(store).
+    store_chunk : int, optional
+        Spheres per chunk of the store, as for table. Fixed when the store is made.
+    progress : bool, optional
+        With a store: a progress bar on standard error, as for table.
 
     Returns
     -------
     ScatteringBatch
         qext, qsca, qabs, qbk, g, qpr as arrays of shape (n,); theta, mu (float64, shape (A,));
-        s1, s2 and s11, s12, s33, s34, pol of shape (n, A).
+        s1, s2 and s11, s12, s33, s34, pol of shape (n, A). With a store the results are dask
+        arrays read from its chunks when computed (np.asarray(b.qext), b.s11[i0:i1].compute()),
+        bit for bit the batch in memory, and s1 and s2 are None (the store holds the table's
+        results, not the amplitudes).
 
     Raises
     ------
@@ -139,6 +155,11 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     x = _checks.size_parameters(x)
     m = _checks.complexes(m, "m")
     threads = _checks.threads_argument(threads)
+    if store is not None:
+        from ._batch_store import scatter_many_into_store
+
+        return scatter_many_into_store(x, m, nang, threads, theta, mu, backend.name, gain, medium,
+                                       store, store_chunk, progress)
     return backend.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
 
 

@@ -28,7 +28,7 @@ DESCRIPTIONS = {
 _PART = {"real": "real", "imag": "imaginary"}
 
 
-def _lazy(values):
+def lazy(values):
     """A numpy array as it is; the zarr array of a store as a dask array read chunk by chunk,
     so that a Dataset of a store larger than memory writes to netCDF a chunk at a time."""
     if isinstance(values, np.ndarray) or not hasattr(values, "chunks"):
@@ -41,7 +41,7 @@ def _lazy(values):
 def _variables(name, dims, values):
     """The Dataset entries of one result: itself, or its real and imaginary parts."""
     long_name = DESCRIPTIONS.get(name, name)
-    values = _lazy(values)
+    values = lazy(values)
     if values.dtype.kind != "c":
         return {name: (dims, values, {"long_name": long_name, "units": "1"})}
     return {f"{name}_{part}": (dims, getattr(values, part),

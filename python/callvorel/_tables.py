@@ -292,12 +292,13 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         nang, theta, mu = _core.angles64(*angles64)
         cost = _costs64(x, m, angles64, bool(gain))
     described = _described(axes, length_unit)
-    if store is not None and axes is not None:
-        raise ValueError("a table over radius and wavelength is made in memory; store= takes "
-                         "a table over x and m")
     if store is not None:
-        return _table_into_store(x, m, theta, mu, nang, precision, angles64, bool(gain), client,
-                                 progress, threads, timeout, store, store_chunk, described)
+        shape = _store_shape(axes, length_unit)
+        arrays = results_into_store(x, m, theta, mu, nang, precision, angles64, bool(gain),
+                                    client, progress, threads, timeout, store, store_chunk,
+                                    shape)
+        return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **arrays,
+                     **described)
     a, columns = theta.size, x.shape[-1]
     dtype = np.float32 if single else np.float64
     results = {name: np.empty((m.size, columns), dtype) for name in PER_SPHERE}
@@ -360,15 +361,33 @@ def _described(axes, length_unit):
             "length_unit": length_unit}
 
 
-def _table_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, progress,
-                      threads, timeout, path, chunk, described):
-    """table(..., store=path): the missing chunks computed into the store, its Table returned."""
+def _store_shape(axes, length_unit):
+    """The store's dimensions, further coordinates and attributes of a table: over x and m, or
+    over radius and wavelength with their axes and unit."""
+    if axes is None:
+        return ("m", "x"), {}, {}
+    coords = {"radius": ("radius", axes.radius), "wavelength": ("wavelength", axes.wavelength),
+              "medium": ("wavelength", axes.medium)}
+    attrs = {} if length_unit is None else {"length_unit": length_unit}
+    return ("wavelength", "radius"), coords, attrs
+
+
+def results_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, progress,
+                       threads, timeout, path, chunk, shape):
+    """The grid of spheres (x, m) computed into the Zarr store at path, only the chunks missing
+    from it; the store's result arrays returned.
+
+    shape: (the grid's dimension names, further coordinates, further attributes), all part of
+    the store's identity. Everything else as table() takes it.
+    """
     from ._store import Layout, TableStore, default_chunk_length, fill_store
 
     single = precision == "single"
+    dims, coords, attrs = shape
     layout = Layout(per_sphere=PER_SPHERE64, dtype=np.float32 if single else np.float64,
-                    coords={"mu": ("theta", mu)}, attrs={"precision": precision},
-                    derived={"qpr": _qpr} if single else {})
+                    coords={"mu": ("theta", mu), **coords},
+                    attrs={"precision": precision, **attrs},
+                    derived={"qpr": _qpr} if single else {}, dims=dims)
     if chunk is None:
         chunk = default_chunk_length(theta.size, np.dtype(layout.dtype).itemsize)
     elif _checks.integer(chunk, "store_chunk") < 1:
@@ -391,8 +410,7 @@ def _table_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, 
         finally:
             if bar is not None:
                 bar.close()
-    return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **store.arrays(),
-                 **described)
+    return store.arrays()
 
 
 def _qpr(results):

@@ -312,6 +312,9 @@ PYBIND11_MODULE(_core, m) {
   m.def("release_batch_resources", &callvorel::releaseBatchResources,
         py::call_guard<py::gil_scoped_release>(), docs::kReleaseBatchResources);
   m.def("default_threads", &callvorel::defaultThreadCount, docs::kDefaultThreads);
+  m.def("max_threads", &callvorel::maxThreadCount,
+        "max_threads() -> int\n\nThe most threads a batch may be asked for: 4 for each processor "
+        "the process may run on, and never fewer than 64.");
   m.def(
       "scattering_angles",
       [](long long nang) {

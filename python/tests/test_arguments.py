@@ -30,6 +30,8 @@ _THREADED = ("scatter_many", "table", "polydisperse", "lognormal")
     (1001, None, callvorel.LimitError, "^nang = 1001 exceeds the largest angle count 1000$"),
     (10**30, None, callvorel.LimitError, f"^nang = {10**30} exceeds the largest angle count"),
     (3, 10**6, ValueError, "^threads = 1000000: give None or 0 for every hardware thread"),
+    (3, 65536, ValueError, "^threads = 65536: .* up to [0-9]+ \\(4 for each of the [0-9]+ proc"),
+    (3, callvorel._core.max_threads() + 1, ValueError, "processors this process may run on"),
     (3, 2**32, ValueError, "^threads = 4294967296: give None or 0"),
     (3, -1, ValueError, "^threads = -1: give None or 0"),
     (3, 1.5, TypeError, "^threads must be an integer, not float 1.5$"),

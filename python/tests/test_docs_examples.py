@@ -167,3 +167,4 @@ def test_units_examples(tmp_path, monkeypatch, capsys):
     assert found["mu"].unit == "1/cm"
     assert found["beads"].medium.shape == (61,)
     assert found["t"].qsca.shape == (61, 100) and dict(ds.sizes)["radius"] == 100
+    assert found["b"].s11.shape == (5000, 37) and (tmp_path / "batch.zarr").is_dir()

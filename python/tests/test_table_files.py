@@ -11,7 +11,8 @@ import numpy as np
 import pytest
 
 import callvorel
-from callvorel import _grid, _store, _tables
+from callvorel import _grid, _store
+from conftest import count_spheres
 
 xarray = pytest.importorskip("xarray")
 RESULTS = _grid.PER_SPHERE + _grid.PER_ANGLE
@@ -114,14 +115,6 @@ def test_store_holds_the_table_and_reopens_as_a_dataset(tmp_path, options):
                   {"precision": flipped, "theta": None, "m": M}):
         with pytest.raises(ValueError, match="another table"):
             callvorel.table(**{**options, **other}, store=tmp_path / "t.zarr")
-
-
-def count_spheres(monkeypatch):
-    computed = []
-    fill = _tables.fill_chunk
-    monkeypatch.setattr(_tables, "fill_chunk",
-                        lambda xc, *rest: (computed.append(xc.size), fill(xc, *rest))[1])
-    return computed
 
 
 # Five chunks computed, then the table waits in the sixth until it is killed: by then at least

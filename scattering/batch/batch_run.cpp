@@ -4,10 +4,12 @@
 #include <numeric>
 
 #include "scattering/batch/processor_set.hpp"
+#include "scattering/batch/thread_limit.hpp"
 
 namespace scattering {
 
 unsigned batchThreads(std::size_t spheres, unsigned threads, double totalCost) {
+  checkThreadCount(threads);
   std::size_t t = threads;
   if (t == 0) {
     t = availableProcessors();

@@ -12,13 +12,14 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "callvorel/scatter.hpp"
-#include "scattering/batch/library_limits.hpp"
+#include "scattering/arith/complex_conversion.hpp"
+#include "scattering/batch/sphere_checks.hpp"
 #include "scattering/batch/sphere_cost.hpp"
 #include "scattering/batch/worker_pool.hpp"
-#include "scattering/series/call_storage.hpp"
 #include "scattering/series/sphere_computation.hpp"
 #include "scattering/series/sphere_lanes.hpp"
 #include "scattering/simd/sphere_lane_path.hpp"
@@ -32,7 +33,8 @@ inline constexpr double kMinCostPerThread = 2.0e5;
 
 // The threads for spheres of `totalCost` in all: `threads` as asked, or for 0 the processors the
 // process may run on, with no more threads than the work is worth (a small batch runs on the
-// calling thread alone); at least 1 and at most one per sphere.
+// calling thread alone); at least 1 and at most one per sphere. std::invalid_argument for
+// threads beyond maxBatchThreads() (batch/thread_limit.hpp).
 unsigned batchThreads(std::size_t spheres, unsigned threads, double totalCost);
 
 // The sphere indices, costliest first (ties in index order): by the given costs, or by the work
@@ -95,59 +97,48 @@ BatchSchedule scheduleSpheres(std::span<const Size> sizes, const Cost& cost, uns
   return scheduleBatch(costs, {inLanes.get(), sizes.size()}, threads, lanes);
 }
 
-// A thread's working storage in a batch: that of one sphere, and that of a group.
-struct BatchStorage {
-  CallStorage one;
-  GroupStorage group;
-};
-
-// Uninitialised storage, as makeCallStorage; throws std::bad_alloc.
-inline std::unique_ptr<BatchStorage> makeBatchStorage() {
-  return std::make_unique_for_overwrite<BatchStorage>();
-}
-
-// The spheres of one unit of the plan, each handed to store(i, storage.one, e) in turn; kernel
-// the series lanes the plan was made for (nullptr when it has no groups).
-template <class Store>
-void computeUnit(const BatchPlan& plan, const BatchUnit& unit, std::span<const float> x,
-                 std::span<const std::complex<float>> m, std::span<const SphereSize> sizes,
-                 const SeriesLaneKernel* kernel, BatchStorage& storage, Store& store) {
-  if (!unit.inLanes) {
-    const std::size_t i = plan.spheres[unit.begin];
-    const Efficiencies e = computeSphere(x[i], toComplex32(indexOf(m, i)), sizes[i], storage.one);
-    store(i, static_cast<const CallStorage&>(storage.one), e);
-    return;
-  }
-  GroupMember members[kMaxSphereLanes];
-  for (std::int32_t l = 0; l < unit.count; ++l) {
-    const std::size_t i = plan.spheres[unit.begin + static_cast<std::size_t>(l)];
-    members[l] = {x[i], toComplex32(indexOf(m, i)), &sizes[i]};
-  }
-  const std::span<const GroupMember> group(members, static_cast<std::size_t>(unit.count));
-  runGroup(*kernel, group, storage.group);
-  for (std::int32_t l = 0; l < unit.count; ++l) {
-    const Efficiencies e = finishMember(group, l, storage.group, storage.one);
-    store(plan.spheres[unit.begin + static_cast<std::size_t>(l)],
-          static_cast<const CallStorage&>(storage.one), e);
-  }
-}
-
-// Computes every sphere (sizes within the limits) and hands each to store(i, storage, e) on the
-// thread that computed it, a unit of the plan at a time. When store throws, or `stop` asks for a
-// stop, no thread takes a further unit, and the first exception (or callvorel::BatchStopped) is
-// thrown once the units under way have ended; see runBatchWork.
-template <class Store>
-void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
-              std::span<const SphereSize> sizes, unsigned threads,
+// Computes every sphere (sizes within the limits) of one precision's computation `spheres` (see
+// batch_spheres.hpp: its types, a thread's working storage, the estimated work of a sphere, the
+// one-sphere computation, a group's run and each member's finish) and hands each to
+// store(i, storage.one, result) on the thread that computed it, a unit of the plan at a time.
+// When store throws, or `stop` asks for a stop, no thread takes a further unit, and the first
+// exception (or callvorel::BatchStopped) is thrown once the units under way have ended; see
+// runBatchWork.
+template <class Spheres, class Store>
+void runBatch(const Spheres& spheres, std::span<const typename Spheres::Real> x,
+              std::span<const std::complex<typename Spheres::Real>> m,
+              std::span<const typename Spheres::Size> sizes, unsigned threads,
               const callvorel::StopRequest& stop, Store store) {
   if (x.empty()) return;
+  using Storage = typename Spheres::Storage;
+  using Member = typename Spheres::Member;
   const SeriesLaneKernel* kernel = activeSphereLaneKernel();
-  const BatchSchedule schedule =
-      scheduleSpheres(sizes, sphereCost, threads, kernel != nullptr ? kernel->lanes : 0);
-  const auto work = [&](std::size_t k, BatchStorage& storage) {
-    computeUnit(schedule.plan, schedule.plan.units[k], x, m, sizes, kernel, storage, store);
+  const BatchSchedule schedule = scheduleSpheres(
+      sizes, [&](const typename Spheres::Size& size) { return spheres.cost(size); }, threads,
+      kernel != nullptr ? kernel->lanes : 0);
+  const BatchPlan& plan = schedule.plan;
+  const auto work = [&](std::size_t k, Storage& storage) {
+    const BatchUnit& unit = plan.units[k];
+    if (!unit.inLanes) {
+      const std::size_t i = plan.spheres[unit.begin];
+      const auto result = spheres.one(x[i], fromStdComplex(indexOf(m, i)), sizes[i], storage.one);
+      store(i, std::as_const(storage.one), result);
+      return;
+    }
+    Member members[kMaxSphereLanes];
+    for (std::int32_t l = 0; l < unit.count; ++l) {
+      const std::size_t i = plan.spheres[unit.begin + static_cast<std::size_t>(l)];
+      members[l] = {x[i], fromStdComplex(indexOf(m, i)), &sizes[i]};
+    }
+    const std::span<const Member> group(members, static_cast<std::size_t>(unit.count));
+    spheres.group(*kernel, group, storage.group);
+    for (std::int32_t l = 0; l < unit.count; ++l) {
+      const auto result = spheres.member(group, l, storage.group, storage.one);
+      store(plan.spheres[unit.begin + static_cast<std::size_t>(l)], std::as_const(storage.one),
+            result);
+    }
   };
-  runBatchOf<BatchStorage, makeBatchStorage>(schedule.order, schedule.threads, stop, work);
+  runBatchOf<Storage, Spheres::makeStorage>(schedule.order, schedule.threads, stop, work);
 }
 
 }  // namespace scattering

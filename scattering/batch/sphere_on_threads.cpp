@@ -10,6 +10,7 @@
 
 #include "scattering/batch/batch_run.hpp"
 #include "scattering/batch/sphere_cost.hpp"
+#include "scattering/batch/thread_limit.hpp"
 #include "scattering/batch/worker_pool.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/simd/angular_path.hpp"
@@ -106,6 +107,7 @@ std::vector<Piece> piecesOf(std::int32_t forward, unsigned threads) {
 }  // namespace
 
 unsigned sphereThreads(const SphereSize64& size, AngleLayout layout, unsigned threads) {
+  checkThreadCount(threads);
   const std::size_t pieces = static_cast<std::size_t>(layout.forward / kMinPieceAngles);
   if (pieces < 2) return 1;
   const double angular = sphereCost64(size, layout.forward) - sphereCost64(size, 0);

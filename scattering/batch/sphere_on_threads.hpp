@@ -18,6 +18,7 @@ inline constexpr std::int32_t kMinPieceAngles = 32;
 // The threads for the angles of one sphere of `size` at `layout`: `threads` as asked, or for 0
 // the processors the process may run on, no more than the angular work is worth (batchThreads)
 // and no more than pieces of kMinPieceAngles forward angles; 1 when the angles are not split.
+// Throws std::invalid_argument for more than maxBatchThreads() (thread_limit.hpp).
 unsigned sphereThreads(const SphereSize64& size, AngleLayout layout, unsigned threads);
 
 // The result of computeSphere64(x, m, size, angles, storage), bit for bit, its angles across
