@@ -134,7 +134,16 @@ struct Scattering64 {
 // gain ("callvorel takes m = n + ik with k >= 0 for an absorbing sphere, ... a sphere with gain
 // is computed only when the caller passes gain = true"); LimitError for a recurrence beyond
 // kMaxSeriesLength64; std::bad_alloc when the working storage cannot be had.
-Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain = false);
+//   threads  the threads of its angular sums, bit for bit the same result on any count: 0 (the
+//            default) the processors the process may run on where the angles are worth it (about
+//            0.1 ms of angular work per thread, at least 32 forward angles per thread), else the
+//            calling thread alone; a count > 0 as given, within the same 32 angles per thread; 1
+//            the calling thread only. The series itself runs on the calling thread. The threads
+//            are the batch threads of scatter.hpp; a call made while a batch holds them runs on
+//            its calling thread alone. More than maxThreadCount() throws std::invalid_argument
+//            before any work.
+Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain = false,
+                       unsigned threads = 0);
 
 // Caller-owned result arrays for scatterMany64Into: n = x.size() spheres, A =
 // angles.theta.size(). Per-sphere pointers hold n values; per-angle pointers hold n*A values,

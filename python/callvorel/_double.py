@@ -65,10 +65,10 @@ def relative_index(m, medium=1.0):
     return (m.real / medium) + 1j * (m.imag / medium)
 
 
-def scatter(x, m, nang, theta, mu, gain, medium):
+def scatter(x, m, nang, theta, mu, gain, medium, threads=0):
     """One sphere: a dict of the results (floats and arrays) with nang None for given angles."""
     x, m = float(x), complex(relative_index(m, medium))
-    values = _core.scatter64(x, m, *angle_arguments(nang, theta, mu), bool(gain))
+    values = _core.scatter64(x, m, *angle_arguments(nang, theta, mu), bool(gain), threads)
     values.update(x=x, m=m)
     return values
 

@@ -95,9 +95,11 @@ TEST_F(BatchRuntime, RepeatedCallsAndReleasesKeepTheBits) {
       expectWanted(batch(threads),
                    "round " + std::to_string(round) + ", threads " + std::to_string(threads));
     }
-    // The pool has grown to the largest count asked for, the caller being one of the threads.
-    EXPECT_EQ(scattering::poolThreadCount(),
-              std::max(6u, std::min(callvorel::defaultThreadCount(), 160u) - 1))
+    // The pool has grown to the largest count used, the caller being one of the threads: the 7
+    // asked for, and by default at most one per processor (fewer where the batch has fewer
+    // groups of spheres in lanes).
+    EXPECT_GE(scattering::poolThreadCount(), 6u) << round;
+    EXPECT_LE(scattering::poolThreadCount(), std::max(6u, callvorel::defaultThreadCount() - 1))
         << round;
     if (round == 1) callvorel::releaseBatchResources();
   }
