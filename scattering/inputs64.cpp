@@ -31,6 +31,12 @@ SphereSize64 checkedSphere64(double x, std::complex<double> m, bool gain,
                                 ": the size parameter must be finite and greater than 0");
   if (!std::isfinite(m.real()) || !std::isfinite(m.imag()))
     throw std::invalid_argument(where + "m = " + indexText(m) + " is not finite");
+  if (m.real() < 0.0 && !gain)
+    throw std::invalid_argument(
+        where + "m = " + indexText(m) +
+        " has a negative real part: callvorel takes m = n + ik with n >= 0 (a negative n, as "
+        "of a medium of negative index, gives a negative Qext); it is computed only when asked "
+        "for with gain=True");
   if (m.imag() < 0.0 && !gain)
     throw std::invalid_argument(
         where + "m = " + indexText(m) +

@@ -25,9 +25,10 @@
 //          down, chi_n(x) overflows (every result NaN).
 //   m      the sphere's complex refractive index relative to the medium, m = n + ik with k >= 0
 //          for an absorbing sphere (the fields vary as exp(-i omega t)). An index written n - ik
-//          (the other time convention) is passed as its conjugate. A negative imaginary part
-//          throws std::invalid_argument unless the caller passes gain = true, which computes the
-//          sphere with gain as asked (its Qabs is then negative).
+//          (the other time convention) is passed as its conjugate. A negative imaginary part,
+//          and a negative real part, throw std::invalid_argument unless the caller passes
+//          gain = true, which computes the sphere as asked (its Qabs, or its Qext, may then be
+//          negative).
 //   angles the scattering angles theta from the forward direction (0) to the backward one (180
 //          degrees): the program's grid of 2*nang-1 angles, or any list of angles in any order.
 //
@@ -127,8 +128,9 @@ struct Scattering64 {
 };
 
 // One sphere of size parameter x and relative index m at the given angles. Throws
-// std::invalid_argument for x not finite or not > 0, for m not finite, and for Im m < 0 without
-// gain ("callvorel takes m = n + ik with k >= 0 for an absorbing sphere, ..."); LimitError for a
+// std::invalid_argument for x not finite or not > 0, for m not finite, and for Im m < 0 or
+// Re m < 0 without gain ("callvorel takes m = n + ik with k >= 0 for an absorbing sphere, ...",
+// "... with n >= 0 ..."); LimitError for a
 // recurrence beyond kMaxSeriesLength64; std::bad_alloc when the working storage cannot be had.
 Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain = false);
 
