@@ -96,6 +96,21 @@ BatchSchedule scheduleSpheres(std::span<const Size> sizes, const Cost& cost, uns
   return scheduleBatch(costs, {inLanes.get(), sizes.size()}, threads, lanes);
 }
 
+// The work of a batch's units for runBatchOf: compute(k, storage) computes unit k of the plan,
+// spheres(k) says how many spheres it holds.
+template <class Compute>
+struct UnitWork {
+  const BatchPlan& plan;
+  Compute compute;
+  template <class Storage>
+  void operator()(std::size_t k, Storage& storage) const {
+    compute(k, storage);
+  }
+  std::size_t spheres(std::size_t k) const { return static_cast<std::size_t>(plan.units[k].count); }
+};
+template <class Compute>
+UnitWork(const BatchPlan&, Compute) -> UnitWork<Compute>;
+
 // A thread's working storage in a batch: that of one sphere, and that of a group.
 struct BatchStorage {
   CallStorage one;
@@ -145,9 +160,10 @@ void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
   const SeriesLaneKernel* kernel = seriesLaneKernel(activeAngularPath());
   const BatchSchedule schedule =
       scheduleSpheres(sizes, sphereCost, threads, kernel != nullptr ? kernel->lanes : 0);
-  const auto work = [&](std::size_t k, BatchStorage& storage) {
+  const auto compute = [&](std::size_t k, BatchStorage& storage) {
     computeUnit(schedule.plan, schedule.plan.units[k], x, m, sizes, kernel, storage, store);
   };
+  const UnitWork work{schedule.plan, compute};
   runBatchOf<BatchStorage, makeBatchStorage>(schedule.order, schedule.threads, stop, work);
 }
 

@@ -50,7 +50,7 @@ void scatterMany64Into(std::span<const double> x, std::span<const std::complex<d
       kernel != nullptr ? kernel->lanes : 0);
   const BatchPlan& plan = schedule.plan;
 
-  const auto work = [&](std::size_t k, BatchStorage64& storage) {
+  const auto compute = [&](std::size_t k, BatchStorage64& storage) {
     const BatchUnit& unit = plan.units[k];
     if (!unit.inLanes) {
       const std::size_t i = plan.spheres[unit.begin];
@@ -70,6 +70,7 @@ void scatterMany64Into(std::span<const double> x, std::span<const std::complex<d
       storeSphere64(finishMember(group, l, storage.group, chosen, storage.one), count, out,
                     plan.spheres[unit.begin + static_cast<std::size_t>(l)]);
   };
+  const UnitWork work{plan, compute};
   runBatchOf<BatchStorage64, makeBatchStorage64>(schedule.order, schedule.threads, stop, work);
 }
 

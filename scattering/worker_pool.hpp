@@ -37,6 +37,8 @@ struct BatchWork {
   // Computes `item` in `storage`; an exception stops the batch (see runBatchWork).
   void (*run)(const void* context, std::size_t item, void* storage);
   const void* context;
+  // The spheres of `item`, for the count that BatchStopped gives; null: one sphere per item.
+  std::size_t (*spheres)(const void* context, std::size_t item) = nullptr;
 };
 
 // How often the calling thread asks its stop request while a batch runs.
@@ -58,7 +60,8 @@ unsigned poolThreadCount();
 // next batch starts a new pool.
 void releasePool();
 
-// runBatchWork over a callable work(item, Storage&).
+// runBatchWork over a callable work(item, Storage&), with work.spheres(item) the spheres of an
+// item.
 template <class Storage, std::unique_ptr<Storage> (*Make)(), class Work>
 void runBatchOf(std::span<const std::size_t> order, unsigned threads,
                 const callvorel::StopRequest& stop, const Work& work) {
@@ -67,7 +70,10 @@ void runBatchOf(std::span<const std::size_t> order, unsigned threads,
                            (*static_cast<const Work*>(context))(item,
                                                                 *static_cast<Storage*>(storage));
                          },
-                         &work};
+                         &work,
+                         [](const void* context, std::size_t item) {
+                           return static_cast<const Work*>(context)->spheres(item);
+                         }};
   runBatchWork(erased, threads, stop);
 }
 

@@ -189,8 +189,12 @@ TEST_F(BatchRuntime, StopRequestEndsTheBatch) {
       onCaller = onCaller && std::this_thread::get_id() == caller;
       return ++asked == 2;
     };
-    EXPECT_THROW(callvorel::scatterManyInto(large.x, large.m, 91, out, threads, stop),
-                 callvorel::BatchStopped);
+    std::string message;
+    try {
+      callvorel::scatterManyInto(large.x, large.m, 91, out, threads, stop);
+    } catch (const callvorel::BatchStopped& e) {
+      message = e.what();
+    }
     EXPECT_EQ(asked, 2) << threads;
     EXPECT_TRUE(onCaller) << threads;
     std::size_t computed = 0;
@@ -201,6 +205,10 @@ TEST_F(BatchRuntime, StopRequestEndsTheBatch) {
     }
     EXPECT_GT(computed, 0u) << threads;
     EXPECT_LT(computed, qext.size()) << threads;
+    // The message counts spheres (those written, of all), not the batch's units of work.
+    EXPECT_EQ(message, "the batch was stopped on request: " + std::to_string(computed) + " of " +
+                           std::to_string(qext.size()) + " spheres were computed")
+        << threads;
   }
   // A std::stop_token from another thread; then the pool serves the next batch as before.
   std::stop_source source;
