@@ -14,6 +14,7 @@ from . import _checks, _core, _double
 from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
 from ._binary32 import relative_index
 from ._grid import PER_ANGLE, PER_SPHERE, PER_SPHERE64, fill_chunk, grid_spheres
+from ._memory import check_fits
 from ._scatter import precision_argument
 
 # A local table is filled in steps, each a call of the C++ batch on all cores into its part of
@@ -253,6 +254,8 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
         angles64 = None
         theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
         mu = _double.angles(nang)[2]
+        if store is None:
+            _check_table_memory(m.size, x.size, theta.size, 4)
         check_limits(x, m, nang)
         xs, ms = grid_spheres(x, m, 0, m.size * x.size)
         cost = sphere_cost(xs, ms, nang)
@@ -260,6 +263,8 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     else:
         angles64 = _double.angle_arguments(nang, theta, mu)
         nang, theta, mu = _core.angles64(*angles64)
+        if store is None:
+            _check_table_memory(m.size, x.size, theta.size, 8)
         cost = _costs64(x, m, angles64, bool(gain))
     if store is not None:
         return _table_into_store(x, m, theta, mu, nang, precision, angles64, bool(gain), client,
@@ -290,6 +295,13 @@ def table(x: ArrayLike, m: ArrayLike, nang: int = 91, client: Any = None,
     if single:
         results["qpr"] = _qpr(results)
     return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **results)
+
+
+def _check_table_memory(rows, columns, angles, value_bytes):
+    """MemoryError before any work for a table in memory larger than the memory available."""
+    check_fits(rows * columns * (len(PER_SPHERE64) + len(PER_ANGLE) * angles) * value_bytes,
+               f"a table of {rows} x {columns} spheres at {angles} angles (store= writes a "
+               "larger one chunk by chunk)")
 
 
 def _table_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, progress,
