@@ -13,6 +13,7 @@
 #include "scattering/complex.hpp"
 #include "scattering/complex_arith.hpp"
 #include "scattering/nan_order.hpp"
+#include "scattering/series/stop_point.hpp"
 
 namespace scattering {
 
@@ -101,6 +102,7 @@ bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>
   SeriesSums<Real> s;
 
   for (std::int32_t k = 1; k <= in.N; ++k) {
+    sphereStopPoint(k);
     const double n = static_cast<double>(k);
     const double f = 2.0 * n + -1.0;  // 2n - 1
     const double nOverX = n / xd;

@@ -134,6 +134,12 @@ struct Scattering64 {
 // recurrence beyond kMaxSeriesLength64; std::bad_alloc when the working storage cannot be had.
 Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain = false);
 
+// scatter64 with a stop request (see StopRequest), asked on the calling thread inside the
+// sphere's series (every 64 terms, at most every 20 ms): when it returns true the call throws
+// BatchStopped. The results of a call that is not stopped are those of scatter64, bit for bit.
+Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain,
+                       const StopRequest& stop);
+
 // Caller-owned result arrays for scatterMany64Into: n = x.size() spheres, A =
 // angles.theta.size(). Per-sphere pointers hold n values; per-angle pointers hold n*A values,
 // sphere-major (sphere i's angles at [i*A, (i+1)*A)). A null pointer: not stored. The arrays must

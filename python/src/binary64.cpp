@@ -63,10 +63,9 @@ py::dict scatter64(double x, Complex m, long long nang, const std::optional<Real
                    const std::optional<Reals>& mu, bool gain) {
   const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
   callvorel::Scattering64 s;
-  {
-    py::gil_scoped_release unlocked;
-    s = callvorel::scatter64(x, m, angles, gain);
-  }
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    s = callvorel::scatter64(x, m, angles, gain, stop);
+  });
   py::dict r;
   r["nang"] = angles.nang == 0 ? py::object(py::none()) : py::object(py::int_(angles.nang));
   r["qext"] = s.qext;
