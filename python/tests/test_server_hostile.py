@@ -82,6 +82,20 @@ def test_a_request_beyond_the_work_limit_is_refused_with_the_limit(server):
     assert reply.json()["parameter"] == "nang"
 
 
+def test_a_request_the_memory_cannot_hold_is_told_to_come_back(monkeypatch):
+    from fastapi.testclient import TestClient
+
+    from callvorel import _server
+
+    def no_memory(query):
+        raise MemoryError
+
+    monkeypatch.setattr(_server, "answer_json", no_memory)
+    reply = TestClient(_server.create_app()).get("/api/scatter", params=LIGHT)
+    assert reply.status_code == 503 and reply.headers["retry-after"] == "1"
+    assert "lacks the memory" in reply.json()["error"]
+
+
 def test_idle_and_slow_connections_are_timed_out(server):
     idle, slow = connect(server), connect(server)
     slow.sendall(b"GET /api/scatter?x=2&m_real=1.5 HTTP/1.1\r\nHost: x\r\n")  # never ends
