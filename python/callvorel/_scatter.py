@@ -75,8 +75,9 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     ------
     ValueError
         For an index with a negative imaginary or real part without gain ("callvorel takes
-        m = n + ik with k >= 0 ...", "... with n >= 0 ..."), for x not finite and > 0, an index that is not finite, an angle out
-        of range, both theta and mu, or an unknown precision ("double").
+        m = n + ik with k >= 0 ...", "... with n >= 0 ..."), for x not finite and > 0, an
+        index that is not finite, an angle out of range, both theta and mu, or an unknown
+        precision ("double").
     LimitError
         For a series longer than the library allows; with "single" also for nang above 1000.
     TypeError

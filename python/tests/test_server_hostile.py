@@ -162,7 +162,8 @@ def test_light_requests_stay_fast_beside_hostile_and_costly_clients(server):
     print(f"light p99 {p99:.3f} s, median {latencies[len(latencies) // 2]:.4f} s, max "
           f"{latencies[-1]:.3f} s; costly {sorted(costly_statuses)}; resident before "
           f"{baseline / 2**20:.0f} MiB")
-    assert p99 < 0.5, f"light requests: p99 {p99:.3f} s, median {latencies[len(latencies)//2]:.3f} s"
+    median = latencies[len(latencies) // 2]
+    assert p99 < 0.5, f"light requests: p99 {p99:.3f} s, median {median:.3f} s"
     assert costly_statuses and set(costly_statuses) <= {200, 503}, costly_statuses
     assert 200 in costly_statuses
     # Once the load is over the memory of the costly answers is given back.
