@@ -9,8 +9,9 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _checks, _core, _units
-from ._precision import precision_of
 from ._expansion import order_argument
+from ._memory import check_fits
+from ._precision import precision_of
 from ._size_average import SizeAverage, WeightedSums, check_optics, check_sizes, with_series
 from ._spectra import is_spectrum, over_spectrum
 
@@ -34,6 +35,9 @@ EDGE_SHARE = 1e-2
 EFFICIENCY_GROWTH = 4.0
 # No tail may need more than this many standard deviations.
 LARGEST_HALF_RANGE = 40.0
+# The float64 arrays of one node of the grid that an average holds at once (its position,
+# radius, weight, size parameter and those of the sums).
+BYTES_PER_POINT = 8 * 8
 # The refinement stops here, with a warning, if the averages have not settled to rtol.
 MOST_NODES = 2**18
 
@@ -235,6 +239,8 @@ def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, th
         raise ValueError(f"rtol must be positive, got {rtol}")
     if points is not None and (_checks.integer(points, "points") < 2):
         raise ValueError(f"points must be an integer of at least 2, got {points}")
+    if points is not None:
+        check_fits(int(points) * BYTES_PER_POINT, f"points = {points} of lognormal")
     backend = precision_of(precision, theta, mu)
     nang, precision = backend.nang(nang), backend.name
     threads = _checks.threads_argument(threads)

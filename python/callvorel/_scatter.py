@@ -47,8 +47,8 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
         its own series. "single": the program's computation, bit for bit: x and m rounded to
         binary32, binary32 results, the grid of nang <= 1000 angles only.
     gain : bool, optional
-        Accept a negative imaginary part of m: a sphere with gain ("double" only; "single"
-        takes any m as the program does).
+        Accept a negative imaginary part of m (a sphere with gain) or a negative real part
+        ("double" only; "single" takes any m as the program does).
     medium : float, optional
         The real index of the surrounding medium, which m is divided by (in binary64 for
         "double", by the program's binary32 quotient for "single"). Default 1.
@@ -67,10 +67,10 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     Raises
     ------
     ValueError
-        For an index with a negative imaginary part without gain ("callvorel takes m = n + ik
-        with k >= 0 ..."), for x not finite and > 0, an index that is not finite, an angle out
-        of range, both theta and mu, a thread count out of range, or an unknown precision
-        ("double").
+        For an index with a negative imaginary or real part without gain ("callvorel takes
+        m = n + ik with k >= 0 ...", "... with n >= 0 ..."), for x not finite and > 0, an
+        index that is not finite, an angle out of range, both theta and mu, a thread count out
+        of range, or an unknown precision ("double").
     LimitError
         For a series longer than the library allows; with "single" also for nang above 1000.
     TypeError
@@ -196,7 +196,7 @@ def coefficients(x: float, m: complex, *, gain: bool = False,
     m : complex
         The sphere's index n + ik, k >= 0 for an absorbing sphere, divided by `medium`.
     gain : bool, optional
-        Accept a negative imaginary part of m.
+        Accept a negative imaginary or real part of m.
     medium : float, optional
         The real index of the surrounding medium. Default 1.
 

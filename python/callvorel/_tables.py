@@ -14,6 +14,7 @@ from . import _checks, _core, _double, _units
 from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
 from ._binary32 import relative_index
 from ._grid import PER_ANGLE, PER_SPHERE, PER_SPHERE64, fill_chunk, grid_spheres
+from ._memory import check_fits
 from ._precision import SINGLE, precision_of
 from ._table_axes import radius_wavelength_spheres
 
@@ -286,6 +287,8 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         angles64 = None
         theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
         mu = _double.angles(nang)[2]
+        if store is None:
+            _check_table_memory(m.size, x.shape[-1], theta.size, 4)
         check_limits(x, m, nang)
         xs, ms = grid_spheres(x, m, 0, m.size * x.shape[-1])
         cost = sphere_cost(xs, ms, nang)
@@ -293,6 +296,8 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
     else:
         angles64 = _double.angle_arguments(nang, theta, mu)
         nang, theta, mu = _core.angles64(*angles64)
+        if store is None:
+            _check_table_memory(m.size, x.shape[-1], theta.size, 8)
         cost = _costs64(x, m, angles64, bool(gain))
     described = _described(axes, length_unit)
     if store is not None:
@@ -329,6 +334,13 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         results["qpr"] = _qpr(results)
     return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **results,
                  **described)
+
+
+def _check_table_memory(rows, columns, angles, value_bytes):
+    """MemoryError before any work for a table in memory larger than the memory available."""
+    check_fits(rows * columns * (len(PER_SPHERE64) + len(PER_ANGLE) * angles) * value_bytes,
+               f"a table of {rows} x {columns} spheres at {angles} angles (store= writes a "
+               "larger one chunk by chunk)")
 
 
 def _spheres(x, m, radius, wavelength, medium, single):

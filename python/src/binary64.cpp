@@ -107,10 +107,9 @@ py::dict scatter64(double x, Complex m, long long nang, const std::optional<Real
   const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
   const unsigned workers = threadsArgument(threads);
   callvorel::Scattering64 s;
-  {
-    py::gil_scoped_release unlocked;
-    s = callvorel::scatter64(x, m, angles, gain, workers);
-  }
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    s = callvorel::scatter64(x, m, angles, gain, stop, workers);
+  });
   return resultDict(angles, s);
 }
 

@@ -73,8 +73,11 @@ struct Batch {
 
 Sphere scatterOne(float x, Complex m, long long nang) {
   const int count = angleCountArgument(nang);
-  py::gil_scoped_release unlocked;
-  return Sphere{x, m, count, callvorel::scatter(x, m, count)};
+  Sphere sphere{x, m, count, {}};
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    sphere.s = callvorel::scatter(x, m, count, stop);
+  });
+  return sphere;
 }
 
 // The index of every sphere: m broadcast to n values.
