@@ -61,6 +61,13 @@ def _error(status: int, message: str, parameter: str | None = None) -> JSONRespo
     return JSONResponse(body, status_code=status, headers=_HEADERS)
 
 
+def _come_back(message: str) -> JSONResponse:
+    """503 with Retry-After: the request may succeed a moment later."""
+    response = _error(503, message)
+    response.headers["Retry-After"] = "1"
+    return response
+
+
 def static_files(folder: pathlib.Path) -> dict[str, tuple[bytes, str]]:
     """The page's files by name, read once: the regular files of `folder` (not links) whose
     suffix has a media type. A request names one of these keys and nothing else: no path from
@@ -88,8 +95,19 @@ class _QueryLimit:
         await self.app(scope, receive, send)
 
 
-def _angle_count(query: Any) -> int:
-    return 2 * query.nang - 1 if query.theta is None else len(query.theta)
+def _angle_count(sphere: Any) -> int:
+    return 2 * sphere.nang - 1 if sphere.theta is None else len(sphere.theta)
+
+
+def _request_sizes(query: Any) -> list[tuple[float, int]]:
+    """(x, angle count) of each sphere of the request: the first and the compared ones."""
+    sizes = [(_size(query.sphere), _angle_count(query.sphere))]
+    for place, sphere in enumerate(query.also, start=2):
+        try:
+            sizes.append((_size(sphere), _angle_count(sphere)))
+        except InputError as error:
+            raise InputError(f"Compared sphere {place}: {error}", "also") from error
+    return sizes
 
 
 def create_app(static_dir: pathlib.Path = STATIC_DIR, budget: Budget | None = None) -> FastAPI:
@@ -133,20 +151,23 @@ def create_app(static_dir: pathlib.Path = STATIC_DIR, budget: Budget | None = No
         items = list(request.query_params.multi_items())
         try:
             query = read_query(items)
-            x = _size(query)
-            angles = _angle_count(query)
-            refusal = too_much_work(x, angles)
-            if refusal is not None:
-                return _error(422, refusal, "nang" if query.nang is not None else "theta")
+            sizes = _request_sizes(query)
+            for x, angles in sizes:
+                refusal = too_much_work(x, angles)
+                if refusal is not None:
+                    return _error(422, refusal,
+                                  "nang" if query.sphere.nang is not None else "theta")
             # The sphere is computed and written as JSON in a worker thread (the library
             # releases the interpreter lock while it computes), so the others go on meanwhile.
-            return await budget.run(request_work(x, angles)[1], answer_json, query, _HEADERS)
+            cost = sum(request_work(x, angles)[1] for x, angles in sizes)
+            return await budget.run(cost, answer_json, query, _HEADERS)
         except InputError as error:
             return _error(400, str(error), error.parameter)
         except Busy as error:
-            response = _error(503, f"{error}: try again shortly")
-            response.headers["Retry-After"] = "1"
-            return response
+            return _come_back(f"{error}: try again shortly")
+        except MemoryError:
+            return _come_back("the server lacks the memory for this answer now: try again "
+                              "shortly, or ask for fewer angles")
 
     @app.exception_handler(HTTPException)
     async def http_error(request: Request, error: HTTPException) -> JSONResponse:

@@ -72,17 +72,20 @@ def test_a_long_sphere_does_not_hold_up_a_short_one(server):
         reply = httpx.get(server.url + "/api/scatter", params=params, timeout=120)
         ends[name] = (reply.status_code, time.monotonic())
 
-    # about 1 s of computing on a fast core (20 times the pause below) against well under a
-    # millisecond; a slow request that had not reached the server in the pause would only be
-    # answered later still
+    # The largest sphere one request may ask for (6999 angles of a series of about 140 000
+    # terms: just within the bound of term-angles), against quick ones asked one after the
+    # other until it is answered: whatever the machine's speed, quick ones are answered first.
     slow = threading.Thread(target=ask, args=("slow", {"x": "140000", "m_real": "1.05",
-                                                       "nang": "20000"}))
+                                                       "nang": "3500"}))
     slow.start()
-    time.sleep(0.05)
-    ask("quick", {"x": "2", "m_real": "1.5", "nang": "2"})
+    quick = 0
+    while slow.is_alive():
+        ask(f"quick {quick}", {"x": "2", "m_real": "1.5", "nang": "2"})
+        quick += 1
     slow.join()
-    assert ends["quick"][0] == ends["slow"][0] == 200
-    assert ends["quick"][1] < ends["slow"][1]
+    assert ends["slow"][0] == 200
+    assert all(ends[f"quick {k}"][0] == 200 for k in range(quick))
+    assert quick >= 1 and ends["quick 0"][1] < ends["slow"][1]
 
 
 @pytest.mark.parametrize("target", [

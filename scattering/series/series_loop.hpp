@@ -15,6 +15,7 @@
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/consumers/efficiency_sums.hpp"
 #include "scattering/series/sphere_source.hpp"
+#include "scattering/series/stop_point.hpp"
 
 namespace scattering {
 
@@ -42,6 +43,7 @@ bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>
   double sigma = -1.0;
 
   for (std::int32_t k = 1; k <= in.N; ++k) {
+    sphereStopPoint(k);
     const double n = static_cast<double>(k);
     const SphereTerm t = source.next(k);
     const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);

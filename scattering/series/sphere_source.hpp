@@ -25,6 +25,11 @@ struct SeriesInput {
   const Complex64* D;
   std::int32_t upwardEnd;
   const double* Dx = nullptr;
+  // When given (binary64 only), the logarithmic derivatives of the potentials just outside the
+  // sphere, n = 1 .. N at index n, in place of D_n/m (tm, for a_n) and m D_n (te, for b_n): the
+  // coefficient source of a layered sphere. D and m are then not read (nor asked for c_n, d_n).
+  const Complex64* tm = nullptr;
+  const Complex64* te = nullptr;
 };
 
 // The coefficients of term n. absorbedA, absorbedB: the shares Re a_n - |a_n|^2 and
@@ -108,10 +113,13 @@ class SphereSource {
 
     SphereTerm t;
     Complex64 Da, Db;
-    t.a = series_detail::coefficient<O, Full>(smithQuotient<O>(D[k], md), nOverX, psi, xi, psiPrev_,
-                                              chiPrev_, t.absorbedA, Da);
-    t.b = series_detail::coefficient<O, Full>(times<O>(md, D[k]), nOverX, psi, xi, psiPrev_,
-                                              chiPrev_, t.absorbedB, Db);
+    const bool layered = Full && in_.tm != nullptr;
+    const Complex64 ta = layered ? in_.tm[k] : smithQuotient<O>(D[k], md);
+    const Complex64 tb = layered ? in_.te[k] : times<O>(md, D[k]);
+    t.a = series_detail::coefficient<O, Full>(ta, nOverX, psi, xi, psiPrev_, chiPrev_, t.absorbedA,
+                                              Da);
+    t.b = series_detail::coefficient<O, Full>(tb, nOverX, psi, xi, psiPrev_, chiPrev_, t.absorbedB,
+                                              Db);
     if (internal_) {
       const Complex64 nOverMx = smithQuotient<O>(Complex64{n, 0.0}, mx_);
       psiMx_ =
