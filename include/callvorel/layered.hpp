@@ -38,6 +38,7 @@
 #include <complex>
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "callvorel/scatter64.hpp"
 
@@ -69,5 +70,34 @@ void scatterManyLayered64Into(std::span<const double> x, std::span<const std::co
                               std::size_t layers, const AngleSet& angles, const BatchOutput64& out,
                               unsigned threads = 0, bool gain = false,
                               const StopRequest& stop = {});
+
+// The absorption efficiency of each layer, core first: the power the layer absorbs over pi a^2
+// times the incident irradiance (a the outer radius), from the radial fluxes of the field
+// through its two surfaces; exactly 0 for a lossless layer, and summing to qabs to rounding (a
+// weakly absorbing layer under a strong flux keeps fewer digits: its value is a difference of
+// fluxes). The same checks as scatterLayered64. Formed from psi_n and xi_n of the layers'
+// complex arguments: where |Im m_l| x_l passes about 700 they leave binary64 and the result is
+// NaN or infinite, as for the field coefficients below.
+std::vector<double> layerAbsorption64(std::span<const double> x,
+                                      std::span<const std::complex<double>> m, bool gain = false);
+
+// The expansion coefficients of the field in every layer, normalised to the incident wave (see
+// the conventions of fieldCoefficients64 in scatter64.hpp): in layer l the field is
+//   sum_n E_n [ A^TE M^(1)_o1n + B^TE M^(3)_o1n - i (A^TM N^(1)_e1n + B^TM N^(3)_e1n) ]
+// with wavenumber m_l k, (1) the regular part j_n(m_l k r) and (3) the outgoing part
+// h_n^(1)(m_l k r): the Debye potentials' radial functions are A psi_n + B xi_n of m_l k r. In
+// the core B = 0 and A^TE = c_n, A^TM = d_n of a homogeneous sphere; outside A = 1, B^TE = -b_n,
+// B^TM = -a_n. Order n (1 .. N) and layer l at index (n-1)*layers + l; a and b as
+// coefficientsLayered64 gives them (to rounding: they come here from the functions' values).
+// Values that leave binary64 (|Im m_l| x_l above about 700, or a thin core far below the order)
+// are infinite, 0 or NaN.
+struct LayeredFieldCoefficients64 {
+  std::size_t layers = 0;
+  std::vector<std::complex<double>> a, b;
+  std::vector<std::complex<double>> teRegular, teOutgoing, tmRegular, tmOutgoing;
+};
+LayeredFieldCoefficients64 layeredFieldCoefficients64(std::span<const double> x,
+                                                      std::span<const std::complex<double>> m,
+                                                      bool gain = false);
 
 }  // namespace callvorel
