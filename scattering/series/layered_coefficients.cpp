@@ -32,10 +32,11 @@ struct Upward {
 
 // The state of a shell (layer l >= 1) in the upward pass.
 struct Shell {
-  Upward inner, outer;  // at z1 = m_l x_(l-1) and z2 = m_l x_l
-  Complex64 q;          // Q_n
-  Complex64 ratio;      // m_l / m_(l-1)
-  bool lossless;        // Im m_l == 0
+  Upward inner, outer;     // at z1 = m_l x_(l-1) and z2 = m_l x_l
+  Complex64 q;             // Q_n
+  Complex64 ratio;         // m_l / m_(l-1)
+  Complex64 inverseRatio;  // m_(l-1) / m_l
+  bool lossless;           // Im m_l == 0
   const Complex64* Dinner;
   const Complex64* Douter;
 };
@@ -47,20 +48,17 @@ Complex64 stepUp(Upward& u, double n) {
   return nz;
 }
 
-// H at the outer surface of a shell from h at its inner one.
-// t, the ratio of the outgoing to the regular part of U at the outer surface, in *transfer.
+// H at the outer surface of a shell from h at its inner one, with N1 = D_n(z1) - h and
+// M1 = D3_n(z1) - h, t = -Q_n N1/M1:
+//   H = (D_n(z2) + t D3_n(z2)) / (1 + t) = (M1 D_n(z2) - Q_n N1 D3_n(z2)) / (M1 - Q_n N1),
+// one quotient, and finite whether t is small (Q_n underflows in an opaque shell) or large.
+// With `transfer`, t itself there (the ratio of the outgoing to the regular part of U at z2).
 Complex64 across(const Shell& s, std::int32_t n, Complex64 h, bool realH, Complex64* transfer) {
-  const Complex64 t0 = quotient(minus(s.Dinner[n], h), minus(s.inner.d3, h));
-  const Complex64 t = product(Complex64{-s.q.re, -s.q.im}, t0);
-  if (transfer != nullptr) *transfer = t;
-  const Complex64 one = {1.0, 0.0};
-  Complex64 H;
-  if (modulus(t) <= 1.0) {
-    H = quotient(plus(s.Douter[n], product(t, s.outer.d3)), plus(one, t));
-  } else {
-    const Complex64 r = quotient(one, t);
-    H = quotient(plus(product(r, s.Douter[n]), s.outer.d3), plus(r, one));
-  }
+  const Complex64 N1 = minus(s.Dinner[n], h);
+  const Complex64 M1 = minus(s.inner.d3, h);
+  const Complex64 qN1 = product(s.q, N1);
+  if (transfer != nullptr) *transfer = negated(quotient(qN1, M1));
+  Complex64 H = quotient(minus(product(M1, s.Douter[n]), product(qN1, s.outer.d3)), minus(M1, qN1));
   if (realH && s.lossless) H.im = 0.0;
   return H;
 }
@@ -116,6 +114,7 @@ void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& le
     s.outer = {quotient(Complex64{1.0, 0.0}, z2), Complex64{0.0, 1.0}};
     s.q = startingQuotient(z1, z2);
     s.ratio = quotient(sphere.m[l], sphere.m[l - 1]);
+    s.inverseRatio = quotient(sphere.m[l - 1], sphere.m[l]);
     s.lossless = sphere.m[l].im == 0.0;
     lossless = lossless && s.lossless;
   }
@@ -135,15 +134,15 @@ void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& le
       // Q_n = Q_(n-1) [(D3_n(z1) + n/z1)/(D_n(z1) + n/z1)] [(D_n(z2) + n/z2)/(D3_n(z2) + n/z2)].
       const Complex64 n1 = stepUp(s.inner, nd);
       const Complex64 n2 = stepUp(s.outer, nd);
-      const Complex64 innerFactor = quotient(plus(s.inner.d3, n1), plus(s.Dinner[n], n1));
-      const Complex64 outerFactor = quotient(plus(s.Douter[n], n2), plus(s.outer.d3, n2));
-      s.q = product(s.q, product(innerFactor, outerFactor));
+      const Complex64 up = product(plus(s.inner.d3, n1), plus(s.Douter[n], n2));
+      const Complex64 down = product(plus(s.Dinner[n], n1), plus(s.outer.d3, n2));
+      s.q = product(s.q, quotient(up, down));
       realH = realH && s.lossless;
       ++layer;
       const std::size_t at = static_cast<std::size_t>(n) * L + layer;
       tm = across(s, n, product(s.ratio, tm), realH,
                   keepSurfaces ? storage.transferTM.data() + at : nullptr);
-      te = across(s, n, quotient(te, s.ratio), realH,
+      te = across(s, n, product(te, s.inverseRatio), realH,
                   keepSurfaces ? storage.transferTE.data() + at : nullptr);
       if (keepSurfaces) {
         keptTM[layer] = tm;
