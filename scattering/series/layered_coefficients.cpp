@@ -94,9 +94,11 @@ void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& le
     storage.transferTE.assign((static_cast<std::size_t>(N) + 1) * L, Complex64{0.0, 0.0});
   }
 
-  // D_n downward at every argument: the core's m_1 x_1, then z1 and z2 of each shell.
+  // D_n downward at every argument, side by side: the core's m_1 x_1, then z1 and z2 of each
+  // shell.
   Complex64* table = storage.D.data();
-  logDerivativeDownward<kOrder>(timesReal<kOrder>(sphere.m[0], sphere.x[0]), NSTART, table);
+  std::vector<Complex64> arguments = {timesReal<kOrder>(sphere.m[0], sphere.x[0])};
+  std::vector<Complex64*> tables = {table};
   const Complex64* core = table;
   std::vector<Shell> shells(L - 1);
   bool lossless = sphere.m[0].im == 0.0;
@@ -106,8 +108,8 @@ void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& le
     const Complex64 z2 = timesReal<kOrder>(sphere.m[l], sphere.x[l]);
     Complex64* inner = table + (2 * l - 1) * stride;
     Complex64* outer = table + 2 * l * stride;
-    logDerivativeDownward<kOrder>(z1, NSTART, inner);
-    logDerivativeDownward<kOrder>(z2, NSTART, outer);
+    arguments.insert(arguments.end(), {z1, z2});
+    tables.insert(tables.end(), {inner, outer});
     s.Dinner = inner;
     s.Douter = outer;
     s.inner = {quotient(Complex64{1.0, 0.0}, z1), Complex64{0.0, 1.0}};
@@ -118,6 +120,7 @@ void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& le
     s.lossless = sphere.m[l].im == 0.0;
     lossless = lossless && s.lossless;
   }
+  logDerivativesDownward(arguments, NSTART, tables);
   const Complex64 mL = sphere.m[L - 1];
 
   for (std::int32_t n = 1; n <= N; ++n) {
