@@ -50,9 +50,15 @@ Size distributions and lookup tables (each also with threads=, theta=, mu= and p
                                             x and m/medium in binary32, as the program forms them
     legendre_moments(x, m, nmom=None, *, medium=1.0)
                                             chi_0 .. chi_2N of the phase function, exact
+    expansion_coefficients(x, m, nmom=None, *, medium=1.0)
+                                            the six series alpha1 .. alpha4, beta1, beta2 of
+                                            the scattering matrix -> ExpansionCoefficients
+    mix(components, number_density, *, csca=None)
+                                            the series of a mixture of populations
+    delta_m(coefficients, L)                delta-M truncation to L orders -> (series, f)
 
 polydisperse and lognormal take arrays of wavelengths, indices and media (a spectrum, in a
-dispersive medium), moments=L and length_unit= ("um", ...: recorded as CF units); SizeAverage
+dispersive medium), moments=L, expansion=L and length_unit= ("um", ...: recorded as CF units); SizeAverage
 gives reff, veff, qpr, phase_per_sr, optical_coefficients(number_density= or volume_fraction=,
 unit="1/cm") (-> OpticalCoefficients) and to_xarray(); table(..., store=PATH) and
 scatter_many(..., store=PATH) fill a Zarr store chunk by chunk and resume it;
@@ -88,6 +94,7 @@ from typing import Any
 
 from ._core import MAX_ANGLE_COUNT, MAX_SERIES_LENGTH, LimitError, __version__
 from ._binary32 import relative_index, size_parameter
+from ._expansion import ExpansionCoefficients, delta_m, expansion_coefficients, mix
 from ._lognormal import ConvergenceWarning, lognormal
 from ._moments import legendre_moments
 from ._report import AmplitudeCase, ReportCase, read_amplitudes, read_report
@@ -160,6 +167,10 @@ __all__ = [
     "SizeAverage",
     "OpticalCoefficients",
     "legendre_moments",
+    "expansion_coefficients",
+    "ExpansionCoefficients",
+    "mix",
+    "delta_m",
     "ConvergenceWarning",
     "table",
     "Table",

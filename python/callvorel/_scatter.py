@@ -14,7 +14,7 @@ from ._results import Coefficients, Scattering, ScatteringBatch, from_double
 
 def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = None,
             mu: ArrayLike | None = None, precision: str = "double", gain: bool = False,
-            medium: float = 1.0) -> Scattering:
+            medium: float = 1.0, threads: int | None = None) -> Scattering:
     """Scattering by one homogeneous or layered sphere.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -47,11 +47,16 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
         its own series. "single": the program's computation, bit for bit: x and m rounded to
         binary32, binary32 results, the grid of nang <= 1000 angles only.
     gain : bool, optional
-        Accept a negative imaginary part of m: a sphere with gain ("double" only; "single"
-        takes any m as the program does).
+        Accept a negative imaginary part of m (a sphere with gain) or a negative real part
+        ("double" only; "single" takes any m as the program does).
     medium : float, optional
         The real index of the surrounding medium, which m is divided by (in binary64 for
         "double", by the program's binary32 quotient for "single"). Default 1.
+    threads : int or None, optional
+        The threads of the angular sums ("double"; "single" runs on the calling thread): None
+        or 0 the processors the process may run on where the angles are worth it (a large
+        sphere at many angles), else the calling thread; 1 the calling thread only. The results
+        do not depend on it.
 
     Returns
     -------
@@ -62,13 +67,14 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     Raises
     ------
     ValueError
-        For an index with a negative imaginary part without gain ("callvorel takes m = n + ik
-        with k >= 0 ..."), for x not finite and > 0, an index that is not finite, an angle out
-        of range, both theta and mu, or an unknown precision ("double").
+        For an index with a negative imaginary or real part without gain ("callvorel takes
+        m = n + ik with k >= 0 ...", "... with n >= 0 ..."), for x not finite and > 0, an
+        index that is not finite, an angle out of range, both theta and mu, a thread count out
+        of range, or an unknown precision ("double").
     LimitError
         For a series longer than the library allows; with "single" also for nang above 1000.
     TypeError
-        For an x or m that is not a number, or a nang that is not an integer.
+        For an x or m that is not a number, or a nang or threads that is not an integer.
 
     Examples
     --------
@@ -87,7 +93,8 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     backend = precision_of(precision, theta, mu)
     x = _checks.real(x, "x")
     m = _checks.complex_number(m, "m")
-    return backend.scatter(x, m, nang, theta, mu, gain, medium)
+    threads = _checks.threads_argument(threads)
+    return backend.scatter(x, m, nang, theta, mu, gain, medium, threads)
 
 
 def _double_only(precision, what):
@@ -189,7 +196,7 @@ def coefficients(x: float, m: complex, *, gain: bool = False,
     m : complex
         The sphere's index n + ik, k >= 0 for an absorbing sphere, divided by `medium`.
     gain : bool, optional
-        Accept a negative imaginary part of m.
+        Accept a negative imaginary or real part of m.
     medium : float, optional
         The real index of the surrounding medium. Default 1.
 

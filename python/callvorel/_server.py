@@ -61,6 +61,13 @@ def _error(status: int, message: str, parameter: str | None = None) -> JSONRespo
     return JSONResponse(body, status_code=status, headers=_HEADERS)
 
 
+def _come_back(message: str) -> JSONResponse:
+    """503 with Retry-After: the request may succeed a moment later."""
+    response = _error(503, message)
+    response.headers["Retry-After"] = "1"
+    return response
+
+
 def static_files(folder: pathlib.Path) -> dict[str, tuple[bytes, str]]:
     """The page's files by name, read once: the regular files of `folder` (not links) whose
     suffix has a media type. A request names one of these keys and nothing else: no path from
@@ -157,9 +164,10 @@ def create_app(static_dir: pathlib.Path = STATIC_DIR, budget: Budget | None = No
         except InputError as error:
             return _error(400, str(error), error.parameter)
         except Busy as error:
-            response = _error(503, f"{error}: try again shortly")
-            response.headers["Retry-After"] = "1"
-            return response
+            return _come_back(f"{error}: try again shortly")
+        except MemoryError:
+            return _come_back("the server lacks the memory for this answer now: try again "
+                              "shortly, or ask for fewer angles")
 
     @app.exception_handler(HTTPException)
     async def http_error(request: Request, error: HTTPException) -> JSONResponse:

@@ -104,13 +104,13 @@ py::dict resultDict(const callvorel::AngleSet& angles, const callvorel::Scatteri
 
 // One sphere as a dict of its results.
 py::dict scatter64(double x, Complex m, long long nang, const std::optional<Reals>& theta,
-                   const std::optional<Reals>& mu, bool gain) {
+                   const std::optional<Reals>& mu, bool gain, long long threads) {
   const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
+  const unsigned workers = threadsArgument(threads);
   callvorel::Scattering64 s;
-  {
-    py::gil_scoped_release unlocked;
-    s = callvorel::scatter64(x, m, angles, gain);
-  }
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    s = callvorel::scatter64(x, m, angles, gain, stop, workers);
+  });
   return resultDict(angles, s);
 }
 
@@ -253,13 +253,15 @@ py::tuple coefficients64(double x, Complex m, bool gain) {
 
 void defineBinary64(py::module_& module) {
   module.def("scatter64", &scatter64, py::arg("x"), py::arg("m"), py::arg("nang"), py::arg("theta"),
-             py::arg("mu"), py::arg("gain"),
-             R"(scatter64(x, m, nang, theta, mu, gain) -> dict
+             py::arg("mu"), py::arg("gain"), py::arg("threads"),
+             R"(scatter64(x, m, nang, theta, mu, gain, threads) -> dict
 
 One sphere in binary64 at the grid of nang, or at theta (degrees) or mu (cosines) when one of
 them is given: a dict of qext, qsca, qabs, qbk, g, qpr (floats), nang (None for given angles),
 theta, mu (float64), s1, s2 (complex128) and s11, s12, s33, s34, pol (float64). ValueError for
-an index with a negative imaginary part unless gain, and for inputs out of range.)");
+an index with a negative imaginary part unless gain, and for inputs out of range. threads: those
+of the angular sums, 0 for the processors the process may run on where the angles are worth it;
+the results do not depend on it.)");
   module.def("angles64", &angles64, py::arg("nang"), py::arg("theta"), py::arg("mu"),
              R"(angles64(nang, theta, mu) -> (nang or None, theta, mu)
 

@@ -20,6 +20,7 @@
 #include "arguments.hpp"
 #include "batch_into.hpp"
 #include "binary64.hpp"
+#include "expansion64.hpp"
 #include "docstrings.hpp"
 #include "signal_stop.hpp"
 
@@ -72,8 +73,11 @@ struct Batch {
 
 Sphere scatterOne(float x, Complex m, long long nang) {
   const int count = angleCountArgument(nang);
-  py::gil_scoped_release unlocked;
-  return Sphere{x, m, count, callvorel::scatter(x, m, count)};
+  Sphere sphere{x, m, count, {}};
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    sphere.s = callvorel::scatter(x, m, count, stop);
+  });
+  return sphere;
 }
 
 // The index of every sphere: m broadcast to n values.
@@ -301,6 +305,7 @@ PYBIND11_MODULE(_core, m) {
   defineBatch(m);
   defineBatchInto(m);
   defineBinary64(m);
+  defineExpansion64(m);
 
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);
   m.def("scatter_many", &scatterMany, py::arg("x"), py::arg("m"), py::arg("nang") = 91,

@@ -1,5 +1,6 @@
-// The library's binary64 one-sphere functions: scatter64 and coefficients64. Each sets the
-// computation's arithmetic before anything else, the checks included.
+// The library's binary64 one-sphere functions: scatter64 (its angles across threads where they
+// are worth it) and coefficients64. Each sets the computation's arithmetic before anything else,
+// the checks included.
 #include "callvorel/scatter64.hpp"
 
 #include <cmath>
@@ -12,19 +13,21 @@
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/arith/number_text.hpp"
 #include "scattering/batch/sphere_checks.hpp"
+#include "scattering/batch/sphere_on_threads.hpp"
 #include "scattering/series/sized_storage.hpp"
 #include "scattering/series/sphere_computation64.hpp"
 
 namespace callvorel {
 
-Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain) {
+Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain,
+                       unsigned threads) {
   const scattering::ScopedIeeeArithmetic arithmetic;
   const scattering::SphereSize64 size = scattering::checkedSphere64(x, m, gain);
   const scattering::SeriesAngles chosen = scattering::seriesAnglesOf(angles);
   Scattering64 s = scattering::sizedResult64(angles);
   scattering::SizedStorage storage;
-  const scattering::SphereResult64 r =
-      scattering::computeSphere64(x, scattering::toComplex64(m), size, chosen, storage);
+  const scattering::SphereResult64 r = scattering::computeSphereOnThreads(
+      x, scattering::toComplex64(m), size, chosen, storage, threads);
   scattering::storeSphere64(r, angles.theta.size(), scattering::outputInto(s), 0);
   return s;
 }

@@ -31,11 +31,12 @@ namespace scattering {
 // wake a thread and wait for it.
 inline constexpr double kMinCostPerThread = 2.0e5;
 
-// The threads for spheres of `totalCost` in all: `threads` as asked, or for 0 the processors the
-// process may run on, with no more threads than the work is worth (a small batch runs on the
-// calling thread alone); at least 1 and at most one per sphere. std::invalid_argument for
+// The threads for `items` items of work (spheres, units of a plan, pieces of a sphere's angles) of
+// `totalCost` in all: `threads` as asked, or for 0 the processors the process may run on, with no
+// more threads than the work is worth (a small batch runs on the calling thread alone); at least 1
+// and at most one per item. std::invalid_argument for
 // threads beyond maxBatchThreads() (batch/thread_limit.hpp).
-unsigned batchThreads(std::size_t spheres, unsigned threads, double totalCost);
+unsigned batchThreads(std::size_t items, unsigned threads, double totalCost);
 
 // The sphere indices, costliest first (ties in index order): by the given costs, or by the work
 // of the program's series and angles (sphere_cost.hpp).
@@ -64,11 +65,14 @@ BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t groupSize);
 BatchPlan planUnits(std::span<const std::size_t> order, std::span<const bool> inLanes,
                     std::int32_t groupSize);
 
-// The size of the groups of `spheres` spheres on `workers` threads for a kernel of `lanes` lanes
-// (0: none): the lanes, fewer where on more than one thread the batch would otherwise give a thread
-// fewer than kUnitsPerThread units to share out, at least 1.
-inline constexpr std::size_t kUnitsPerThread = 4;
-std::int32_t groupSize(std::size_t spheres, unsigned workers, std::int32_t lanes);
+// The estimated work of a group beside that of its members computed alone: its costliest member
+// in full and kGroupMemberShare of each other one. The lanes carry the series of every member at
+// once, and each member's angles follow on its own, so that a group of 8 at x = 1000 takes about
+// 1/7 of the members' time alone at 2 angles and about 1/1.8 at 91.
+inline constexpr double kGroupMemberShare = 0.25;
+
+// The estimated work of `unit` of `plan` for spheres whose estimated work is `costs`.
+double unitCost(const BatchPlan& plan, const BatchUnit& unit, std::span<const double> costs);
 
 // A batch's units and the threads that run them.
 struct BatchSchedule {
@@ -78,8 +82,10 @@ struct BatchSchedule {
 };
 
 // The schedule of spheres whose estimated work is `costs` (sphere_cost.hpp), inLanes[i] whether
-// sphere i may run in a group: the threads for `threads` as asked (batchThreads), and the plan
-// (planUnits) in groups of groupSize for a series kernel of `lanes` lanes (0: none).
+// sphere i may run in a group: first the plan (planUnits) in whole groups of the `lanes` of the
+// series kernel (0: none), then the threads for `threads` as asked by the units and their work
+// (batchThreads over the units and unitCost): a group is never split to give a thread more to do,
+// so that a small batch keeps its lanes and the calling thread where the work is not worth more.
 BatchSchedule scheduleBatch(std::span<const double> costs, std::span<const bool> inLanes,
                             unsigned threads, std::int32_t lanes);
 
@@ -96,6 +102,21 @@ BatchSchedule scheduleSpheres(std::span<const Size> sizes, const Cost& cost, uns
   }
   return scheduleBatch(costs, {inLanes.get(), sizes.size()}, threads, lanes);
 }
+
+// The work of a batch's units for runBatchOf: compute(k, storage) computes unit k of the plan,
+// spheres(k) says how many spheres it holds (for the count of a stopped batch).
+template <class Compute>
+struct UnitWork {
+  const BatchPlan& plan;
+  Compute compute;
+  template <class Storage>
+  void operator()(std::size_t k, Storage& storage) const {
+    compute(k, storage);
+  }
+  std::size_t spheres(std::size_t k) const { return static_cast<std::size_t>(plan.units[k].count); }
+};
+template <class Compute>
+UnitWork(const BatchPlan&, Compute) -> UnitWork<Compute>;
 
 // Computes every sphere (sizes within the limits) of one precision's computation `spheres` (see
 // batch_spheres.hpp: its types, a thread's working storage, the estimated work of a sphere, the
@@ -138,7 +159,8 @@ void runBatch(const Spheres& spheres, std::span<const typename Spheres::Real> x,
             result);
     }
   };
-  runBatchOf<Storage, Spheres::makeStorage>(schedule.order, schedule.threads, stop, work);
+  runBatchOf<Storage, Spheres::makeStorage>(schedule.order, schedule.threads, stop,
+                                            UnitWork{plan, work});
 }
 
 }  // namespace scattering

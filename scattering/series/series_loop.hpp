@@ -14,6 +14,7 @@
 #include "scattering/arith/nan_order.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/consumers/efficiency_sums.hpp"
+#include "scattering/series/stop_point.hpp"
 
 namespace scattering {
 
@@ -102,6 +103,7 @@ bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>
   }
 
   for (std::int32_t k = 1; k <= in.N; ++k) {
+    sphereStopPoint(k);
     const double n = static_cast<double>(k);
     const double f = 2.0 * n + -1.0;  // 2n - 1
     const double nOverX = n / xd;
