@@ -27,6 +27,15 @@
 // 16 ceil(M^(1/3)), M = max(N, ceil of the largest |m_l x_l|); beyond kMaxSeriesLength64 it
 // throws LimitError (never a shortened series).
 //
+// Accuracy, measured against a high-precision calculation built another way (direct matching of
+// the fields at each interface, 40 digits checked at 60:
+// tests/data/reference/layered_reference.json, 21 spheres: core-shell up to x = 1e4, thin absorbing
+// shells, 5 and 10 layers, m < 1, metal shells), worst relative errors: qext, qsca, g 1.1e-14,
+// qabs 1.7e-14 (exactly 0 when lossless), qbk 1.8e-13 and S11 1.3e-12 up to x = 1e3, and S12, S33,
+// S34 within the same of S11; at x = 1e4 qbk and S11 1.2e-11, where a one-ulp change of a layer's x
+// moves them by 3e-11. The absorption of each layer within 4.4e-13 of qabs, the field coefficients
+// within 4.3e-12.
+//
 // Errors name the layer, counted from 0 for the core ("layer 1: x = 2 is not greater than the x
 // of layer 0, 3; ..."): std::invalid_argument for an empty sphere, x and m of different lengths,
 // an x not finite or not > 0, x not strictly increasing, an m not finite, or an Im m < 0 without
