@@ -13,6 +13,8 @@ program's binary32 computation bit for bit (precision="single").
                                             many spheres across threads -> ScatteringBatch
     coefficients(x, m, *, gain=False, medium=1.0)
                                             a_n and b_n of the binary64 series -> Coefficients
+    fields(x, m, points, *, medium=1.0)     E and H at points (N, 3) of k r, inside and outside
+                                            the sphere -> Fields (also radius=, wavelength=)
     scattering_angles(nang=91)              the angles of the grid, in degrees
     LimitError                              a series too long; in binary32 also nang above 1000
     MAX_ANGLE_COUNT, MAX_SERIES_LENGTH      the binary32 limits: 1000 angles, 150000 terms
@@ -68,6 +70,7 @@ from typing import Any
 
 from ._core import MAX_ANGLE_COUNT, MAX_SERIES_LENGTH, LimitError, __version__
 from ._binary32 import relative_index, size_parameter
+from ._fields import Fields, fields
 from ._lognormal import ConvergenceWarning, lognormal
 from ._moments import legendre_moments
 from ._report import AmplitudeCase, ReportCase, read_amplitudes, read_report
@@ -122,6 +125,8 @@ __all__ = [
     "scattering_angles",
     "coefficients",
     "Coefficients",
+    "fields",
+    "Fields",
     "Scattering",
     "ScatteringBatch",
     "LimitError",

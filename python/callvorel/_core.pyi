@@ -81,3 +81,9 @@ def scatter_many64_into(x: ArrayLike, m: ArrayLike, nang: int, theta: np.ndarray
 def sphere_cost64(x: ArrayLike, m: ArrayLike, nang: int, theta: np.ndarray | None,
                   mu: np.ndarray | None, gain: bool) -> np.ndarray: ...
 def coefficients64(x: float, m: complex, gain: bool) -> tuple[np.ndarray, np.ndarray]: ...
+
+MAX_FIELD_POINTS: int
+MAX_FIELD_RADIUS: float
+
+def fields64_into(x: float, m: complex, points: np.ndarray, e: np.ndarray, h: np.ndarray,
+                  error: np.ndarray, threads: int, gain: bool) -> None: ...

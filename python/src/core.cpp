@@ -20,6 +20,7 @@
 #include "arguments.hpp"
 #include "batch_into.hpp"
 #include "binary64.hpp"
+#include "fields.hpp"
 #include "docstrings.hpp"
 #include "signal_stop.hpp"
 
@@ -301,6 +302,7 @@ PYBIND11_MODULE(_core, m) {
   defineBatch(m);
   defineBatchInto(m);
   defineBinary64(m);
+  defineFields(m);
 
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);
   m.def("scatter_many", &scatterMany, py::arg("x"), py::arg("m"), py::arg("nang") = 91,
