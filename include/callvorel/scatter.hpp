@@ -14,6 +14,13 @@
 // registers back exactly as they were, their exception flags included, before it returns. All
 // functions may be called from any number of threads at once.
 //
+// SIMD paths: the library picks the widest the processor has. Two environment variables, read
+// once per process, choose others: CALLVOREL_ANGULAR the path of the angular sums ("scalar",
+// "sse2", "avx2", "avx512") and CALLVOREL_SPHERE_LANES the lanes that carry several spheres' series
+// side by side in a batch ("scalar" or "sse2": one sphere at a time, "avx2", "avx512"; unset: the
+// target of the angular path). An unknown name or a target the processor lacks falls back to the
+// default. No choice changes a bit of any result.
+//
 // Inputs
 //   x     size parameter 2*pi*a*n_medium/lambda: a the sphere's radius and lambda the vacuum
 //         wavelength, in the same unit, n_medium the real refractive index of the medium.
@@ -120,6 +127,11 @@ Scattering scatter(float x, std::complex<float> m, int nang);
 // end.
 using StopRequest = std::function<bool()>;
 
+// scatter with a stop request, asked on the calling thread inside the sphere's series (every 64
+// terms, at most every 20 ms): when it returns true the call throws BatchStopped. The results of a
+// call that is not stopped are those of scatter, bit for bit.
+Scattering scatter(float x, std::complex<float> m, int nang, const StopRequest& stop);
+
 // The batch functions run on the calling thread and on a pool of threads that persists between
 // calls, each thread with its working storage (about 2.5 MB of address space, of which only what
 // the largest sphere so far has used is resident memory). threads = 0 uses as many threads as the
@@ -132,6 +144,13 @@ using StopRequest = std::function<bool()>;
 // The number of threads of threads = 0 for a large batch: the processors in the process's
 // affinity mask.
 unsigned defaultThreadCount();
+
+// The most threads a batch may be asked for: max(kMinThreadLimit, kThreadsPerProcessor *
+// defaultThreadCount()). A batch function asked for more throws std::invalid_argument, saying
+// the count and this bound, before any work starts (nothing is written).
+inline constexpr unsigned kThreadsPerProcessor = 4;
+inline constexpr unsigned kMinThreadLimit = 64;
+unsigned maxThreadCount();
 
 // Ends the pool's threads and frees the working storage of every thread, waiting for a batch
 // that uses the pool to end first. The next batch starts new threads. The pool is released at

@@ -25,9 +25,10 @@
 //          down, chi_n(x) overflows (every result NaN).
 //   m      the sphere's complex refractive index relative to the medium, m = n + ik with k >= 0
 //          for an absorbing sphere (the fields vary as exp(-i omega t)). An index written n - ik
-//          (the other time convention) is passed as its conjugate. A negative imaginary part
-//          throws std::invalid_argument unless the caller passes gain = true, which computes the
-//          sphere with gain as asked (its Qabs is then negative).
+//          (the other time convention) is passed as its conjugate. A negative imaginary part,
+//          and a negative real part, throw std::invalid_argument unless the caller passes
+//          gain = true, which computes the sphere as asked (its Qabs, or its Qext, may then be
+//          negative).
 //   angles the scattering angles theta from the forward direction (0) to the backward one (180
 //          degrees): the program's grid of 2*nang-1 angles, or any list of angles in any order.
 //
@@ -110,8 +111,8 @@ AngleSet angleGrid(int nang);
 
 // Any angles in degrees, in any order and number (none is allowed): mu = cos(theta pi/180).
 // Every finite angle is taken, in [0, 180] or not, as the Python package and the web API take
-// them: -30 and 390 give the results of 30 to the rounding of their cosines. Throws std::invalid_argument
-// for an angle that is not finite, LimitError for more than kMaxAngles64.
+// them: -30 and 390 give the results of 30 to the rounding of their cosines. Throws
+// std::invalid_argument for an angle that is not finite, LimitError for more than kMaxAngles64.
 AngleSet anglesInDegrees(std::span<const double> theta);
 
 // Any cosines mu = cos theta in [-1, 1], in any order and number: theta = acos(mu) 180/pi.
@@ -130,11 +131,26 @@ struct Scattering64 {
 };
 
 // One sphere of size parameter x and relative index m at the given angles. Throws
-// std::invalid_argument for x not finite or not > 0, for m not finite, and for Im m < 0 without
-// gain ("callvorel takes m = n + ik with k >= 0 for an absorbing sphere, ... a sphere with gain
-// is computed only when the caller passes gain = true"); LimitError for a recurrence beyond
-// kMaxSeriesLength64; std::bad_alloc when the working storage cannot be had.
-Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain = false);
+// std::invalid_argument for x not finite or not > 0, for m not finite, and for Im m < 0 or
+// Re m < 0 without gain ("callvorel takes m = n + ik with k >= 0 for an absorbing sphere, ...",
+// "... with n >= 0 ..."); LimitError for a recurrence beyond kMaxSeriesLength64;
+// std::bad_alloc when the working storage cannot be had.
+//   threads  the threads of its angular sums, bit for bit the same result on any count: 0 (the
+//            default) the processors the process may run on where the angles are worth it (about
+//            0.1 ms of angular work per thread, at least 32 forward angles per thread), else the
+//            calling thread alone; a count > 0 as given, within the same 32 angles per thread; 1
+//            the calling thread only. The series itself runs on the calling thread. The threads
+//            are the batch threads of scatter.hpp; a call made while a batch holds them runs on
+//            its calling thread alone. More than maxThreadCount() throws std::invalid_argument
+//            before any work.
+Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain = false,
+                       unsigned threads = 0);
+
+// scatter64 with a stop request (see StopRequest), asked on the calling thread inside the
+// sphere's series (every 64 terms, at most every 20 ms): when it returns true the call throws
+// BatchStopped. The results of a call that is not stopped are those of scatter64, bit for bit.
+Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain,
+                       const StopRequest& stop, unsigned threads = 0);
 
 // Caller-owned result arrays for scatterMany64Into: n = x.size() spheres, A =
 // angles.theta.size(). Per-sphere pointers hold n values; per-angle pointers hold n*A values,
@@ -181,5 +197,26 @@ struct Coefficients64 {
   std::vector<std::complex<double>> a, b;
 };
 Coefficients64 coefficients64(double x, std::complex<double> m, bool gain = false);
+
+// The largest |Im(m x)| of fieldCoefficients64: psi_n(m x) grows as exp|Im(m x)| / 2, which leaves
+// the range of binary64 a little above 709.
+inline constexpr double kMaxInternalDecay64 = 700.0;
+
+// The coefficients of the scattered field, a and b as coefficients64 gives them (the same bits),
+// and those of the field inside the sphere, c[n-1] = c_n and d[n-1] = d_n for n = 1 .. N, the
+// field inside being sum E_n (c_n M_o1n - i d_n N_e1n) with the spherical Bessel functions
+// j_n(m k r) (a non-magnetic sphere, fields exp(-i omega t)):
+//   c_n = m (psi_n(x) xi_n'(x) - xi_n(x) psi_n'(x)) / (psi_n(mx) xi_n'(x) - m xi_n(x) psi_n'(mx)),
+//   d_n = m (psi_n(x) xi_n'(x) - xi_n(x) psi_n'(x)) / (m psi_n(mx) xi_n'(x) - xi_n(x) psi_n'(mx)),
+// so that c_n = d_n = 1 and a_n = b_n = 0 for m = 1. They are computed as c_n = -i m / (psi_n(mx)
+// Db) and d_n = -i / (psi_n(mx) Da), Da and Db the denominators of a_n and b_n, with psi_n(mx) of
+// complex argument by psi_n = psi_{n-1} / (D_n(mx) + n/(mx)) from psi_0 = sin(mx). The checks and
+// exceptions of coefficients64, and LimitError for |Im(m x)| > kMaxInternalDecay64. Accuracy
+// against a 40-digit calculation (tests/data/reference/field_reference.json: x = 0.5 to 25, m from
+// 0.75 to 2+i): within 6e-15 of the largest |c_n|, |d_n| of the sphere.
+struct FieldCoefficients64 {
+  std::vector<std::complex<double>> a, b, c, d;
+};
+FieldCoefficients64 fieldCoefficients64(double x, std::complex<double> m, bool gain = false);
 
 }  // namespace callvorel

@@ -3,8 +3,8 @@
 x is the size parameter 2*pi*a*n_medium/lambda; m = n + ik the sphere's refractive index with
 k >= 0 for an absorbing sphere (an index written n - ik is passed as its conjugate; a negative
 imaginary part raises ValueError unless gain=True), divided by medium (default 1); angles are
-the grid of nang angles from 0 to 90 degrees (2*nang-1 results from 0 to 180), or any theta in
-degrees or mu = cos(theta). Every result is binary64 (precision="double", the default), or the
+the grid of nang angles from 0 to 90 degrees (2*nang-1 results from 0 to 180), or any finite
+theta in degrees (in [0, 180] or not: the results at its cosine) or mu = cos(theta). Every result is binary64 (precision="double", the default), or the
 program's binary32 computation bit for bit (precision="single").
 
     scatter(x, m, nang=91, *, theta=None, mu=None, precision="double", gain=False, medium=1.0)
@@ -15,6 +15,9 @@ program's binary32 computation bit for bit (precision="single").
                                             a_n and b_n of the binary64 series -> Coefficients
     fields(x, m, points, *, medium=1.0)     E and H at points (N, 3) of k r, inside and outside
                                             the sphere -> Fields (also radius=, wavelength=)
+    field_map(x, m, *, plane="xz", extent=2.0, points=201)
+                                            |E|^2 on a plane through the centre -> FieldMap, for
+                                            plot(field_map(...)): log scale, the surface drawn
     scattering_angles(nang=91)              the angles of the grid, in degrees
     LimitError                              a series too long; in binary32 also nang above 1000
     MAX_ANGLE_COUNT, MAX_SERIES_LENGTH      the binary32 limits: 1000 angles, 150000 terms
@@ -37,15 +40,33 @@ Size distributions and lookup tables (each also with threads=, theta=, mu= and p
     table(x, m, nang=91, client=None, progress=True, *, threads=None, timeout=...)
                                             every pair (m[i], x[j]) on all cores, or on a Dask
                                             cluster -> Table (to_xarray() for an xarray.Dataset)
+    table(..., radius=r, wavelength=lam, m=..., medium=..., length_unit=None)
+                                            every pair (wavelength[i], radius[j]), the indices
+                                            one or one per wavelength -> Table
     size_parameter(radius, wavelength, medium=1.0), relative_index(m, medium=1.0)
                                             x and m/medium in binary32, as the program forms them
     legendre_moments(x, m, nmom=None, *, medium=1.0)
                                             chi_0 .. chi_2N of the phase function, exact
+    expansion_coefficients(x, m, nmom=None, *, medium=1.0)
+                                            the six series alpha1 .. alpha4, beta1, beta2 of
+                                            the scattering matrix -> ExpansionCoefficients
+    mix(components, number_density, *, csca=None)
+                                            the series of a mixture of populations
+    delta_m(coefficients, L)                delta-M truncation to L orders -> (series, f)
 
-polydisperse and lognormal take arrays of wavelengths and indices (a spectrum) and moments=L;
-SizeAverage gives reff, veff, qpr, optical_coefficients(number_density= or volume_fraction=)
-(-> OpticalCoefficients) and to_xarray(); table(..., store=PATH) fills a Zarr store chunk by
-chunk and resumes it; Table.to_netcdf(path) writes a whole file or none.
+polydisperse and lognormal take arrays of wavelengths, indices and media (a spectrum, in a
+dispersive medium), moments=L, expansion=L and length_unit= ("um", ...: recorded as CF units); SizeAverage
+gives reff, veff, qpr, phase_per_sr, optical_coefficients(number_density= or volume_fraction=,
+unit="1/cm") (-> OpticalCoefficients) and to_xarray(); table(..., store=PATH) and
+scatter_many(..., store=PATH) fill a Zarr store chunk by chunk and resume it;
+Table.to_netcdf(path) writes a whole file or none.
+
+Refractive indices of materials from their publications (docs/materials.md):
+
+    materials.index(name, wavelength, unit="um"), materials.water(wavelength), ...
+                                            complex m = n + ik within each source's range
+    materials.names(), materials.describe(name)
+                                            the materials; source, range and uncertainty
 
 From the shell:
 
@@ -70,6 +91,8 @@ from typing import Any
 
 from ._core import MAX_ANGLE_COUNT, MAX_SERIES_LENGTH, LimitError, __version__
 from ._binary32 import relative_index, size_parameter
+from ._expansion import ExpansionCoefficients, delta_m, expansion_coefficients, mix
+from ._field_map import FieldMap, field_map
 from ._fields import Fields, fields
 from ._lognormal import ConvergenceWarning, lognormal
 from ._moments import legendre_moments
@@ -89,7 +112,9 @@ def plot(result_or_cases: Any, ax: Any = None, *, quantity: str = "s11") -> Any:
     Parameters
     ----------
     result_or_cases
-        A Scattering (from scatter), a ScatteringBatch (one curve per sphere), a SizeAverage
+        A FieldMap (from field_map): |E|^2 on its plane, log colour scale, the sphere's surface
+        drawn, into ax (one Axes) or a new figure; the Axes is returned. Or a Scattering (from
+        scatter), a ScatteringBatch (one curve per sphere), a SizeAverage
         (one curve per wavelength), a ReportCase or AmplitudeCase, a list of these, or the path
         of a report or amplitude file. Cases without an angle table are left out.
     ax : matplotlib Axes, a pair of Axes, or None
@@ -114,6 +139,10 @@ def plot(result_or_cases: Any, ax: Any = None, *, quantity: str = "s11") -> Any:
     average's with its wavelength and the length_unit it was given; labels that would repeat
     are numbered by case. The title counts the curves as cases, spheres or wavelengths. matplotlib is imported only when this is called.
     """
+    if isinstance(result_or_cases, FieldMap):
+        from ._field_map import draw as draw_map
+
+        return draw_map(result_or_cases, ax)
     from ._plotting import plot as draw
 
     return draw(result_or_cases, ax, quantity)
@@ -127,6 +156,8 @@ __all__ = [
     "Coefficients",
     "fields",
     "Fields",
+    "field_map",
+    "FieldMap",
     "Scattering",
     "ScatteringBatch",
     "LimitError",
@@ -142,6 +173,10 @@ __all__ = [
     "SizeAverage",
     "OpticalCoefficients",
     "legendre_moments",
+    "expansion_coefficients",
+    "ExpansionCoefficients",
+    "mix",
+    "delta_m",
     "ConvergenceWarning",
     "table",
     "Table",

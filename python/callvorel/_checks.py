@@ -73,9 +73,11 @@ def threads_argument(threads):
     if threads is None:
         return 0
     threads = integer(threads, "threads")
-    if not 0 <= threads <= MAX_THREADS:
+    most = min(MAX_THREADS, _core.max_threads())
+    if not 0 <= threads <= most:
         raise ValueError(f"threads = {threads}: give None or 0 for every hardware thread, or a "
-                         f"count up to {MAX_THREADS}")
+                         f"count up to {most} (4 for each of the {_core.default_threads()} "
+                         "processors this process may run on, and never fewer than 64)")
     return threads
 
 

@@ -10,6 +10,7 @@ from __future__ import annotations
 import numpy as np
 
 from . import _checks, _core
+from ._memory import check_fits
 
 # Per-sphere and per-angle results of the compiled batch, in the order it takes its arrays.
 PER_SPHERE = ("qext", "qsca", "qabs", "qbk", "g", "qpr")
@@ -65,10 +66,10 @@ def relative_index(m, medium=1.0):
     return (m.real / medium) + 1j * (m.imag / medium)
 
 
-def scatter(x, m, nang, theta, mu, gain, medium):
+def scatter(x, m, nang, theta, mu, gain, medium, threads=0):
     """One sphere: a dict of the results (floats and arrays) with nang None for given angles."""
     x, m = float(x), complex(relative_index(m, medium))
-    values = _core.scatter64(x, m, *angle_arguments(nang, theta, mu), bool(gain))
+    values = _core.scatter64(x, m, *angle_arguments(nang, theta, mu), bool(gain), threads)
     values.update(x=x, m=m)
     return values
 
@@ -80,16 +81,25 @@ def scatter_many(x, m, nang, theta, mu, gain, medium, threads):
     if m.ndim > 1:
         raise ValueError("m must be one index or a 1-D array of one index per sphere")
     x, m = np.ascontiguousarray(x), np.ascontiguousarray(m.reshape(-1))
+    out = batch_into(_core.scatter_many64_into, x, m, x.shape[0], nang, theta, mu, gain, threads)
+    out.update(x=x, m=np.broadcast_to(m, x.shape).copy() if m.size == 1 else m)
+    return out
+
+
+def batch_into(compute, x, m, n, nang, theta, mu, gain, threads):
+    """The results of n spheres from compute (a compiled batch into arrays), with the angles."""
     nang, theta, mu = angle_arguments(nang, theta, mu)
     grid, theta_out, mu_out = _core.angles64(nang, theta, mu)
-    n, count = x.shape[0], theta_out.shape[0]
+    count = theta_out.shape[0]
+    per_angle = sum(16 if name in _COMPLEX else 8 for name in PER_ANGLE)
+    check_fits(n * (8 * len(PER_SPHERE) + count * per_angle),
+               f"scatter_many of {n} spheres at {count} angles")
     out = {name: np.empty(n) for name in PER_SPHERE}
     for name in PER_ANGLE:
         out[name] = np.empty((n, count), dtype=np.complex128 if name in _COMPLEX else np.float64)
-    _core.scatter_many64_into(x, m, nang, theta, mu, *(out[k] for k in PER_SPHERE),
-                              *(out[k] for k in PER_ANGLE), threads, bool(gain))
-    out.update(nang=grid, theta=theta_out, mu=mu_out, x=x,
-               m=np.broadcast_to(m, (n,)).copy() if m.size == 1 else m)
+    compute(x, m, nang, theta, mu, *(out[k] for k in PER_SPHERE), *(out[k] for k in PER_ANGLE),
+            threads, bool(gain))
+    out.update(nang=grid, theta=theta_out, mu=mu_out)
     return out
 
 

@@ -17,11 +17,13 @@ PER_SPHERE64 = PER_SPHERE + ("qpr",)
 
 def grid_spheres(x, m, start, stop):
     """x and m of the spheres start..stop-1 of the grid, m-major: x is one size parameter per
-    column (1-D), or one per entry (2-D, a row for each index, as over radii and wavelengths)."""
+    column (1-D), or one per entry (2-D, a row for each index, as over radii and wavelengths);
+    m one index per row (1-D) or one per entry (2-D, as for a batch of spheres)."""
     index = np.arange(start, stop)
-    if x.ndim == 2:
-        return x.reshape(-1)[index], m[index // x.shape[1]]
-    return x[index % x.size], m[index // x.size]
+    columns = x.shape[-1]
+    xs = x.reshape(-1)[index] if x.ndim == 2 else x[index % columns]
+    ms = m.reshape(-1)[index] if m.ndim == 2 else m[index // columns]
+    return xs, ms
 
 
 def fill_chunk(x, m, nang, views, threads, angles64=None, gain=False):

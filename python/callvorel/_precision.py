@@ -63,8 +63,9 @@ class _Double(Precision):
     def size_parameters(self, radius, wavelength, medium):
         return _double.size_parameter(radius, wavelength, medium)
 
-    def scatter(self, x, m, nang, theta, mu, gain, medium):
-        return from_double(Scattering, _double.scatter(x, m, nang, theta, mu, gain, medium))
+    def scatter(self, x, m, nang, theta, mu, gain, medium, threads=0):
+        values = _double.scatter(x, m, nang, theta, mu, gain, medium, threads)
+        return from_double(Scattering, values)
 
     def scatter_many(self, x, m, nang, theta, mu, gain, medium, threads):
         values = _double.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
@@ -81,17 +82,18 @@ class _Single(Precision):
     def size_parameters(self, radius, wavelength, medium):
         return size_parameter(radius, wavelength, medium)
 
-    def scatter(self, x, m, nang, theta, mu, gain, medium):
-        m = _single_index(m, _checks.medium_index(medium))
+    def scatter(self, x, m, nang, theta, mu, gain, medium, threads=0):
+        # The program's computation of one sphere runs on the calling thread.
+        m = single_index(m, _checks.medium_index(medium))
         return from_core(Scattering, _core.scatter(x, m, self.nang(nang)))
 
     def scatter_many(self, x, m, nang, theta, mu, gain, medium, threads):
         nang = self.nang(nang)
-        m = _single_index(m, _checks.medium_index(medium))
+        m = single_index(m, _checks.medium_index(medium))
         return from_core(ScatteringBatch, _core.scatter_many(x, m, nang, threads))
 
 
-def _single_index(m, medium):
+def single_index(m, medium):
     """m/medium as the program forms it (binary32), m itself for the medium 1."""
     if medium == 1.0:
         return m

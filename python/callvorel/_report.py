@@ -9,8 +9,13 @@ from typing import ClassVar
 
 import numpy as np
 
+from . import _core
 from . import _records as rec
 from ._shown import shown
+from ._core import LimitError
+
+# The relative error of a size parameter printed with five significant digits, and more.
+X_PRINTED_SLACK = 1e-4
 
 
 def _case_repr(case) -> str:
@@ -156,10 +161,17 @@ class _Records:
         self._advance()
         return values
 
-    def skip_trailing_blank_lines(self):
-        """Whether the rest of the file is blank lines (which are then passed over)."""
+    def skip_blank_lines(self):
+        """The blank lines at the cursor passed over; how many there were."""
+        count = 0
         while not self.at_end() and self.peek() == "":
             self._advance()
+            count += 1
+        return count
+
+    def skip_trailing_blank_lines(self):
+        """Whether the rest of the file is blank lines (which are then passed over)."""
+        self.skip_blank_lines()
         return self.at_end()
 
     def take_table(self, layout, what, stop_prefixes):
@@ -251,7 +263,9 @@ def read_report(path: str | os.PathLike) -> list[ReportCase]:
     ValueError
         Naming the line, for a file that is not such a report: a record that differs, or a
         table cut short or out of order. A case the program ended at its series limit (its
-        size record last in the file) reads with NaN efficiencies.
+        size record last in the file, blank lines after it passed over) reads with NaN
+        efficiencies; a file that ends after the size record of a case within the limit is
+        truncated, and refused as such.
     OSError
         When it cannot be read.
 
@@ -291,14 +305,40 @@ def read_report_lines(lines, name):
     return cases
 
 
+def _beyond_series_limit(x, m):
+    """Whether the program stops a case of x and m as printed at its series limit: the x printed
+    (five significant digits) raised by X_PRINTED_SLACK, so that a case the program stopped is
+    never taken for one it would have computed."""
+    x = np.asarray([x * (1.0 + X_PRINTED_SLACK)], dtype=np.float32)
+    try:
+        _core.check_limits(x, np.asarray([m], dtype=np.complex64), 2)
+    except LimitError:
+        return True
+    return False
+
+
 def _read_report_case(records, m):
     size = records.take(rec.SIZE, "a size record")
+    blanks = records.skip_blank_lines()
     if records.at_end():
-        # The program stopped inside the case, at a series longer than its limit.
+        # The program stops inside a case at a series longer than its limit, after its size
+        # record; a file that ends there for another case was cut short.
+        if not _beyond_series_limit(size["x"], m):
+            modulus = abs(m) * size["x"]
+            raise ValueError(
+                f"{records.path}, line {records.number}: the file is truncated: it ends after the "
+                f"size record of a case whose |m|x = {modulus:.5g} is within the program's "
+                "series limit, so the program would have written its efficiencies (a run "
+                "stopped between two cases?)")
         efficiencies = dict.fromkeys(("qext", "qsca", "qabs", "g", "qbk"), math.nan)
     else:
         efficiencies = {}
-        for layout in rec.EFFICIENCIES:
+        # The efficiency records begin with an empty one, which the blank lines passed over
+        # above have taken.
+        if blanks > 1:
+            raise records.error("not the efficiency records (a blank line too many before "
+                                "them)")
+        for layout in rec.EFFICIENCIES[blanks:]:
             efficiencies.update(records.take(layout, "the efficiency records"))
     table = _empty_table(rec.TABLE_ROW)
     if not records.at_end() and records.peek().startswith(rec.TABLE_HEADER[0][:7]):

@@ -3,17 +3,19 @@ their checks, in binary64 or in the program's binary32."""
 
 from __future__ import annotations
 
+import os
+
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core, _double
+from . import _checks, _core, _double, _layered
 from ._precision import precision_of
-from ._results import Coefficients, Scattering, ScatteringBatch
+from ._results import Coefficients, Scattering, ScatteringBatch, from_double
 
 def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = None,
             mu: ArrayLike | None = None, precision: str = "double", gain: bool = False,
-            medium: float = 1.0) -> Scattering:
-    """Scattering by one homogeneous sphere.
+            medium: float = 1.0, threads: int | None = None) -> Scattering:
+    """Scattering by one homogeneous or layered sphere.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
     written n - ik is passed as its conjugate), and medium (default 1) the real index of the
@@ -21,11 +23,15 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
 
     Parameters
     ----------
-    x : float
+    x : float or sequence of float
         The size parameter 2*pi*a*n_medium/lambda (a the radius, lambda the vacuum wavelength).
-    m : complex
+        A sequence gives a layered sphere: the outer size parameter of each layer, core first,
+        strictly increasing (the last is the sphere's x); one element is the homogeneous sphere,
+        bit for bit. Layered spheres are computed in binary64 only.
+    m : complex or sequence of complex
         The sphere's refractive index n + ik, k >= 0 for an absorbing sphere (an index written
-        n - ik is passed as its conjugate); divided by `medium`.
+        n - ik is passed as its conjugate); divided by `medium`. For a layered sphere one index
+        per layer, core first.
     nang : int, optional
         The number of angles from 0 to 90 degrees inclusive (values below 2 count as 2); the
         results hold 2*nang-1 angles from 0 to 180 degrees. The default 91 gives 1-degree steps.
@@ -41,11 +47,16 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
         its own series. "single": the program's computation, bit for bit: x and m rounded to
         binary32, binary32 results, the grid of nang <= 1000 angles only.
     gain : bool, optional
-        Accept a negative imaginary part of m: a sphere with gain ("double" only; "single"
-        takes any m as the program does).
+        Accept a negative imaginary part of m (a sphere with gain) or a negative real part
+        ("double" only; "single" takes any m as the program does).
     medium : float, optional
         The real index of the surrounding medium, which m is divided by (in binary64 for
         "double", by the program's binary32 quotient for "single"). Default 1.
+    threads : int or None, optional
+        The threads of the angular sums ("double"; "single" runs on the calling thread): None
+        or 0 the processors the process may run on where the angles are worth it (a large
+        sphere at many angles), else the calling thread; 1 the calling thread only. The results
+        do not depend on it.
 
     Returns
     -------
@@ -56,13 +67,14 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     Raises
     ------
     ValueError
-        For an index with a negative imaginary part without gain ("callvorel takes m = n + ik
-        with k >= 0 ..."), for x not finite and > 0, an index that is not finite, an angle out
-        of range, both theta and mu, or an unknown precision ("double").
+        For an index with a negative imaginary or real part without gain ("callvorel takes
+        m = n + ik with k >= 0 ...", "... with n >= 0 ..."), for x not finite and > 0, an
+        index that is not finite, an angle out of range, both theta and mu, a thread count out
+        of range, or an unknown precision ("double").
     LimitError
         For a series longer than the library allows; with "single" also for nang above 1000.
     TypeError
-        For an x or m that is not a number, or a nang that is not an integer.
+        For an x or m that is not a number, or a nang or threads that is not an integer.
 
     Examples
     --------
@@ -75,16 +87,27 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     array([610.0904   ,  28.35248  ,   3.847302 ,   5.5175934,  13.774258 ],
           dtype=float32)
     """
+    if _layered.is_layered(x):
+        _double_only(precision, "a layered sphere")
+        return from_double(Scattering, _layered.scatter(x, m, nang, theta, mu, gain, medium))
     backend = precision_of(precision, theta, mu)
     x = _checks.real(x, "x")
     m = _checks.complex_number(m, "m")
-    return backend.scatter(x, m, nang, theta, mu, gain, medium)
+    threads = _checks.threads_argument(threads)
+    return backend.scatter(x, m, nang, theta, mu, gain, medium, threads)
+
+
+def _double_only(precision, what):
+    if precision != "double":
+        raise ValueError(f"{what} is computed in binary64 only: precision must be \"double\", "
+                         f"not {precision!r}")
 
 
 def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None = None, *,
                  theta: ArrayLike | None = None, mu: ArrayLike | None = None,
-                 precision: str = "double", gain: bool = False,
-                 medium: float = 1.0) -> ScatteringBatch:
+                 precision: str = "double", gain: bool = False, medium: float = 1.0,
+                 store: str | os.PathLike | None = None, store_chunk: int | None = None,
+                 progress: bool = True) -> ScatteringBatch:
     """Scattering by many spheres, across threads, each sphere bit for bit as scatter() gives it.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -104,12 +127,25 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
         on it. The interpreter lock is released while the spheres are computed.
     theta, mu, precision, gain, medium : optional
         As for scatter().
+    store : path, optional
+        A Zarr store (a folder) to write the results into chunk by chunk, for a batch larger
+        than memory, as table(..., store=) writes a table: run again with the same store and
+        only the chunks missing from it are computed. The store holds a grid of one row
+        (dimension batch) and a column per sphere (dimension sphere); it opens with
+        xarray.open_zarr(store).
+    store_chunk : int, optional
+        Spheres per chunk of the store, as for table. Fixed when the store is made.
+    progress : bool, optional
+        With a store: a progress bar on standard error, as for table.
 
     Returns
     -------
     ScatteringBatch
         qext, qsca, qabs, qbk, g, qpr as arrays of shape (n,); theta, mu (float64, shape (A,));
-        s1, s2 and s11, s12, s33, s34, pol of shape (n, A).
+        s1, s2 and s11, s12, s33, s34, pol of shape (n, A). With a store the results are dask
+        arrays read from its chunks when computed (np.asarray(b.qext), b.s11[i0:i1].compute()),
+        bit for bit the batch in memory, and s1 and s2 are None (the store holds the table's
+        results, not the amplitudes).
 
     Raises
     ------
@@ -128,10 +164,20 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     >>> b.qext.shape, b.s11.shape, b.s11.dtype
     ((3000,), (3000, 361), dtype('float64'))
     """
+    if np.ndim(x) == 2:
+        _double_only(precision, "a batch of layered spheres")
+        threads = _checks.threads_argument(threads)
+        values = _layered.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
+        return from_double(ScatteringBatch, values)
     backend = precision_of(precision, theta, mu)
     x = _checks.size_parameters(x)
     m = _checks.complexes(m, "m")
     threads = _checks.threads_argument(threads)
+    if store is not None:
+        from ._batch_store import scatter_many_into_store
+
+        return scatter_many_into_store(x, m, nang, threads, theta, mu, backend.name, gain, medium,
+                                       store, store_chunk, progress)
     return backend.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
 
 
@@ -150,7 +196,7 @@ def coefficients(x: float, m: complex, *, gain: bool = False,
     m : complex
         The sphere's index n + ik, k >= 0 for an absorbing sphere, divided by `medium`.
     gain : bool, optional
-        Accept a negative imaginary part of m.
+        Accept a negative imaginary or real part of m.
     medium : float, optional
         The real index of the surrounding medium. Default 1.
 
@@ -170,6 +216,9 @@ def coefficients(x: float, m: complex, *, gain: bool = False,
     >>> c.n[:3], c.a[0]
     (array([1, 2, 3]), (0.0348726970780272-0.1834573303973743j))
     """
+    if _layered.is_layered(x):
+        x, relative, a, b = _layered.coefficients(x, m, gain, medium)
+        return Coefficients(x=x, m=relative, n=np.arange(1, a.size + 1, dtype=np.int64), a=a, b=b)
     x = _checks.real(x, "x")
     m = _checks.complex_number(m, "m")
     a, b = _double.coefficients(x, m, gain, medium)

@@ -5,29 +5,39 @@
 
 create_app() builds the app; main(argv) serves it with uvicorn, on 127.0.0.1:8000 by default,
 and says where on standard output. Each sphere is computed in a worker thread, so that a long one
-never holds up the others.
+never holds up the others: light requests on workers of their own, costly ones within the budget
+of _web_budget, and the connections within the limits of _server_guard. SIGTERM or SIGINT stops
+the server: answers under way get SHUTDOWN_GRACE_SECONDS to finish, and the process ends within
+SHUTDOWN_LAST_SECONDS whatever its clients do.
 """
 
 from __future__ import annotations
 
 import argparse
+import os
 import pathlib
+import resource
 import socket
 import sys
+import threading
+import time
 from typing import Any, Sequence
 
 from fastapi import FastAPI, Request
 from fastapi.responses import JSONResponse, Response
-from starlette.concurrency import run_in_threadpool
 from starlette.exceptions import HTTPException
 
-from ._web_compute import answer_json
+from . import _server_guard
+from ._web_budget import Budget, Busy, give_back_big_blocks, request_work, too_much_work
+from ._web_compute import _size, answer_json
 from ._web_inputs import MAX_NUMBER_CHARS, MAX_QUERY_BYTES, InputError, read_query
 
 STATIC_DIR = pathlib.Path(__file__).resolve().parent / "_static"
 DEFAULT_HOST = "127.0.0.1"
 DEFAULT_PORT = 8000
 MAX_PORT = 65535
+SHUTDOWN_GRACE_SECONDS = 2.0  # for the answers under way, after SIGTERM or SIGINT
+SHUTDOWN_LAST_SECONDS = 5.0  # the process has ended by then, whatever is under way
 
 _MEDIA_TYPES = {
     ".html": "text/html",
@@ -49,6 +59,13 @@ def _error(status: int, message: str, parameter: str | None = None) -> JSONRespo
     if parameter is not None:
         body["parameter"] = parameter
     return JSONResponse(body, status_code=status, headers=_HEADERS)
+
+
+def _come_back(message: str) -> JSONResponse:
+    """503 with Retry-After: the request may succeed a moment later."""
+    response = _error(503, message)
+    response.headers["Retry-After"] = "1"
+    return response
 
 
 def static_files(folder: pathlib.Path) -> dict[str, tuple[bytes, str]]:
@@ -78,22 +95,40 @@ class _QueryLimit:
         await self.app(scope, receive, send)
 
 
-def _sphere_answer(items: list[tuple[str, str]]) -> bytes:
-    return answer_json(read_query(items))
+def _angle_count(sphere: Any) -> int:
+    return 2 * sphere.nang - 1 if sphere.theta is None else len(sphere.theta)
 
 
-def create_app(static_dir: pathlib.Path = STATIC_DIR) -> FastAPI:
+def _request_sizes(query: Any) -> list[tuple[float, int]]:
+    """(x, angle count) of each sphere of the request: the first and the compared ones."""
+    sizes = [(_size(query.sphere), _angle_count(query.sphere))]
+    for place, sphere in enumerate(query.also, start=2):
+        try:
+            sizes.append((_size(sphere), _angle_count(sphere)))
+        except InputError as error:
+            raise InputError(f"Compared sphere {place}: {error}", "also") from error
+    return sizes
+
+
+def create_app(static_dir: pathlib.Path = STATIC_DIR, budget: Budget | None = None) -> FastAPI:
     """The web app: the page at /, its files under /static/, the API at /api/scatter.
 
     Parameters
     ----------
     static_dir
         The folder of the page's files (index.html and what it loads); read once, here.
+    budget
+        The workers and the places of costly requests (default: a new Budget, a light worker
+        per core).
     """
     files = static_files(static_dir)
     if "index.html" not in files:
         raise FileNotFoundError(f"{static_dir} holds no index.html")
+    budget = Budget() if budget is None else budget
     app = FastAPI(title="callvorel", docs_url=None, redoc_url=None, openapi_url=None)
+    # A path with a slash too many is not redirected (a redirect would repeat the Host header).
+    app.router.redirect_slashes = False
+    app.state.budget = budget
     app.add_middleware(_QueryLimit)
 
     def serve_file(name: str) -> Response:
@@ -115,12 +150,24 @@ def create_app(static_dir: pathlib.Path = STATIC_DIR) -> FastAPI:
     async def api_scatter(request: Request) -> Response:
         items = list(request.query_params.multi_items())
         try:
-            # The sphere is read, computed and written as JSON in a worker thread (the library
+            query = read_query(items)
+            sizes = _request_sizes(query)
+            for x, angles in sizes:
+                refusal = too_much_work(x, angles)
+                if refusal is not None:
+                    return _error(422, refusal,
+                                  "nang" if query.sphere.nang is not None else "theta")
+            # The sphere is computed and written as JSON in a worker thread (the library
             # releases the interpreter lock while it computes), so the others go on meanwhile.
-            body = await run_in_threadpool(_sphere_answer, items)
+            cost = sum(request_work(x, angles)[1] for x, angles in sizes)
+            return await budget.run(cost, answer_json, query, _HEADERS)
         except InputError as error:
             return _error(400, str(error), error.parameter)
-        return Response(body, media_type="application/json", headers=_HEADERS)
+        except Busy as error:
+            return _come_back(f"{error}: try again shortly")
+        except MemoryError:
+            return _come_back("the server lacks the memory for this answer now: try again "
+                              "shortly, or ask for fewer angles")
 
     @app.exception_handler(HTTPException)
     async def http_error(request: Request, error: HTTPException) -> JSONResponse:
@@ -177,7 +224,32 @@ def _announcing_server(uvicorn: Any, config: Any, url: str) -> Any:
             if not self.should_exit:
                 print(f"callvorel: the calculator is at {url} (Ctrl-C stops it)", flush=True)
 
+        def handle_exit(self, sig: Any, frame: Any) -> None:
+            first = not self.should_exit
+            super().handle_exit(sig, frame)
+            if first:
+                threading.Thread(target=self._end_in_time, daemon=True).start()
+
+        def _end_in_time(self) -> None:
+            """Answers under way cut off after the grace, the process ended after the last."""
+            time.sleep(SHUTDOWN_GRACE_SECONDS)
+            self.force_exit = True
+            time.sleep(SHUTDOWN_LAST_SECONDS - SHUTDOWN_GRACE_SECONDS)
+            sys.stdout.flush()
+            os._exit(0)
+
     return Server(config)
+
+
+def _prepare_process() -> None:
+    """Descriptors for every connection the server may hold, and big blocks of memory given
+    back to the system when freed."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    wanted = 2 * _server_guard.MAX_CONNECTIONS + 64
+    if soft != resource.RLIM_INFINITY and soft < wanted:
+        raised = wanted if hard == resource.RLIM_INFINITY else min(wanted, hard)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (raised, hard))
+    give_back_big_blocks()
 
 
 def serve(host: str, port: int) -> int:
@@ -192,9 +264,18 @@ def serve(host: str, port: int) -> int:
         return 1
     bound_host, bound_port = sock.getsockname()[:2]
     shown = f"[{bound_host}]" if ":" in bound_host else bound_host
-    config = uvicorn.Config(create_app(), log_level="warning", access_log=False, http="h11",
-                            lifespan="off")
-    _announcing_server(uvicorn, config, f"http://{shown}:{bound_port}/").run(sockets=[sock])
+    _prepare_process()
+    budget = Budget()
+    config = uvicorn.Config(create_app(budget=budget), log_level="warning", access_log=False,
+                            http=_server_guard.GuardedProtocol, lifespan="off",
+                            timeout_keep_alive=_server_guard.KEEP_ALIVE_SECONDS)
+    server = _announcing_server(uvicorn, config, f"http://{shown}:{bound_port}/")
+    config.load()
+    _server_guard.quiet_server_log()
+    try:
+        server.run(sockets=[sock])
+    finally:
+        budget.close()
     return 0
 
 

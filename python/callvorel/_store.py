@@ -66,8 +66,10 @@ class Layout:
     per_sphere, per_angle: the names of the results of shape (len(m), len(x)) and
     (len(m), len(x), angles); dtype: their type; derived: name -> function(results) for the
     results computed from the others (they are among per_sphere or per_angle, not among what the
-    batch fills); coords: name -> (dimension, values) of further coordinates; attrs: of the
-    group.
+    batch fills); coords: name -> (dimension, values) or (dimension, values, attributes) of
+    further coordinates; attrs: of the
+    group; dims: the names of the grid's rows and columns (indices and size parameters, or
+    wavelengths and radii).
     """
 
     per_sphere: tuple = PER_SPHERE
@@ -76,6 +78,7 @@ class Layout:
     derived: dict = field(default_factory=dict)
     coords: dict = field(default_factory=dict)
     attrs: dict = field(default_factory=dict)
+    dims: tuple = ("m", "x")
 
     def names(self):
         return self.per_sphere + self.per_angle
@@ -108,7 +111,9 @@ class TableStore:
         self.x, self.m, self.theta, self.layout = x, m, theta, layout
         self.angles = theta.size
         self.nang = nang
-        chunk_length = max(1, min(chunk_length, x.size))
+        # x is one per column, or one per entry of the grid; m one per row, or one per entry.
+        self.rows, self.columns = (x.shape if x.ndim == 2 else (m.size, x.size))
+        chunk_length = max(1, min(chunk_length, self.columns))
         self.path, self._lock = claim(path, lambda folder: self._create(zarr, folder,
                                                                          chunk_length))
         try:
@@ -136,8 +141,11 @@ class TableStore:
         self.close()
 
     def _coordinates(self):
-        coords = {"x": ("x", self.x), "theta": ("theta", self.theta),
-                  "m_real": ("m", self.m.real), "m_imag": ("m", self.m.imag)}
+        rows, columns = self.layout.dims
+        along_x = columns if self.x.ndim == 1 else (rows, columns)
+        along_m = rows if self.m.ndim == 1 else (rows, columns)
+        coords = {"x": (along_x, self.x), "theta": ("theta", self.theta),
+                  "m_real": (along_m, self.m.real), "m_imag": (along_m, self.m.imag)}
         coords.update(self.layout.coords)
         return coords
 
@@ -154,7 +162,7 @@ class TableStore:
         for key, value in self._identity().items():
             if attrs.get(key) != value:
                 differences.append(f"its {key} is {attrs.get(key)!r}, not {value!r}")
-        for name, (_, values) in self._coordinates().items():
+        for name, (_, values, *_) in self._coordinates().items():
             if name not in group:
                 differences.append(f"it has no coordinate {name}")
             elif not np.array_equal(group[name][:], values, equal_nan=True):
@@ -175,30 +183,35 @@ class TableStore:
     def _create(self, zarr, folder, chunk_length):
         """A new store in the empty folder, every file but the chunks of results written."""
         group = zarr.open_group(folder, mode="w-")
-        rows, columns, angles = self.m.size, self.x.size, self.angles
-        for name, (dim, values) in self._coordinates().items():
+        rows, columns, angles = self.rows, self.columns, self.angles
+        row_dim, column_dim = self.layout.dims
+        for name, (dim, values, *attrs) in self._coordinates().items():
             array = group.array(name, np.ascontiguousarray(values), chunks=False,
                                 fill_value=None)
-            _dims(array, (dim,))
+            _dims(array, dim if isinstance(dim, tuple) else (dim,))
+            for extra in attrs:
+                array.attrs.update(extra)
         dtype = self.layout.dtype
         for name in self.layout.per_sphere:
             array = group.create(name, shape=(rows, columns), chunks=(1, chunk_length),
                                  dtype=dtype, fill_value=np.nan)
-            _described(array, name, ("m", "x"))
+            _described(array, name, self.layout.dims)
         for name in self.layout.per_angle:
             array = group.create(name, shape=(rows, columns, angles),
                                  chunks=(1, chunk_length, angles), dtype=dtype,
                                  fill_value=np.nan)
-            _described(array, name, ("m", "x", "theta"))
+            _described(array, name, self.layout.dims + ("theta",))
         blocks = -(-columns // chunk_length)
+        chunk_dims = (row_dim, f"{column_dim}_chunk")
         # A mark that is missing or not yet written reads as its fill value: not done.
         done = group.array(DONE, np.zeros((rows, blocks), dtype=bool), chunks=False,
                            fill_value=False)
-        _dims(done, ("m", "x_chunk"))
-        done.attrs["long_name"] = "whether the chunk (one index, x_chunk) has been computed"
+        _dims(done, chunk_dims)
+        done.attrs["long_name"] = (f"whether the chunk (one {row_dim}, {chunk_dims[1]}) has "
+                                   "been computed")
         sums = group.array(CHECKSUM, np.zeros((rows, blocks), dtype=np.uint64), chunks=False,
                            fill_value=0)
-        _dims(sums, ("m", "x_chunk"))
+        _dims(sums, chunk_dims)
         sums.attrs["long_name"] = ("BLAKE2b (64 bits) of the chunk's results as written, in "
                                    "the order of the results' names")
         group.attrs.update(self._identity())
@@ -209,7 +222,7 @@ class TableStore:
         blocks = self.done.shape[1]
         i, j = divmod(block, blocks)
         j0 = j * self.chunk_length
-        return i, j0, min(j0 + self.chunk_length, self.x.size)
+        return i, j0, min(j0 + self.chunk_length, self.columns)
 
     def _checksum(self, results):
         digest = hashlib.blake2b(digest_size=8)
@@ -268,7 +281,7 @@ class TableStore:
     def pending(self):
         """[start, stop) runs of the table's spheres (m-major) of the chunks not yet done."""
         done = self.read_marks(DONE)
-        columns = self.x.size
+        columns = self.columns
         runs = []
         for i, j in zip(*np.nonzero(~done)):
             start = int(i) * columns + int(j) * self.chunk_length
@@ -281,7 +294,7 @@ class TableStore:
         written into their arrays; returns the chunk's checksum, for mark_done."""
         for name, derive in self.layout.derived.items():
             results[name] = derive(results)
-        i, j0 = divmod(start, self.x.size)
+        i, j0 = divmod(start, self.columns)
         j1 = j0 + (stop - start)
         for name in self.layout.names():  # a slice of i: Zarr need not read the chunk first
             self.group[name][i:i + 1, j0:j1] = results[name][np.newaxis]
@@ -290,7 +303,7 @@ class TableStore:
     def mark_done(self, start, checksum):
         """The chunk that begins with sphere start marked as written (after write), with the
         checksum write gave: the checksum first, so that a mark of done always has one."""
-        i, j0 = divmod(start, self.x.size)
+        i, j0 = divmod(start, self.columns)
         self.checksums[i, j0 // self.chunk_length] = checksum
         self.done[i, j0 // self.chunk_length] = True
 

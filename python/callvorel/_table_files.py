@@ -26,9 +26,11 @@ DESCRIPTIONS = {
 
 
 _PART = {"real": "real", "imag": "imaginary"}
+# The permissions of a new file before the umask, as open() and the shell give them.
+NEW_FILE_MODE = 0o666
 
 
-def _lazy(values):
+def lazy(values):
     """A numpy array as it is; the zarr array of a store as a dask array read chunk by chunk,
     so that a Dataset of a store larger than memory writes to netCDF a chunk at a time."""
     if isinstance(values, np.ndarray) or not hasattr(values, "chunks"):
@@ -41,7 +43,7 @@ def _lazy(values):
 def _variables(name, dims, values):
     """The Dataset entries of one result: itself, or its real and imaginary parts."""
     long_name = DESCRIPTIONS.get(name, name)
-    values = _lazy(values)
+    values = lazy(values)
     if values.dtype.kind != "c":
         return {name: (dims, values, {"long_name": long_name, "units": "1"})}
     return {f"{name}_{part}": (dims, getattr(values, part),
@@ -100,11 +102,16 @@ def write_whole(dataset, path, **options):
     """dataset.to_netcdf into a temporary file beside path, renamed to path once complete.
 
     A write that fails removes the temporary file and leaves whatever was at path as it was.
+    The file takes the permissions of a new file under the process's umask, and a symbolic
+    link at path is written through: its target is replaced, the link kept.
     """
-    path = os.fspath(path)
-    folder = os.path.dirname(os.path.abspath(path))
+    path = os.path.realpath(os.fspath(path))
+    folder = os.path.dirname(path)
     handle, partial = tempfile.mkstemp(dir=folder, prefix=f".{os.path.basename(path)}.",
                                        suffix=".part")
+    mask = os.umask(0)
+    os.umask(mask)
+    os.fchmod(handle, NEW_FILE_MODE & ~mask)
     os.close(handle)
     try:
         dataset.to_netcdf(partial, **options)

@@ -14,6 +14,7 @@ from . import _checks, _core, _double, _units
 from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
 from ._binary32 import relative_index
 from ._grid import PER_ANGLE, PER_SPHERE, PER_SPHERE64, fill_chunk, grid_spheres
+from ._memory import check_fits
 from ._precision import SINGLE, precision_of
 from ._table_axes import radius_wavelength_spheres
 
@@ -276,6 +277,9 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
     precision, single = backend.name, backend is SINGLE
     x, m, axes = _spheres(x, m, radius, wavelength, medium, single)
     length_unit = _units.length_unit(length_unit)
+    if axes is None and length_unit is not None:
+        raise TypeError("length_unit names the unit of radius and wavelength: a table over x "
+                        "and m has no lengths")
     threads = _checks.threads_argument(threads)
     timeout = _timeout_argument(timeout)
     if single:
@@ -283,6 +287,8 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         angles64 = None
         theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
         mu = _double.angles(nang)[2]
+        if store is None:
+            _check_table_memory(m.size, x.shape[-1], theta.size, 4)
         check_limits(x, m, nang)
         xs, ms = grid_spheres(x, m, 0, m.size * x.shape[-1])
         cost = sphere_cost(xs, ms, nang)
@@ -290,14 +296,17 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
     else:
         angles64 = _double.angle_arguments(nang, theta, mu)
         nang, theta, mu = _core.angles64(*angles64)
+        if store is None:
+            _check_table_memory(m.size, x.shape[-1], theta.size, 8)
         cost = _costs64(x, m, angles64, bool(gain))
     described = _described(axes, length_unit)
-    if store is not None and axes is not None:
-        raise ValueError("a table over radius and wavelength is made in memory; store= takes "
-                         "a table over x and m")
     if store is not None:
-        return _table_into_store(x, m, theta, mu, nang, precision, angles64, bool(gain), client,
-                                 progress, threads, timeout, store, store_chunk, described)
+        shape = _store_shape(axes, length_unit)
+        arrays = results_into_store(x, m, theta, mu, nang, precision, angles64, bool(gain),
+                                    client, progress, threads, timeout, store, store_chunk,
+                                    shape)
+        return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **arrays,
+                     **described)
     a, columns = theta.size, x.shape[-1]
     dtype = np.float32 if single else np.float64
     results = {name: np.empty((m.size, columns), dtype) for name in PER_SPHERE}
@@ -325,6 +334,13 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         results["qpr"] = _qpr(results)
     return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **results,
                  **described)
+
+
+def _check_table_memory(rows, columns, angles, value_bytes):
+    """MemoryError before any work for a table in memory larger than the memory available."""
+    check_fits(rows * columns * (len(PER_SPHERE64) + len(PER_ANGLE) * angles) * value_bytes,
+               f"a table of {rows} x {columns} spheres at {angles} angles (store= writes a "
+               "larger one chunk by chunk)")
 
 
 def _spheres(x, m, radius, wavelength, medium, single):
@@ -360,15 +376,37 @@ def _described(axes, length_unit):
             "length_unit": length_unit}
 
 
-def _table_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, progress,
-                      threads, timeout, path, chunk, described):
-    """table(..., store=path): the missing chunks computed into the store, its Table returned."""
+def _store_shape(axes, length_unit):
+    """The store's dimensions, further coordinates and attributes of a table: over x and m, or
+    over radius and wavelength with their axes and unit."""
+    if axes is None:
+        return ("m", "x"), {}, {}
+    unit = {} if length_unit is None else {"units": length_unit}
+    coords = {"radius": ("radius", axes.radius, {"long_name": "sphere radius", **unit}),
+              "wavelength": ("wavelength", axes.wavelength,
+                             {"long_name": "vacuum wavelength", **unit}),
+              "medium": ("wavelength", axes.medium,
+                         {"long_name": "real refractive index of the medium", "units": "1"})}
+    attrs = {} if length_unit is None else {"length_unit": length_unit}
+    return ("wavelength", "radius"), coords, attrs
+
+
+def results_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, progress,
+                       threads, timeout, path, chunk, shape):
+    """The grid of spheres (x, m) computed into the Zarr store at path, only the chunks missing
+    from it; the store's result arrays returned.
+
+    shape: (the grid's dimension names, further coordinates, further attributes), all part of
+    the store's identity. Everything else as table() takes it.
+    """
     from ._store import Layout, TableStore, default_chunk_length, fill_store
 
     single = precision == "single"
+    dims, coords, attrs = shape
     layout = Layout(per_sphere=PER_SPHERE64, dtype=np.float32 if single else np.float64,
-                    coords={"mu": ("theta", mu)}, attrs={"precision": precision},
-                    derived={"qpr": _qpr} if single else {})
+                    coords={"mu": ("theta", mu), **coords},
+                    attrs={"precision": precision, **attrs},
+                    derived={"qpr": _qpr} if single else {}, dims=dims)
     if chunk is None:
         chunk = default_chunk_length(theta.size, np.dtype(layout.dtype).itemsize)
     elif _checks.integer(chunk, "store_chunk") < 1:
@@ -391,8 +429,7 @@ def _table_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, 
         finally:
             if bar is not None:
                 bar.close()
-    return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **store.arrays(),
-                 **described)
+    return store.arrays()
 
 
 def _qpr(results):

@@ -20,6 +20,7 @@
 #include "arguments.hpp"
 #include "batch_into.hpp"
 #include "binary64.hpp"
+#include "expansion64.hpp"
 #include "fields.hpp"
 #include "docstrings.hpp"
 #include "signal_stop.hpp"
@@ -73,8 +74,11 @@ struct Batch {
 
 Sphere scatterOne(float x, Complex m, long long nang) {
   const int count = angleCountArgument(nang);
-  py::gil_scoped_release unlocked;
-  return Sphere{x, m, count, callvorel::scatter(x, m, count)};
+  Sphere sphere{x, m, count, {}};
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    sphere.s = callvorel::scatter(x, m, count, stop);
+  });
+  return sphere;
 }
 
 // The index of every sphere: m broadcast to n values.
@@ -302,6 +306,7 @@ PYBIND11_MODULE(_core, m) {
   defineBatch(m);
   defineBatchInto(m);
   defineBinary64(m);
+  defineExpansion64(m);
   defineFields(m);
 
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);
@@ -314,6 +319,9 @@ PYBIND11_MODULE(_core, m) {
   m.def("release_batch_resources", &callvorel::releaseBatchResources,
         py::call_guard<py::gil_scoped_release>(), docs::kReleaseBatchResources);
   m.def("default_threads", &callvorel::defaultThreadCount, docs::kDefaultThreads);
+  m.def("max_threads", &callvorel::maxThreadCount,
+        "max_threads() -> int\n\nThe most threads a batch may be asked for: 4 for each processor "
+        "the process may run on, and never fewer than 64.");
   m.def(
       "scattering_angles",
       [](long long nang) {

@@ -21,3 +21,14 @@ def program():
     if not path.exists():
         pytest.fail(f"the program {path} is not built (CALLVOREL_PROGRAM names it)")
     return path.resolve()
+
+
+def count_spheres(monkeypatch):
+    """The sizes of the chunks a table or a store computes from now on (a list that grows)."""
+    from callvorel import _tables
+
+    computed = []
+    fill = _tables.fill_chunk
+    monkeypatch.setattr(_tables, "fill_chunk",
+                        lambda xc, *rest: (computed.append(xc.size), fill(xc, *rest))[1])
+    return computed

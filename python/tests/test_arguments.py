@@ -30,6 +30,8 @@ _THREADED = ("scatter_many", "table", "polydisperse", "lognormal")
     (1001, None, callvorel.LimitError, "^nang = 1001 exceeds the largest angle count 1000$"),
     (10**30, None, callvorel.LimitError, f"^nang = {10**30} exceeds the largest angle count"),
     (3, 10**6, ValueError, "^threads = 1000000: give None or 0 for every hardware thread"),
+    (3, 65536, ValueError, "^threads = 65536: .* up to [0-9]+ \\(4 for each of the [0-9]+ proc"),
+    (3, callvorel._core.max_threads() + 1, ValueError, "processors this process may run on"),
     (3, 2**32, ValueError, "^threads = 4294967296: give None or 0"),
     (3, -1, ValueError, "^threads = -1: give None or 0"),
     (3, 1.5, TypeError, "^threads must be an integer, not float 1.5$"),
@@ -110,7 +112,7 @@ def test_a_table_gives_nan_rows_for_nan_and_infinite_indices_as_a_batch_does():
     assert np.all(np.isnan(t.qext[:3])) and np.all(np.isfinite(t.qext[3, :2]))
 
 
-@pytest.mark.parametrize("x", [1.0, [[1.0, 2.0]]])
+@pytest.mark.parametrize("x", [1.0, [[[1.0, 2.0]]]])
 def test_a_batch_refuses_x_that_is_not_1_d_alike_in_both_precisions(x):
     shape = np.shape(x)
     for precision in ("double", "single"):

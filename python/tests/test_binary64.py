@@ -68,6 +68,17 @@ def test_batch_rows_are_single_calls_bit_for_bit(threads):
                                               err_msg=q)
 
 
+@pytest.mark.parametrize("angles", [dict(nang=150), dict(theta=np.linspace(180.0, 0.0, 257))])
+def test_one_sphere_on_any_thread_count_gives_the_bits_of_one_thread(angles):
+    one = callvorel.scatter(2000.0, 1.5 + 0.01j, threads=1, **angles)
+    for threads in (None, 0, 3, 8):
+        split = callvorel.scatter(2000.0, 1.5 + 0.01j, threads=threads, **angles)
+        for q in ("qext", "qsca", "qabs", "qbk", "g", "qpr", "s1", "s2", "s11", "s12", "s33",
+                  "s34", "pol"):
+            np.testing.assert_array_equal(_bits(getattr(split, q)), _bits(getattr(one, q)),
+                                          err_msg=f"{q} on {threads} threads")
+
+
 def test_the_index_convention_and_gain():
     for call in (lambda **k: callvorel.scatter(5.0, 1.5 - 0.01j, **k),
                  lambda **k: callvorel.scatter_many([1.0, 5.0], [1.5, 1.5 - 0.01j], **k),
@@ -79,6 +90,12 @@ def test_the_index_convention_and_gain():
         call(gain=True)  # asked for: a sphere with gain
     gain = callvorel.scatter(5.0, 1.5 - 0.01j, gain=True)
     assert gain.qabs < 0 and gain.qabs == pytest.approx(gain.qext - gain.qsca, abs=1e-13)
+    # A negative real part is refused the same way: it would give a negative Qext.
+    with pytest.raises(ValueError, match="-1.5[+]0.1i has a negative real part.*gain=True"):
+        callvorel.scatter(1, -1.5 + 0.1j)
+    with pytest.raises(ValueError, match="sphere 1: .*negative real part"):
+        callvorel.scatter_many([1.0, 2.0], [1.5, -1.5 + 0.1j])
+    assert callvorel.scatter(1, -1.5 + 0.1j, gain=True).qext < 0
 
 
 def test_the_medium_divides_the_index():
@@ -101,6 +118,7 @@ def test_the_medium_divides_the_index():
     (lambda: callvorel.scatter(0.0, 1.5), "size parameter must be finite and greater than 0"),
     (lambda: callvorel.scatter(1.0, complex(np.nan, 0)), "not finite"),
     (lambda: callvorel.scatter_many([1.0, -2.0], 1.5), "^sphere 1: x = -2"),
+    (lambda: callvorel.scatter(5.0, 1.5, threads=-1), "^threads = -1: give None or 0"),
 ])
 def test_refused_inputs(call, words):
     with pytest.raises(ValueError, match=words):

@@ -56,14 +56,18 @@ def test_cluster_table_is_the_local_table(client, monkeypatch):
     assert set(workers.values()) == {callvorel.__file__} and len(workers) == 2
 
 
-def test_cluster_table_over_radius_and_wavelength_is_the_local_table(client):
+def test_cluster_table_over_radius_and_wavelength_is_the_local_table(client, tmp_path):
+    pytest.importorskip("zarr")
     lam = np.linspace(0.4, 1.0, 5)
     arguments = dict(radius=np.geomspace(0.1, 3.0, 40), wavelength=lam, m=1.59 + 0.001j,
                      medium=1.34 - 0.01 * lam, nang=5)
     local = callvorel.table(**arguments)
     remote = callvorel.table(**arguments, client=client)
+    stored = callvorel.table(**arguments, client=client, store=tmp_path / "t.zarr",
+                             store_chunk=8)
     for q in _grid.PER_SPHERE + _grid.PER_ANGLE + ("x", "m", "radius", "wavelength"):
         np.testing.assert_array_equal(getattr(remote, q), getattr(local, q), err_msg=q)
+        np.testing.assert_array_equal(getattr(stored, q)[...], getattr(local, q), err_msg=q)
 
 
 def test_cluster_fills_a_store_and_resumes_it(client, tmp_path):

@@ -72,3 +72,21 @@ def test_memory_is_checked_before_the_work(monkeypatch):
     monkeypatch.setattr(_fields.os, "sysconf", lambda name: pages[name])
     with pytest.raises(MemoryError, match="points need"):
         callvorel.fields(1.0, 1.5, np.zeros((1000, 3)))
+
+
+def test_field_map_and_its_picture():
+    import matplotlib
+
+    matplotlib.use("Agg")
+    fm = callvorel.field_map(3.0, 1.5 + 0.01j, plane="yz", extent=1.5, points=41)
+    assert fm.E2.shape == (41, 41) and fm.u[0] == -4.5 and fm.v[-1] == 4.5
+    # the map is |E|^2 of fields() at the plane's points
+    U, V = np.meshgrid(fm.u, fm.v)
+    grid = np.column_stack([np.zeros(U.size), U.ravel(), V.ravel()])
+    np.testing.assert_array_equal(fm.E2, callvorel.fields(3.0, 1.5 + 0.01j, grid).E2.reshape(U.shape))
+    ax = callvorel.plot(fm)
+    assert ax.collections[0].norm.__class__.__name__ == "LogNorm"
+    surface = ax.lines[0].get_xydata()
+    np.testing.assert_allclose(np.hypot(surface[:, 0], surface[:, 1]), 3.0)
+    with pytest.raises(ValueError, match="plane"):
+        callvorel.field_map(3.0, 1.5, plane="zz")

@@ -251,3 +251,21 @@ def test_reading_holds_little_more_than_the_values(tmp_path):
         tracemalloc.stop()
     assert len(cases) == 300
     assert peak < 1.5 * path.stat().st_size, peak / path.stat().st_size
+
+
+def test_a_case_ending_at_its_size_record_is_a_limit_stop_only_beyond_the_limit(tmp_path):
+    stopped = (GOLDEN / "nmx-limit-stop" / "callvorel.out").read_bytes()
+    path = tmp_path / "callvorel.out"
+    for tail in (b"", b"\r\n", b"\r\n\r\n\n"):  # blank lines after a limit case read too
+        path.write_bytes(stopped + tail)
+        last = callvorel.read_report(path)[-1]
+        assert last.x == 3.0e9 and math.isnan(last.qext) and last.theta.size == 0
+    # A run stopped between two cases: the next case's size record, x = 85.5, far within it.
+    whole = (GOLDEN / "one-case-x5" / "callvorel.out").read_bytes()
+    next_size = b" radius= 8.5500E+01 lambda= 6.2832E+00 x= 8.5500E+01\r\n"
+    lines = whole.count(b"\n")
+    for blanks in (0, 1):
+        path.write_bytes(whole + next_size + b"\r\n" * blanks)
+        with pytest.raises(ValueError, match=f"line {lines + 2 + blanks}: the file is "
+                                             r"truncated.*\|m\|x = 128\.25 is within"):
+            callvorel.read_report(path)

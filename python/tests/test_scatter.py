@@ -118,8 +118,8 @@ def test_help_describes_the_package():
     shown = pydoc.render_doc(callvorel, renderer=pydoc.plaintext)
     for words in ("scatter(x: 'float', m: 'complex', nang: 'int' = 91, *, "
                   "theta: 'ArrayLike | None' = None, mu: 'ArrayLike | None' = None, "
-                  "precision: 'str' = 'double', gain: 'bool' = False, medium: 'float' = 1.0) "
-                  "-> 'Scattering'",
+                  "precision: 'str' = 'double', gain: 'bool' = False, medium: 'float' = 1.0, "
+                  "threads: 'int | None' = None) -> 'Scattering'",
                   "scatter_many(x: 'ArrayLike', m: 'ArrayLike', nang: 'int' = 91, "
                   "threads: 'int | None' = None, *, theta: 'ArrayLike | None' = None, ",
                   "coefficients(x: 'float', m: 'complex', *, gain: 'bool' = False, "

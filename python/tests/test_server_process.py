@@ -72,17 +72,20 @@ def test_a_long_sphere_does_not_hold_up_a_short_one(server):
         reply = httpx.get(server.url + "/api/scatter", params=params, timeout=120)
         ends[name] = (reply.status_code, time.monotonic())
 
-    # about 1 s of computing on a fast core (20 times the pause below) against well under a
-    # millisecond; a slow request that had not reached the server in the pause would only be
-    # answered later still
+    # The largest sphere one request may ask for (6999 angles of a series of about 140 000
+    # terms: just within the bound of term-angles), against quick ones asked one after the
+    # other until it is answered: whatever the machine's speed, quick ones are answered first.
     slow = threading.Thread(target=ask, args=("slow", {"x": "140000", "m_real": "1.05",
-                                                       "nang": "20000"}))
+                                                       "nang": "3500"}))
     slow.start()
-    time.sleep(0.05)
-    ask("quick", {"x": "2", "m_real": "1.5", "nang": "2"})
+    quick = 0
+    while slow.is_alive():
+        ask(f"quick {quick}", {"x": "2", "m_real": "1.5", "nang": "2"})
+        quick += 1
     slow.join()
-    assert ends["quick"][0] == ends["slow"][0] == 200
-    assert ends["quick"][1] < ends["slow"][1]
+    assert ends["slow"][0] == 200
+    assert all(ends[f"quick {k}"][0] == 200 for k in range(quick))
+    assert quick >= 1 and ends["quick 0"][1] < ends["slow"][1]
 
 
 @pytest.mark.parametrize("target", [
@@ -100,8 +103,10 @@ def test_malformed_and_oversized_requests_leave_it_alive(server):
     with socket.create_connection((server.host, server.port), timeout=10) as conn:
         conn.sendall(b"NOT HTTP AT ALL\r\n\r\n")
         assert conn.recv(4096).split(b"\r\n", 1)[0].split()[1] == b"400"
-    status, body = raw_get(server, "/api/scatter?x=" + "9" * 20000)
-    assert status.split()[1] in ("400", "414")
+    status, body = raw_get(server, "/api/scatter?x=" + "9" * 5000)
+    assert status.split()[1] == "414"
+    status, body = raw_get(server, "/api/scatter?x=" + "9" * 20000)  # beyond the 16 kB head
+    assert status.split()[1] == "431" and b"16384 bytes" in body
     assert httpx.get(server.url + "/api/scatter?x=5&m_real=1.5", timeout=10).status_code == 200
 
 

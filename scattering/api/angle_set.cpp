@@ -6,7 +6,7 @@
 #include "callvorel/scatter64.hpp"
 #include "scattering/api/sphere_output.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
-#include "scattering/batch/inputs64.hpp"
+#include "scattering/batch/sphere_checks.hpp"
 #include "scattering/consumers/angle_count.hpp"
 #include "scattering/consumers/angle_values.hpp"
 

@@ -3,8 +3,7 @@
 #include "callvorel/batch_plan.hpp"
 
 #include "scattering/arith/ieee_arithmetic.hpp"
-#include "scattering/batch/inputs64.hpp"
-#include "scattering/batch/library_limits.hpp"
+#include "scattering/batch/sphere_checks.hpp"
 #include "scattering/batch/sphere_cost.hpp"
 
 namespace callvorel {

@@ -9,7 +9,7 @@
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/arith/number_text.hpp"
 #include "scattering/batch/batch_run.hpp"
-#include "scattering/batch/inputs64.hpp"
+#include "scattering/batch/sphere_checks.hpp"
 #include "scattering/batch/worker_pool.hpp"
 #include "scattering/consumers/field_points.hpp"
 #include "scattering/series/field_series.hpp"

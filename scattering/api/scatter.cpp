@@ -4,8 +4,9 @@
 
 #include "callvorel/scatter.hpp"
 #include "scattering/api/sphere_output.hpp"
+#include "scattering/arith/complex_conversion.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
-#include "scattering/batch/library_limits.hpp"
+#include "scattering/batch/sphere_checks.hpp"
 #include "scattering/consumers/angle_count.hpp"
 #include "scattering/series/call_storage.hpp"
 #include "scattering/series/sphere_computation.hpp"

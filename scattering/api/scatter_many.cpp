@@ -7,8 +7,9 @@
 #include "scattering/api/sphere_output.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/batch/batch_run.hpp"
-#include "scattering/batch/library_limits.hpp"
+#include "scattering/batch/batch_spheres.hpp"
 #include "scattering/batch/processor_set.hpp"
+#include "scattering/batch/sphere_checks.hpp"
 #include "scattering/consumers/angle_count.hpp"
 
 namespace callvorel {
@@ -18,7 +19,7 @@ void scatterManyInto(std::span<const float> x, std::span<const std::complex<floa
   const scattering::ScopedIeeeArithmetic arithmetic;
   const std::vector<scattering::SphereSize> sizes = scattering::checkedBatch(x, m, nang);
   const std::int32_t angles = scattering::resultAngleCount(nang);
-  scattering::runBatch(x, m, sizes, threads, stop,
+  scattering::runBatch(scattering::ProgramSpheres{}, x, m, sizes, threads, stop,
                        [&](std::size_t i, const scattering::CallStorage& storage,
                            const scattering::Efficiencies& e) {
                          scattering::storeSphere(storage, e, angles, out, i);
@@ -35,7 +36,7 @@ std::vector<Scattering> scatterMany(std::span<const float> x,
   // Each result is allocated by the thread that computes it, so that the allocations and the
   // first writes of their memory run in parallel as well.
   std::vector<Scattering> results(x.size());
-  scattering::runBatch(x, m, sizes, threads, stop,
+  scattering::runBatch(scattering::ProgramSpheres{}, x, m, sizes, threads, stop,
                        [&](std::size_t i, const scattering::CallStorage& storage,
                            const scattering::Efficiencies& e) {
                          results[i] = scattering::sizedResult(theta);

@@ -1,11 +1,37 @@
 #include "scattering/api/sphere_output.hpp"
 
 #include <initializer_list>
+#include <utility>
 
 #include "scattering/consumers/angle_count.hpp"
 #include "scattering/consumers/angle_output.hpp"
 
 namespace scattering {
+namespace {
+
+// The per-angle vectors of a result of either precision sized for `count` angles.
+template <class Result>
+void sizeAngles(Result& s, std::size_t count) {
+  s.s1.resize(count);
+  s.s2.resize(count);
+  for (auto* v : {&s.s11, &s.s12, &s.s33, &s.s34, &s.pol})
+    v->resize(count);
+}
+
+// The `count` angles of a sphere at [sphere*count, (sphere+1)*count) of the per-angle arrays of
+// out, amplitudes(j) giving S_1 and S_2 of angle j.
+template <class Out, class Amplitudes>
+void storeAngles(const Out& out, std::size_t sphere, std::size_t count, Amplitudes amplitudes) {
+  if (!anglesWanted(out)) return;
+  const bool table = tableWanted(out);
+  const std::size_t first = sphere * count;
+  for (std::size_t j = 0; j < count; ++j) {
+    const auto [s1, s2] = amplitudes(j);
+    storeAngle(out, first + j, s1, s2, table);
+  }
+}
+
+}  // namespace
 
 std::vector<double> anglesInDegrees(std::int32_t grid) {
   const std::int32_t angles = resultAngleCount(grid);
@@ -19,17 +45,27 @@ std::vector<double> anglesInDegrees(std::int32_t grid) {
 callvorel::Scattering sizedResult(const std::vector<double>& theta) {
   callvorel::Scattering s;
   s.theta = theta;
-  const std::size_t count = theta.size();
-  s.s1.resize(count);
-  s.s2.resize(count);
-  for (std::vector<float>* v : {&s.s11, &s.s12, &s.s33, &s.s34, &s.pol})
-    v->resize(count);
+  sizeAngles(s, theta.size());
+  return s;
+}
+
+callvorel::Scattering64 sizedResult64(const callvorel::AngleSet& angles) {
+  callvorel::Scattering64 s;
+  s.theta = angles.theta;
+  s.mu = angles.mu;
+  sizeAngles(s, angles.theta.size());
   return s;
 }
 
 callvorel::BatchOutput outputInto(callvorel::Scattering& s) {
   return {&s.qext,     &s.qsca,      &s.qabs,      &s.qbk,       &s.g,         s.s1.data(),
           s.s2.data(), s.s11.data(), s.s12.data(), s.s33.data(), s.s34.data(), s.pol.data()};
+}
+
+callvorel::BatchOutput64 outputInto(callvorel::Scattering64& s) {
+  return {&s.qext,      &s.qsca,      &s.qabs,     &s.qbk,       &s.g,
+          &s.qpr,       s.s1.data(),  s.s2.data(), s.s11.data(), s.s12.data(),
+          s.s33.data(), s.s34.data(), s.pol.data()};
 }
 
 void storeSphere(const CallStorage& storage, const Efficiencies& e, std::int32_t angles,
@@ -39,13 +75,25 @@ void storeSphere(const CallStorage& storage, const Efficiencies& e, std::int32_t
   putValue(out.qabs, sphere, e.Qext - e.Qsca);
   putValue(out.qbk, sphere, e.Qbk);
   putValue(out.g, sphere, e.g);
+  storeAngles(out, sphere, static_cast<std::size_t>(angles), [&](std::size_t j) {
+    const auto at = static_cast<std::int32_t>(j);
+    return std::pair{amplitudeS1(storage, at), amplitudeS2(storage, at)};
+  });
+}
 
-  if (!anglesWanted(out)) return;
-  const bool table = tableWanted(out);
-  const std::size_t first = sphere * static_cast<std::size_t>(angles);
-  for (std::int32_t j = 0; j < angles; ++j)
-    storeAngle(out, first + static_cast<std::size_t>(j), amplitudeS1(storage, j),
-               amplitudeS2(storage, j), table);
+void storeSphere64(const SphereResult64& r, std::size_t angles, const callvorel::BatchOutput64& out,
+                   std::size_t sphere) {
+  const Efficiencies64& e = r.efficiencies;
+  putValue(out.qext, sphere, e.Qext);
+  putValue(out.qsca, sphere, e.Qsca);
+  putValue(out.qabs, sphere, e.Qabs);
+  putValue(out.qbk, sphere, e.Qbk);
+  putValue(out.g, sphere, e.g);
+  putValue(out.qpr, sphere, e.Qpr);
+  const AngularTables& t = r.amplitudes;
+  storeAngles(out, sphere, angles, [&](std::size_t j) {
+    return std::pair{Complex64{t.Are[j], t.Aim[j]}, Complex64{t.Bre[j], t.Bim[j]}};
+  });
 }
 
 }  // namespace scattering

@@ -4,10 +4,12 @@
 #include <numeric>
 
 #include "scattering/batch/processor_set.hpp"
+#include "scattering/batch/thread_limit.hpp"
 
 namespace scattering {
 
-unsigned batchThreads(std::size_t spheres, unsigned threads, double totalCost) {
+unsigned batchThreads(std::size_t items, unsigned threads, double totalCost) {
+  checkThreadCount(threads);
   std::size_t t = threads;
   if (t == 0) {
     t = availableProcessors();
@@ -15,7 +17,7 @@ unsigned batchThreads(std::size_t spheres, unsigned threads, double totalCost) {
     const double worth = totalCost / kMinCostPerThread;
     if (worth < static_cast<double>(t)) t = worth < 1.0 ? 1 : static_cast<std::size_t>(worth);
   }
-  t = std::min(t, spheres);
+  t = std::min(t, items);
   return t == 0 ? 1 : static_cast<unsigned>(t);
 }
 
@@ -34,12 +36,14 @@ std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes) {
   return costliestFirst(costs);
 }
 
-std::int32_t groupSize(std::size_t spheres, unsigned workers, std::int32_t lanes) {
-  if (lanes == 0) return 0;
-  if (workers <= 1) return lanes;  // nothing to share out
-  const std::size_t perUnit = spheres / (static_cast<std::size_t>(workers) * kUnitsPerThread);
-  if (perUnit < 1) return 1;
-  return perUnit < static_cast<std::size_t>(lanes) ? static_cast<std::int32_t>(perUnit) : lanes;
+double unitCost(const BatchPlan& plan, const BatchUnit& unit, std::span<const double> costs) {
+  double most = 0, all = 0;
+  for (std::int32_t l = 0; l < unit.count; ++l) {
+    const double c = costs[plan.spheres[unit.begin + static_cast<std::size_t>(l)]];
+    most = std::max(most, c);
+    all += c;
+  }
+  return most + kGroupMemberShare * (all - most);
 }
 
 BatchPlan planUnits(std::span<const std::size_t> order, std::span<const bool> inLanes,
@@ -79,17 +83,14 @@ BatchPlan planUnits(std::span<const std::size_t> order, std::span<const bool> in
 
 BatchSchedule scheduleBatch(std::span<const double> costs, std::span<const bool> inLanes,
                             unsigned threads, std::int32_t lanes) {
-  const std::size_t n = costs.size();
+  BatchSchedule schedule{planUnits(costliestFirst(costs), inLanes, lanes), {}, 0};
+  const std::vector<BatchUnit>& units = schedule.plan.units;
   double total = 0;
-  for (double cost : costs)
-    total += cost;
-  const unsigned workers = batchThreads(n, threads, total);
-  BatchSchedule schedule{
-      planUnits(costliestFirst(costs), inLanes, groupSize(n, workers, lanes)), {}, 0};
-  const std::size_t units = schedule.plan.units.size();
-  schedule.order.resize(units);
+  for (const BatchUnit& unit : units)
+    total += unitCost(schedule.plan, unit, costs);
+  schedule.order.resize(units.size());
   std::iota(schedule.order.begin(), schedule.order.end(), std::size_t{0});
-  schedule.threads = static_cast<unsigned>(std::min<std::size_t>(workers, units));
+  schedule.threads = batchThreads(units.size(), threads, total);
   return schedule;
 }
 

@@ -12,13 +12,14 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "callvorel/scatter.hpp"
-#include "scattering/batch/library_limits.hpp"
+#include "scattering/arith/complex_conversion.hpp"
+#include "scattering/batch/sphere_checks.hpp"
 #include "scattering/batch/sphere_cost.hpp"
 #include "scattering/batch/worker_pool.hpp"
-#include "scattering/series/call_storage.hpp"
 #include "scattering/series/sphere_computation.hpp"
 #include "scattering/series/sphere_lanes.hpp"
 #include "scattering/simd/sphere_lane_path.hpp"
@@ -30,10 +31,12 @@ namespace scattering {
 // wake a thread and wait for it.
 inline constexpr double kMinCostPerThread = 2.0e5;
 
-// The threads for spheres of `totalCost` in all: `threads` as asked, or for 0 the processors the
-// process may run on, with no more threads than the work is worth (a small batch runs on the
-// calling thread alone); at least 1 and at most one per sphere.
-unsigned batchThreads(std::size_t spheres, unsigned threads, double totalCost);
+// The threads for `items` items of work (spheres, units of a plan, pieces of a sphere's angles) of
+// `totalCost` in all: `threads` as asked, or for 0 the processors the process may run on, with no
+// more threads than the work is worth (a small batch runs on the calling thread alone); at least 1
+// and at most one per item. std::invalid_argument for
+// threads beyond maxBatchThreads() (batch/thread_limit.hpp).
+unsigned batchThreads(std::size_t items, unsigned threads, double totalCost);
 
 // The sphere indices, costliest first (ties in index order): by the given costs, or by the work
 // of the program's series and angles (sphere_cost.hpp).
@@ -62,11 +65,14 @@ BatchPlan planBatch(std::span<const SphereSize> sizes, std::int32_t groupSize);
 BatchPlan planUnits(std::span<const std::size_t> order, std::span<const bool> inLanes,
                     std::int32_t groupSize);
 
-// The size of the groups of `spheres` spheres on `workers` threads for a kernel of `lanes` lanes
-// (0: none): the lanes, fewer where on more than one thread the batch would otherwise give a thread
-// fewer than kUnitsPerThread units to share out, at least 1.
-inline constexpr std::size_t kUnitsPerThread = 4;
-std::int32_t groupSize(std::size_t spheres, unsigned workers, std::int32_t lanes);
+// The estimated work of a group beside that of its members computed alone: its costliest member
+// in full and kGroupMemberShare of each other one. The lanes carry the series of every member at
+// once, and each member's angles follow on its own, so that a group of 8 at x = 1000 takes about
+// 1/7 of the members' time alone at 2 angles and about 1/1.8 at 91.
+inline constexpr double kGroupMemberShare = 0.25;
+
+// The estimated work of `unit` of `plan` for spheres whose estimated work is `costs`.
+double unitCost(const BatchPlan& plan, const BatchUnit& unit, std::span<const double> costs);
 
 // A batch's units and the threads that run them.
 struct BatchSchedule {
@@ -76,8 +82,10 @@ struct BatchSchedule {
 };
 
 // The schedule of spheres whose estimated work is `costs` (sphere_cost.hpp), inLanes[i] whether
-// sphere i may run in a group: the threads for `threads` as asked (batchThreads), and the plan
-// (planUnits) in groups of groupSize for a series kernel of `lanes` lanes (0: none).
+// sphere i may run in a group: first the plan (planUnits) in whole groups of the `lanes` of the
+// series kernel (0: none), then the threads for `threads` as asked by the units and their work
+// (batchThreads over the units and unitCost): a group is never split to give a thread more to do,
+// so that a small batch keeps its lanes and the calling thread where the work is not worth more.
 BatchSchedule scheduleBatch(std::span<const double> costs, std::span<const bool> inLanes,
                             unsigned threads, std::int32_t lanes);
 
@@ -95,59 +103,64 @@ BatchSchedule scheduleSpheres(std::span<const Size> sizes, const Cost& cost, uns
   return scheduleBatch(costs, {inLanes.get(), sizes.size()}, threads, lanes);
 }
 
-// A thread's working storage in a batch: that of one sphere, and that of a group.
-struct BatchStorage {
-  CallStorage one;
-  GroupStorage group;
+// The work of a batch's units for runBatchOf: compute(k, storage) computes unit k of the plan,
+// spheres(k) says how many spheres it holds (for the count of a stopped batch).
+template <class Compute>
+struct UnitWork {
+  const BatchPlan& plan;
+  Compute compute;
+  template <class Storage>
+  void operator()(std::size_t k, Storage& storage) const {
+    compute(k, storage);
+  }
+  std::size_t spheres(std::size_t k) const { return static_cast<std::size_t>(plan.units[k].count); }
 };
+template <class Compute>
+UnitWork(const BatchPlan&, Compute) -> UnitWork<Compute>;
 
-// Uninitialised storage, as makeCallStorage; throws std::bad_alloc.
-inline std::unique_ptr<BatchStorage> makeBatchStorage() {
-  return std::make_unique_for_overwrite<BatchStorage>();
-}
-
-// The spheres of one unit of the plan, each handed to store(i, storage.one, e) in turn; kernel
-// the series lanes the plan was made for (nullptr when it has no groups).
-template <class Store>
-void computeUnit(const BatchPlan& plan, const BatchUnit& unit, std::span<const float> x,
-                 std::span<const std::complex<float>> m, std::span<const SphereSize> sizes,
-                 const SeriesLaneKernel* kernel, BatchStorage& storage, Store& store) {
-  if (!unit.inLanes) {
-    const std::size_t i = plan.spheres[unit.begin];
-    const Efficiencies e = computeSphere(x[i], toComplex32(indexOf(m, i)), sizes[i], storage.one);
-    store(i, static_cast<const CallStorage&>(storage.one), e);
-    return;
-  }
-  GroupMember members[kMaxSphereLanes];
-  for (std::int32_t l = 0; l < unit.count; ++l) {
-    const std::size_t i = plan.spheres[unit.begin + static_cast<std::size_t>(l)];
-    members[l] = {x[i], toComplex32(indexOf(m, i)), &sizes[i]};
-  }
-  const std::span<const GroupMember> group(members, static_cast<std::size_t>(unit.count));
-  runGroup(*kernel, group, storage.group);
-  for (std::int32_t l = 0; l < unit.count; ++l) {
-    const Efficiencies e = finishMember(group, l, storage.group, storage.one);
-    store(plan.spheres[unit.begin + static_cast<std::size_t>(l)],
-          static_cast<const CallStorage&>(storage.one), e);
-  }
-}
-
-// Computes every sphere (sizes within the limits) and hands each to store(i, storage, e) on the
-// thread that computed it, a unit of the plan at a time. When store throws, or `stop` asks for a
-// stop, no thread takes a further unit, and the first exception (or callvorel::BatchStopped) is
-// thrown once the units under way have ended; see runBatchWork.
-template <class Store>
-void runBatch(std::span<const float> x, std::span<const std::complex<float>> m,
-              std::span<const SphereSize> sizes, unsigned threads,
+// Computes every sphere (sizes within the limits) of one precision's computation `spheres` (see
+// batch_spheres.hpp: its types, a thread's working storage, the estimated work of a sphere, the
+// one-sphere computation, a group's run and each member's finish) and hands each to
+// store(i, storage.one, result) on the thread that computed it, a unit of the plan at a time.
+// When store throws, or `stop` asks for a stop, no thread takes a further unit, and the first
+// exception (or callvorel::BatchStopped) is thrown once the units under way have ended; see
+// runBatchWork.
+template <class Spheres, class Store>
+void runBatch(const Spheres& spheres, std::span<const typename Spheres::Real> x,
+              std::span<const std::complex<typename Spheres::Real>> m,
+              std::span<const typename Spheres::Size> sizes, unsigned threads,
               const callvorel::StopRequest& stop, Store store) {
   if (x.empty()) return;
+  using Storage = typename Spheres::Storage;
+  using Member = typename Spheres::Member;
   const SeriesLaneKernel* kernel = activeSphereLaneKernel();
-  const BatchSchedule schedule =
-      scheduleSpheres(sizes, sphereCost, threads, kernel != nullptr ? kernel->lanes : 0);
-  const auto work = [&](std::size_t k, BatchStorage& storage) {
-    computeUnit(schedule.plan, schedule.plan.units[k], x, m, sizes, kernel, storage, store);
+  const BatchSchedule schedule = scheduleSpheres(
+      sizes, [&](const typename Spheres::Size& size) { return spheres.cost(size); }, threads,
+      kernel != nullptr ? kernel->lanes : 0);
+  const BatchPlan& plan = schedule.plan;
+  const auto work = [&](std::size_t k, Storage& storage) {
+    const BatchUnit& unit = plan.units[k];
+    if (!unit.inLanes) {
+      const std::size_t i = plan.spheres[unit.begin];
+      const auto result = spheres.one(x[i], fromStdComplex(indexOf(m, i)), sizes[i], storage.one);
+      store(i, std::as_const(storage.one), result);
+      return;
+    }
+    Member members[kMaxSphereLanes];
+    for (std::int32_t l = 0; l < unit.count; ++l) {
+      const std::size_t i = plan.spheres[unit.begin + static_cast<std::size_t>(l)];
+      members[l] = {x[i], fromStdComplex(indexOf(m, i)), &sizes[i]};
+    }
+    const std::span<const Member> group(members, static_cast<std::size_t>(unit.count));
+    spheres.group(*kernel, group, storage.group);
+    for (std::int32_t l = 0; l < unit.count; ++l) {
+      const auto result = spheres.member(group, l, storage.group, storage.one);
+      store(plan.spheres[unit.begin + static_cast<std::size_t>(l)], std::as_const(storage.one),
+            result);
+    }
   };
-  runBatchOf<BatchStorage, makeBatchStorage>(schedule.order, schedule.threads, stop, work);
+  runBatchOf<Storage, Spheres::makeStorage>(schedule.order, schedule.threads, stop,
+                                            UnitWork{plan, work});
 }
 
 }  // namespace scattering

@@ -14,6 +14,7 @@
 #include "scattering/arith/nan_order.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/consumers/efficiency_sums.hpp"
+#include "scattering/series/stop_point.hpp"
 
 namespace scattering {
 
@@ -28,12 +29,20 @@ struct SeriesInput {
   const Complex64* D;
   std::int32_t upwardEnd;
   const double* Dx = nullptr;
+  // When given (binary64 only), the logarithmic derivatives of the potentials just outside the
+  // sphere, n = 1 .. N at index n, in place of D_n/m (tm, for a_n) and m D_n (te, for b_n): the
+  // coefficient source of a layered sphere. D and m are then not read.
+  const Complex64* tm = nullptr;
+  const Complex64* te = nullptr;
 };
 
-// Where a_n and b_n go, n = 1 .. N at index n-1, when they are wanted.
+// Where a_n and b_n go, n = 1 .. N at index n-1, when they are wanted; and, when c is not null,
+// the coefficients of the field inside the sphere c_n and d_n (see runSeries).
 struct CoefficientOut {
   Complex64* a;
   Complex64* b;
+  Complex64* c = nullptr;
+  Complex64* d = nullptr;
 };
 
 namespace series_detail {
@@ -43,14 +52,15 @@ namespace series_detail {
 // and with Absorption also its share of the absorption, Re a_n - |a_n|^2. As psi_{n-1} chi_n -
 // psi_n chi_{n-1} = 1 for every n, that share is -Im q / |q xi_n - xi_{n-1}|^2: no difference of
 // nearly equal values, and exactly zero when Im q is (a real m gives a real D_n).
+// The denominator q xi_n - xi_{n-1} is left in `denominator` for the internal coefficients.
 template <NaNOrder O, bool Absorption>
 Complex64 coefficient(Complex64 t, double nOverX, double psi, Complex64 xi, double psiPrev,
-                      double chiPrev, double& absorption) {
+                      double chiPrev, double& absorption, Complex64& denominator) {
   const Complex64 q = {sumIn<O>(t.re, nOverX), t.im + 0.0};
   const Complex64 qpsi = timesReal<O>(q, psi);
   const Complex64 numerator = {qpsi.re - psiPrev, qpsi.im - 0.0};
   const Complex64 qxi = times<O>(q, xi);
-  const Complex64 denominator = {qxi.re - psiPrev, qxi.im + chiPrev};
+  denominator = {qxi.re - psiPrev, qxi.im + chiPrev};
   if constexpr (Absorption) {
     // |denominator|^2 unscaled: an overflow to infinity gives the term's true limit, 0.
     const double norm = sumIn<O>(denominator.re * denominator.re, denominator.im * denominator.im);
@@ -64,7 +74,11 @@ Complex64 coefficient(Complex64 t, double nOverX, double psi, Complex64 xi, doub
 // The series loop for n = 1 .. in.N with its efficiency sums and the angular work on `angular`,
 // each sum of two values that may both be NaN in the NaN order O. Returns angular.finish(): false
 // when the lane path met a value that is not finite and the series must be redone on the scalar
-// path.
+// path. With out and out->c (binary64), also the internal coefficients from the denominators
+// Da, Db of a_n, b_n and psi_n(m x) = psi_{n-1}(m x) / (D_n(m x) + n/(m x)), psi_0 = sin(m x):
+//   c_n = -i m / (psi_n(m x) Db),  d_n = -i / (psi_n(m x) Da)
+// (the boundary conditions at the surface with the Wronskian psi_{n-1} chi_n - psi_n chi_{n-1} =
+// 1).
 template <NaNOrder O, class Real>
 bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>& sums,
                const CoefficientOut* out = nullptr) {
@@ -81,8 +95,15 @@ bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>
   Complex64 a = {0.0, 0.0}, b = {0.0, 0.0};
   double sigma = -1.0;
   SeriesSums<Real> s;
+  const bool internal = out != nullptr && out->c != nullptr;
+  Complex64 mx = {0.0, 0.0}, psiMx = {0.0, 0.0};  // m x and psi_{n-1}(m x), when internal
+  if (internal) {
+    mx = timesReal<O>(md, xd);
+    psiMx = {std::sin(mx.re) * std::cosh(mx.im), std::cos(mx.re) * std::sinh(mx.im)};
+  }
 
   for (std::int32_t k = 1; k <= in.N; ++k) {
+    sphereStopPoint(k);
     const double n = static_cast<double>(k);
     const double f = 2.0 * n + -1.0;  // 2n - 1
     const double nOverX = n / xd;
@@ -101,10 +122,12 @@ bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>
 
     const Complex64 aPrev = a, bPrev = b;  // read from n = 2 on
     double absorbedA = 0.0, absorbedB = 0.0;
-    a = series_detail::coefficient<O, kFull>(smithQuotient<O>(D[k], md), nOverX, psi, xi, psiPrev,
-                                             chiPrev, absorbedA);
-    b = series_detail::coefficient<O, kFull>(times<O>(md, D[k]), nOverX, psi, xi, psiPrev, chiPrev,
-                                             absorbedB);
+    const bool layered = kFull && in.tm != nullptr;
+    const Complex64 ta = layered ? in.tm[k] : smithQuotient<O>(D[k], md);
+    const Complex64 tb = layered ? in.te[k] : times<O>(md, D[k]);
+    Complex64 Da, Db;
+    a = series_detail::coefficient<O, kFull>(ta, nOverX, psi, xi, psiPrev, chiPrev, absorbedA, Da);
+    b = series_detail::coefficient<O, kFull>(tb, nOverX, psi, xi, psiPrev, chiPrev, absorbedB, Db);
     const double twoNPlus1 = 2.0 * n + 1.0;
 
     // Qsca sum: (2n+1)(|a_n|^2 + |b_n|^2).
@@ -135,6 +158,13 @@ bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>
       if (out != nullptr) {
         out->a[k - 1] = a;
         out->b[k - 1] = b;
+      }
+      if (internal) {
+        const Complex64 nOverMx = smithQuotient<O>(Complex64{n, 0.0}, mx);
+        psiMx =
+            smithQuotient<O>(psiMx, {sumIn<O>(D[k].re, nOverMx.re), sumIn<O>(D[k].im, nOverMx.im)});
+        out->c[k - 1] = smithQuotient<O>(Complex64{md.im, -md.re}, times<O>(psiMx, Db));
+        out->d[k - 1] = smithQuotient<O>(Complex64{0.0, -1.0}, times<O>(psiMx, Da));
       }
     }
     angular.addTerm(n, a, b, w, sigma);

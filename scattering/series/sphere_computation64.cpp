@@ -40,6 +40,9 @@ bool allFinite(const SeriesSums<double>& s, const AngularTables& t, std::int32_t
   if (out != nullptr) {
     for (std::int32_t k = 0; k < N; ++k)
       if (!isFinite(out->a[k]) || !isFinite(out->b[k])) return false;
+    if (out->c != nullptr)
+      for (std::int32_t k = 0; k < N; ++k)
+        if (!isFinite(out->c[k]) || !isFinite(out->d[k])) return false;
   }
   return true;
 }

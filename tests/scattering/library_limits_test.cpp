@@ -1,4 +1,4 @@
-#include "scattering/batch/library_limits.hpp"
+#include "scattering/batch/sphere_checks.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,18 +4,21 @@
 // whose values are not finite, which are redone one at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "callvorel/scatter64.hpp"
 #include "callvorel/scatter.hpp"
+#include "callvorel/scatter64.hpp"
 #include "scattering/batch/batch_run.hpp"
+#include "scattering/batch/processor_set.hpp"
 #include "scattering/series/sphere_lanes.hpp"
 #include "scattering/simd/angular_path.hpp"
 #include "scattering/simd/sphere_lane_path.hpp"
@@ -250,12 +253,47 @@ TEST(BatchUnits, GroupsOfSpheresWithASeriesTheOthersAlone) {
   EXPECT_FALSE(scattering::runsInLanes(sizes[4]));
   EXPECT_GT(sizes.back().length.NSTART, scattering::kMaxLaneStart);
   EXPECT_FALSE(scattering::runsInLanes(sizes.back()));
-  // Full groups on one thread; smaller ones where the threads would otherwise wait.
-  EXPECT_EQ(scattering::groupSize(20, 1, 8), 8);
-  EXPECT_EQ(scattering::groupSize(20000, 8, 8), 8);
-  EXPECT_EQ(scattering::groupSize(64, 8, 8), 2);
-  EXPECT_EQ(scattering::groupSize(5, 8, 4), 1);
-  EXPECT_EQ(scattering::groupSize(5000, 8, 0), 0);
+}
+
+// A batch is cut into whole groups before it gets its threads: at most one thread per unit, the
+// threads its units' work is worth by default, and a group costs less than its members alone.
+TEST(BatchUnits, WholeGroupsFirstThenTheThreads) {
+  const auto schedule = [](std::size_t spheres, double cost, unsigned threads, std::int32_t lanes) {
+    const std::vector<double> costs(spheres, cost);
+    const std::unique_ptr<bool[]> inLanes(new bool[spheres]);
+    std::fill_n(inLanes.get(), spheres, true);
+    return scattering::scheduleBatch(costs, {inLanes.get(), spheres}, threads, lanes);
+  };
+  struct Case {
+    std::size_t spheres;
+    double cost;  // of each sphere
+    unsigned threads;
+    std::int32_t lanes;
+    std::size_t units;
+    unsigned workers;
+  };
+  const unsigned all = scattering::availableProcessors();
+  const double worthOne = scattering::kMinCostPerThread;
+  const Case cases[] = {
+      {8, 2 * worthOne, 0, 8, 1, 1},   // a group of 8: its lanes, the calling thread
+      {8, 2 * worthOne, 15, 8, 1, 1},  // however many threads are asked for
+      {64, 2 * worthOne, 8, 8, 8, 8},  // eight whole groups on eight threads
+      {64, 2 * worthOne, 0, 8, 8, std::min(all, 8u)},
+      {32, 1e-3 * worthOne, 0, 8, 4, 1},  // groups not worth a second thread
+      {5, 2 * worthOne, 8, 4, 2, 2},      // a group of 4 and the one left over
+      {5, 2 * worthOne, 8, 0, 5, 5},      // no lanes: every sphere alone
+  };
+  for (const Case& c : cases) {
+    const scattering::BatchSchedule s = schedule(c.spheres, c.cost, c.threads, c.lanes);
+    EXPECT_EQ(s.plan.units.size(), c.units) << c.spheres << " spheres, " << c.lanes << " lanes";
+    EXPECT_EQ(s.threads, c.workers) << c.spheres << " spheres, " << c.threads << " threads";
+    for (const scattering::BatchUnit& u : s.plan.units)
+      EXPECT_TRUE(u.count == c.lanes || u.begin + u.count == c.spheres || c.lanes == 0);
+  }
+  const scattering::BatchSchedule eight = schedule(8, 1.0, 1, 8);
+  const std::vector<double> costs = {4.0, 1.0, 2.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+  EXPECT_DOUBLE_EQ(scattering::unitCost(eight.plan, eight.plan.units[0], costs),
+                   4.0 + scattering::kGroupMemberShare * 8.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SeriesLanes, testing::ValuesIn(kLanePaths),
