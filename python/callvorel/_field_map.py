@@ -46,7 +46,7 @@ class FieldMap:
 
 
 def field_map(x: float, m: complex, *, plane: str = "xz", extent: float = 2.0, points: int = 201,
-              medium: float = 1.0, threads: int | None = None) -> FieldMap:
+              medium: float = 1.0, threads: int | None = None, gain: bool = False) -> FieldMap:
     """|E|^2 on a plane through the centre of the sphere (x, m), for plot().
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -69,6 +69,8 @@ def field_map(x: float, m: complex, *, plane: str = "xz", extent: float = 2.0, p
         The medium's real index.
     threads : int or None
         As in fields().
+    gain : bool
+        As in fields().
 
     Returns
     -------
@@ -87,7 +89,7 @@ def field_map(x: float, m: complex, *, plane: str = "xz", extent: float = 2.0, p
     grid = np.zeros((U.size, 3))
     grid[:, first] = U.ravel()
     grid[:, second] = V.ravel()
-    f = fields(x, m, grid, medium=medium, threads=threads)
+    f = fields(x, m, grid, medium=medium, threads=threads, gain=gain)
     return FieldMap(x=f.x, m=f.m, plane=plane, u=axis, v=axis, E2=f.E2.reshape(U.shape))
 
 
