@@ -105,3 +105,9 @@ def scatter_many_layered64_into(x: ArrayLike, m: ArrayLike, nang: int, theta: np
                                 s12: np.ndarray | None, s33: np.ndarray | None,
                                 s34: np.ndarray | None, pol: np.ndarray | None, threads: int,
                                 gain: bool) -> None: ...
+
+MAX_FIELD_POINTS: int
+MAX_FIELD_RADIUS: float
+
+def fields64_into(x: float, m: complex, points: np.ndarray, e: np.ndarray, h: np.ndarray,
+                  error: np.ndarray, threads: int, gain: bool) -> None: ...
