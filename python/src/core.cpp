@@ -21,6 +21,7 @@
 #include "batch_into.hpp"
 #include "binary64.hpp"
 #include "docstrings.hpp"
+#include "json_numbers.hpp"
 #include "signal_stop.hpp"
 
 namespace py = pybind11;
@@ -301,6 +302,7 @@ PYBIND11_MODULE(_core, m) {
   defineBatch(m);
   defineBatchInto(m);
   defineBinary64(m);
+  defineJsonNumbers(m);
 
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);
   m.def("scatter_many", &scatterMany, py::arg("x"), py::arg("m"), py::arg("nang") = 91,
