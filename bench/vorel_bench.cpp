@@ -1,12 +1,15 @@
 // Timing of vorel for m = (1.5, 0.01) at x = 1e3, 1e4 and 9e4, each with 2 and 1000 angles from
-// 0 to 90 degrees, on every path of the angular work the build and the processor offer.
+// 0 to 90 degrees, on every path of the angular work the build and the processor offer: one
+// benchmark per row of the table of SIMD targets, named by the row (BM_Vorel/<name>/x/NANG).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "driver/vorel.hpp"
 #include "scattering/simd/angular_path.hpp"
+#include "scattering/simd/simd_targets.hpp"
 
 namespace {
 
@@ -41,9 +44,12 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_CAPTURE(BM_Vorel, scalar, AngularPath::Scalar)->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Vorel, sse2, AngularPath::Sse2)->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Vorel, avx2, AngularPath::Avx2)->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Vorel, avx512, AngularPath::Avx512)->Apply(sizes);
+const bool registered = [] {
+  for (const scattering::SimdTargetRow& row : scattering::simdTargets())
+    benchmark::RegisterBenchmark((std::string("BM_Vorel/") + row.name).c_str(), BM_Vorel,
+                                 row.target)
+        ->Apply(sizes);
+  return true;
+}();
 
 }  // namespace

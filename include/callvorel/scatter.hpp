@@ -127,6 +127,11 @@ Scattering scatter(float x, std::complex<float> m, int nang);
 // end.
 using StopRequest = std::function<bool()>;
 
+// scatter with a stop request, asked on the calling thread inside the sphere's series (every 64
+// terms, at most every 20 ms): when it returns true the call throws BatchStopped. The results of a
+// call that is not stopped are those of scatter, bit for bit.
+Scattering scatter(float x, std::complex<float> m, int nang, const StopRequest& stop);
+
 // The batch functions run on the calling thread and on a pool of threads that persists between
 // calls, each thread with its working storage (about 2.5 MB of address space, of which only what
 // the largest sphere so far has used is resident memory). threads = 0 uses as many threads as the

@@ -25,9 +25,10 @@
 //          down, chi_n(x) overflows (every result NaN).
 //   m      the sphere's complex refractive index relative to the medium, m = n + ik with k >= 0
 //          for an absorbing sphere (the fields vary as exp(-i omega t)). An index written n - ik
-//          (the other time convention) is passed as its conjugate. A negative imaginary part
-//          throws std::invalid_argument unless the caller passes gain = true, which computes the
-//          sphere with gain as asked (its Qabs is then negative).
+//          (the other time convention) is passed as its conjugate. A negative imaginary part,
+//          and a negative real part, throw std::invalid_argument unless the caller passes
+//          gain = true, which computes the sphere as asked (its Qabs, or its Qext, may then be
+//          negative).
 //   angles the scattering angles theta from the forward direction (0) to the backward one (180
 //          degrees): the program's grid of 2*nang-1 angles, or any list of angles in any order.
 //
@@ -130,10 +131,10 @@ struct Scattering64 {
 };
 
 // One sphere of size parameter x and relative index m at the given angles. Throws
-// std::invalid_argument for x not finite or not > 0, for m not finite, and for Im m < 0 without
-// gain ("callvorel takes m = n + ik with k >= 0 for an absorbing sphere, ... a sphere with gain
-// is computed only when the caller passes gain = true"); LimitError for a recurrence beyond
-// kMaxSeriesLength64; std::bad_alloc when the working storage cannot be had.
+// std::invalid_argument for x not finite or not > 0, for m not finite, and for Im m < 0 or
+// Re m < 0 without gain ("callvorel takes m = n + ik with k >= 0 for an absorbing sphere, ...",
+// "... with n >= 0 ..."); LimitError for a recurrence beyond kMaxSeriesLength64;
+// std::bad_alloc when the working storage cannot be had.
 //   threads  the threads of its angular sums, bit for bit the same result on any count: 0 (the
 //            default) the processors the process may run on where the angles are worth it (about
 //            0.1 ms of angular work per thread, at least 32 forward angles per thread), else the
@@ -144,6 +145,12 @@ struct Scattering64 {
 //            before any work.
 Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain = false,
                        unsigned threads = 0);
+
+// scatter64 with a stop request (see StopRequest), asked on the calling thread inside the
+// sphere's series (every 64 terms, at most every 20 ms): when it returns true the call throws
+// BatchStopped. The results of a call that is not stopped are those of scatter64, bit for bit.
+Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain,
+                       const StopRequest& stop, unsigned threads = 0);
 
 // Caller-owned result arrays for scatterMany64Into: n = x.size() spheres, A =
 // angles.theta.size(). Per-sphere pointers hold n values; per-angle pointers hold n*A values,

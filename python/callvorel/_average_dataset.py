@@ -32,6 +32,21 @@ _PER_ANGLE = {
     "phase": "phase function, (1/2) integral over cos(theta) from -1 to 1 equal to 1",
 }
 
+# The six series of the expansion of the mean matrix, F = S_ij 4 pi/(k^2 csca).
+_EXPANSION = {
+    "alpha1": "expansion coefficients alpha1 of F11 in d^l_00",
+    "alpha2": "expansion coefficients alpha2 of the scattering matrix (F22)",
+    "alpha3": "expansion coefficients alpha3 of the scattering matrix (F33)",
+    "alpha4": "expansion coefficients alpha4 of F44 in d^l_00",
+    "beta1": "expansion coefficients beta1 of F12 in d^l_02",
+    "beta2": "expansion coefficients beta2 of F34 in d^l_02",
+}
+_EXPANSION_COMMENT = (
+    "(1/2) int F11 dmu = 1; F11 = sum alpha1_l d^l_00, F44 = sum alpha4_l d^l_00, "
+    "F22 + F33 = sum (alpha2 + alpha3)_l d^l_22, F22 - F33 = sum (alpha2 - alpha3)_l d^l_2-2, "
+    "F12 = sum beta1_l d^l_02, F34 = sum beta2_l d^l_02; Wigner d-functions with "
+    "d^2_02 = (sqrt 6/4) sin^2 theta (a convention with P^l_02 = -d^l_02 takes -beta1, -beta2)")
+
 
 def _units(power, length_unit):
     if power is None:
@@ -80,6 +95,11 @@ def average_dataset(average, length_unit=None):
         data["moments"] = (("wavelength", "moment"), along(average.moments),
                            {"long_name": "Legendre moments chi_l of the phase function",
                             "units": "1"})
+    expansion = getattr(average, "expansion", None)
+    if expansion is not None:
+        for name, long_name in _EXPANSION.items():
+            data[name] = (("wavelength", "order"), along(getattr(expansion, name)),
+                          {"long_name": long_name, "units": "1", "comment": _EXPANSION_COMMENT})
     coords = {
         "wavelength": ("wavelength", along(average.wavelength),
                        {"long_name": "vacuum wavelength", **_units(1, length_unit)}),
@@ -100,6 +120,10 @@ def average_dataset(average, length_unit=None):
         attrs["distribution" if key == "kind" else key] = value
     if getattr(average, "precision", None) is not None:
         attrs["precision"] = average.precision
+    if expansion is not None:
+        coords["order"] = ("order", np.arange(expansion.orders),
+                           {"long_name": "order l of the generalised spherical functions",
+                            "units": "1"})
     if getattr(average, "mu", None) is not None:
         coords["mu"] = ("theta", np.asarray(average.mu),
                         {"long_name": "cosine of the scattering angle", "units": "1"})

@@ -10,6 +10,7 @@ from __future__ import annotations
 import numpy as np
 
 from . import _checks, _core
+from ._memory import check_fits
 
 # Per-sphere and per-angle results of the compiled batch, in the order it takes its arrays.
 PER_SPHERE = ("qext", "qsca", "qabs", "qbk", "g", "qpr")
@@ -106,14 +107,26 @@ def scatter_many(x, m, nang, theta, mu, gain, medium, threads, out=None):
     if m.ndim > 1:
         raise ValueError("m must be one index or a 1-D array of one index per sphere")
     x, m = np.ascontiguousarray(x), np.ascontiguousarray(m.reshape(-1))
+    values = batch_into(_core.scatter_many64_into, x, m, x.shape[0], nang, theta, mu, gain,
+                        threads, out)
+    values.update(x=x, m=np.broadcast_to(m, x.shape).copy() if m.size == 1 else m)
+    return values
+
+
+def batch_into(compute, x, m, n, nang, theta, mu, gain, threads, out=None):
+    """The results of n spheres from compute (a compiled batch into arrays), with the angles:
+    into new arrays, or into those of `out` (see _result_arrays)."""
     nang, theta, mu = angle_arguments(nang, theta, mu)
     grid, theta_out, mu_out = _core.angles64(nang, theta, mu)
-    n, count = x.shape[0], theta_out.shape[0]
+    count = theta_out.shape[0]
+    if out is None:
+        per_angle = sum(16 if name in _COMPLEX else 8 for name in PER_ANGLE)
+        check_fits(n * (8 * len(PER_SPHERE) + count * per_angle),
+                   f"scatter_many of {n} spheres at {count} angles")
     values = _result_arrays(n, count, out)
-    _core.scatter_many64_into(x, m, nang, theta, mu, *(values[k] for k in PER_SPHERE),
-                              *(values[k] for k in PER_ANGLE), threads, bool(gain))
-    values.update(nang=grid, theta=theta_out, mu=mu_out, x=x,
-                  m=np.broadcast_to(m, (n,)).copy() if m.size == 1 else m)
+    compute(x, m, nang, theta, mu, *(values[k] for k in PER_SPHERE),
+            *(values[k] for k in PER_ANGLE), threads, bool(gain))
+    values.update(nang=grid, theta=theta_out, mu=mu_out)
     return values
 
 

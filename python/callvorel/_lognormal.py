@@ -9,9 +9,10 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _checks, _core, _units
+from ._expansion import order_argument
+from ._memory import check_fits
 from ._precision import precision_of
-from ._size_average import (SizeAverage, WeightedSums, check_optics, check_sizes,
-                            moments_argument, with_moments)
+from ._size_average import SizeAverage, WeightedSums, check_optics, check_sizes, with_series
 from ._spectra import is_spectrum, over_spectrum
 
 # The rule works in the standardised variable z = ln(r / median) / ln(gsd), in which the number
@@ -34,6 +35,9 @@ EDGE_SHARE = 1e-2
 EFFICIENCY_GROWTH = 4.0
 # No tail may need more than this many standard deviations.
 LARGEST_HALF_RANGE = 40.0
+# The float64 arrays of one node of the grid that an average holds at once (its position,
+# radius, weight, size parameter and those of the sums).
+BYTES_PER_POINT = 8 * 8
 # The refinement stops here, with a warning, if the averages have not settled to rtol.
 MOST_NODES = 2**18
 
@@ -144,7 +148,7 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
               points: int | None = None, *, threads: int | None = None,
               theta: ArrayLike | None = None, mu: ArrayLike | None = None,
               precision: str = "double", moments: int | None = None,
-              length_unit: str | None = None) -> SizeAverage:
+              expansion: int | None = None, length_unit: str | None = None) -> SizeAverage:
     """Number-weighted means over a log-normal size distribution.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -165,7 +169,7 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
         wavelength with its own quadrature.
     m : complex or array_like
         The sphere's refractive index, or one per wavelength.
-    nang, medium, threads, theta, mu, precision, moments, length_unit
+    nang, medium, threads, theta, mu, precision, moments, expansion, length_unit
         As for polydisperse (medium one index, or one per wavelength); the spheres are
         computed as it says.
     rtol : float, optional
@@ -209,12 +213,14 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     if is_spectrum(wavelength, m, medium):
         return over_spectrum(lambda lam, index, outside: lognormal(
             median_radius, gsd, lam, index, nang, outside, rtol, points, threads=threads,
-            theta=theta, mu=mu, precision=precision, moments=moments,
+            theta=theta, mu=mu, precision=precision, moments=moments, expansion=expansion,
             length_unit=length_unit), wavelength, m, medium)
-    moments = moments_argument(moments)
+    moments = order_argument(moments, "moments")
+    expansion = order_argument(expansion, "expansion")
     length_unit = _units.length_unit(length_unit)
-    average = with_moments(_lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol,
-                                      points, threads, theta, mu, precision), moments)
+    average = with_series(_lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol,
+                                     points, threads, theta, mu, precision), moments, expansion,
+                          _checks.threads_argument(threads))
     parameters = {"kind": "lognormal", "median_radius": float(median_radius), "gsd": float(gsd)}
     parameters.update({"rtol": float(rtol)} if points is None else {"points": int(points)})
     return replace(average, length_unit=length_unit, distribution=parameters)
@@ -233,6 +239,8 @@ def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, th
         raise ValueError(f"rtol must be positive, got {rtol}")
     if points is not None and (_checks.integer(points, "points") < 2):
         raise ValueError(f"points must be an integer of at least 2, got {points}")
+    if points is not None:
+        check_fits(int(points) * BYTES_PER_POINT, f"points = {points} of lognormal")
     backend = precision_of(precision, theta, mu)
     nang, precision = backend.nang(nang), backend.name
     threads = _checks.threads_argument(threads)

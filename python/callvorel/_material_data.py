@@ -7,7 +7,7 @@ in the absorption bands; a k of 0 is interpolated linearly); nothing is extrapol
 
 from __future__ import annotations
 
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from typing import Callable
 
 import numpy as np
@@ -37,6 +37,11 @@ class Material:
         between tabulated wavelengths, see interpolation).
     interpolation : str
         How values between tabulated wavelengths are formed (empty for a formula).
+    evaluate : callable
+        m at an array of wavelengths in micrometres, without the range check index() makes.
+
+    A Material pickles as its name, and is the package's own record of that name again when
+    unpickled.
     """
 
     name: str
@@ -46,7 +51,12 @@ class Material:
     uncertainty: str
     method: str
     interpolation: str
-    evaluate: Callable[[np.ndarray], np.ndarray]
+    evaluate: Callable[[np.ndarray], np.ndarray] = field(repr=False)
+
+    def __reduce__(self):
+        from .materials import describe
+
+        return describe, (self.name,)
 
 
 TABLE_INTERPOLATION = ("n linear in the wavelength between tabulated wavelengths; k linear in "

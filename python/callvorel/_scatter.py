@@ -8,14 +8,14 @@ import os
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core, _double
+from . import _checks, _core, _double, _layered
 from ._precision import precision_of
-from ._results import Coefficients, Scattering, ScatteringBatch
+from ._results import Coefficients, Scattering, ScatteringBatch, from_double
 
 def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = None,
             mu: ArrayLike | None = None, precision: str = "double", gain: bool = False,
             medium: float = 1.0, threads: int | None = None) -> Scattering:
-    """Scattering by one homogeneous sphere.
+    """Scattering by one homogeneous or layered sphere.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
     written n - ik is passed as its conjugate), and medium (default 1) the real index of the
@@ -23,11 +23,15 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
 
     Parameters
     ----------
-    x : float
+    x : float or sequence of float
         The size parameter 2*pi*a*n_medium/lambda (a the radius, lambda the vacuum wavelength).
-    m : complex
+        A sequence gives a layered sphere: the outer size parameter of each layer, core first,
+        strictly increasing (the last is the sphere's x); one element is the homogeneous sphere,
+        bit for bit. Layered spheres are computed in binary64 only.
+    m : complex or sequence of complex
         The sphere's refractive index n + ik, k >= 0 for an absorbing sphere (an index written
-        n - ik is passed as its conjugate); divided by `medium`.
+        n - ik is passed as its conjugate); divided by `medium`. For a layered sphere one index
+        per layer, core first.
     nang : int, optional
         The number of angles from 0 to 90 degrees inclusive (values below 2 count as 2); the
         results hold 2*nang-1 angles from 0 to 180 degrees. The default 91 gives 1-degree steps.
@@ -43,8 +47,8 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
         its own series. "single": the program's computation, bit for bit: x and m rounded to
         binary32, binary32 results, the grid of nang <= 1000 angles only.
     gain : bool, optional
-        Accept a negative imaginary part of m: a sphere with gain ("double" only; "single"
-        takes any m as the program does).
+        Accept a negative imaginary part of m (a sphere with gain) or a negative real part
+        ("double" only; "single" takes any m as the program does).
     medium : float, optional
         The real index of the surrounding medium, which m is divided by (in binary64 for
         "double", by the program's binary32 quotient for "single"). Default 1.
@@ -63,10 +67,10 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     Raises
     ------
     ValueError
-        For an index with a negative imaginary part without gain ("callvorel takes m = n + ik
-        with k >= 0 ..."), for x not finite and > 0, an index that is not finite, an angle out
-        of range, both theta and mu, a thread count out of range, or an unknown precision
-        ("double").
+        For an index with a negative imaginary or real part without gain ("callvorel takes
+        m = n + ik with k >= 0 ...", "... with n >= 0 ..."), for x not finite and > 0, an
+        index that is not finite, an angle out of range, both theta and mu, a thread count out
+        of range, or an unknown precision ("double").
     LimitError
         For a series longer than the library allows; with "single" also for nang above 1000.
     TypeError
@@ -83,11 +87,20 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     array([610.0904   ,  28.35248  ,   3.847302 ,   5.5175934,  13.774258 ],
           dtype=float32)
     """
+    if _layered.is_layered(x):
+        _double_only(precision, "a layered sphere")
+        return from_double(Scattering, _layered.scatter(x, m, nang, theta, mu, gain, medium))
     backend = precision_of(precision, theta, mu)
     x = _checks.real(x, "x")
     m = _checks.complex_number(m, "m")
     threads = _checks.threads_argument(threads)
     return backend.scatter(x, m, nang, theta, mu, gain, medium, threads)
+
+
+def _double_only(precision, what):
+    if precision != "double":
+        raise ValueError(f"{what} is computed in binary64 only: precision must be \"double\", "
+                         f"not {precision!r}")
 
 
 def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None = None, *,
@@ -157,6 +170,11 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     >>> b.qext.shape, b.s11.shape, b.s11.dtype
     ((3000,), (3000, 361), dtype('float64'))
     """
+    if np.ndim(x) == 2:
+        _double_only(precision, "a batch of layered spheres")
+        threads = _checks.threads_argument(threads)
+        values = _layered.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
+        return from_double(ScatteringBatch, values)
     backend = precision_of(precision, theta, mu)
     x = _checks.size_parameters(x)
     m = _checks.complexes(m, "m")
@@ -188,7 +206,7 @@ def coefficients(x: float, m: complex, *, gain: bool = False,
     m : complex
         The sphere's index n + ik, k >= 0 for an absorbing sphere, divided by `medium`.
     gain : bool, optional
-        Accept a negative imaginary part of m.
+        Accept a negative imaginary or real part of m.
     medium : float, optional
         The real index of the surrounding medium. Default 1.
 
@@ -208,6 +226,9 @@ def coefficients(x: float, m: complex, *, gain: bool = False,
     >>> c.n[:3], c.a[0]
     (array([1, 2, 3]), (0.0348726970780272-0.1834573303973743j))
     """
+    if _layered.is_layered(x):
+        x, relative, a, b = _layered.coefficients(x, m, gain, medium)
+        return Coefficients(x=x, m=relative, n=np.arange(1, a.size + 1, dtype=np.int64), a=a, b=b)
     x = _checks.real(x, "x")
     m = _checks.complex_number(m, "m")
     a, b = _double.coefficients(x, m, gain, medium)

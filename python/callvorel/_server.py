@@ -2,6 +2,7 @@
 
     GET /                 the page (its scripts and styles under /static/, from this package)
     GET /api/scatter      one sphere's results as JSON; bad input answers 4xx {"error": "..."}
+    GET /api/fieldmap     |E|^2 of the sphere on the xz or yz plane (plane=), log10, as JSON
 
 create_app() builds the app; main(argv) serves it with uvicorn, on 127.0.0.1:8000 by default,
 and says where on standard output. Each sphere is computed in a worker thread, so that a long one
@@ -31,6 +32,7 @@ from starlette.exceptions import HTTPException
 from . import _server_guard, _server_workers
 from ._web_budget import Budget, Busy, give_back_big_blocks, request_work, too_much_work
 from ._web_compute import _size, answer_json
+from ._web_fields import field_map_json, field_map_request, map_work
 from ._web_inputs import MAX_NUMBER_CHARS, MAX_QUERY_BYTES, InputError, read_query
 
 STATIC_DIR = pathlib.Path(__file__).resolve().parent / "_static"
@@ -61,6 +63,13 @@ def _error(status: int, message: str, parameter: str | None = None) -> JSONRespo
     if parameter is not None:
         body["parameter"] = parameter
     return JSONResponse(body, status_code=status, headers=_HEADERS)
+
+
+def _come_back(message: str) -> JSONResponse:
+    """503 with Retry-After: the request may succeed a moment later."""
+    response = _error(503, message)
+    response.headers["Retry-After"] = "1"
+    return response
 
 
 def static_files(folder: pathlib.Path) -> dict[str, tuple[bytes, str]]:
@@ -159,9 +168,20 @@ def create_app(static_dir: pathlib.Path = STATIC_DIR, budget: Budget | None = No
         except InputError as error:
             return _error(400, str(error), error.parameter)
         except Busy as error:
-            response = _error(503, f"{error}: try again shortly")
-            response.headers["Retry-After"] = "1"
-            return response
+            return _come_back(f"{error}: try again shortly")
+        except MemoryError:
+            return _come_back("the server lacks the memory for this answer now: try again "
+                              "shortly, or ask for fewer angles")
+
+    @app.get("/api/fieldmap")
+    async def api_field_map(request: Request) -> Response:
+        try:
+            args = field_map_request(list(request.query_params.multi_items()))
+            return await budget.run(map_work(args[0]), field_map_json, args, _HEADERS)
+        except InputError as error:
+            return _error(400, str(error), error.parameter)
+        except Busy as error:
+            return _come_back(f"{error}: try again shortly")
 
     @app.exception_handler(HTTPException)
     async def http_error(request: Request, error: HTTPException) -> JSONResponse:

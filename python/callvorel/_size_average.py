@@ -8,9 +8,9 @@ from typing import Any
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core, _double, _units
-from ._binary32 import relative_index, size_parameter
-from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
+from . import _checks, _core, _units
+from ._expansion import SERIES, ExpansionCoefficients, average_expansion, order_argument
+from ._chunks import equal_work_chunks
 from ._precision import precision_of
 from ._shown import shown
 from ._spectra import is_spectrum, over_spectrum
@@ -56,10 +56,12 @@ class SizeAverage:
     converged: False only when a quadrature stopped at its node limit before reaching its
     tolerance. mu: the cosines of theta. precision: "double" (binary64 spheres) or "single" (the
     program's binary32 spheres). moments: the Legendre moments chi_0 .. chi_L of the phase
-    function when asked for (moments=L), else None. length_unit: the unit of the radii and
-    wavelengths when it was given ("um", ...), else None (the caller's, not recorded).
-    distribution: what was averaged over, a dict with "kind" ("given" radii and weights, or
-    "lognormal" with its median_radius, gsd and rtol or points).
+    function when asked for (moments=L), else None. expansion: the six series alpha1 .. beta2
+    of the mean scattering matrix (ExpansionCoefficients, orders 0 .. L, the spheres' series
+    weighted by their scattering cross sections) when asked for (expansion=L), else None.
+    length_unit: the unit of the radii and wavelengths when it was given ("um", ...), else None
+    (the caller's, not recorded). distribution: what was averaged over, a dict with "kind"
+    ("given" radii and weights, or "lognormal" with its median_radius, gsd and rtol or points).
 
     Over a spectrum (arrays of wavelength, m or medium) every field but theta, mu, nang,
     precision and a medium given as one number has a leading wavelength axis; radius and weight are then padded to one length per
@@ -94,6 +96,7 @@ class SizeAverage:
     mu: np.ndarray | None = None
     precision: str = "double"
     moments: np.ndarray | None = None
+    expansion: ExpansionCoefficients | None = None
     length_unit: str | None = None
     distribution: dict | None = None
 
@@ -163,7 +166,8 @@ class SizeAverage:
         A single average is a spectrum of one wavelength. The index is m_real and m_imag, the
         effective radius and variance reff and veff, the phase function also per steradian
         (phase_per_sr, units sr-1), the radii and weights averaged over along the dimension
-        node, the moments (when asked for) moments along the dimension moment. The
+        node, the moments (when asked for) moments along the dimension moment, and the
+        expansion (when asked for) alpha1 .. beta2 along the dimension order. The
         distribution's parameters are attributes: distribution ("given" or "lognormal"), and
         median_radius, gsd, rtol or points for a log-normal one; length_unit when known.
         """
@@ -206,24 +210,16 @@ class WeightedSums:
                  mu=None):
         self.wavelength, self.m, self.medium, self.nang = wavelength, m, medium, nang
         self.threads, self.precision = threads, precision
-        if precision == "double":
-            self.angles = _double.angle_arguments(nang, theta, mu)
-            self.nang, self.theta, self.mu = _double.angles(*self.angles)
-            self.m_rel = complex(_double.relative_index(m, medium))
-        else:
-            self.m_rel = relative_index(m, medium)
-            self.theta = None
-            self.mu = None
+        self.backend = precision_of(precision)
+        self.angles, self.nang, self.theta, self.mu = self.backend.sum_angles(nang, theta, mu)
+        self.m_rel = self.backend.relative(m, medium)
 
     def size_parameters(self, radius):
         """The spheres' x in the precision of the sums (see size_parameters)."""
         return size_parameters(radius, self.wavelength, self.medium, self.precision)
 
     def _cost(self, x):
-        if self.precision == "single":
-            return sphere_cost(x, self.m_rel, self.nang)
-        cost = _core.sphere_cost64(x, np.array([self.m_rel]), *self.angles, False)
-        return np.where(np.isfinite(cost), cost, FIXED_COST)
+        return self.backend.batch_costs(x, self.m_rel, self.nang, self.angles)
 
     def add(self, radius, weight, describe=None):
         """Sum of each quantity over these spheres (float64 arrays of radii and weights).
@@ -255,14 +251,11 @@ class WeightedSums:
 
     def _compute(self, x):
         """The batch's per-sphere and angular results for size parameters x."""
-        if self.precision == "double":
-            values = _double.scatter_many(x, self.m_rel, *self.angles, False, 1.0, self.threads)
-            return {name: values[name] for name in _RESULTS}
-        res = _core.scatter_many(x, self.m_rel, max(self.nang, 1), self.threads)
+        values, theta, mu = self.backend.batch_results(x, self.m_rel, self.nang, self.angles,
+                                                       self.threads, _RESULTS, self.theta is None)
         if self.theta is None:
-            self.theta = np.asarray(res.theta, dtype=np.float64)
-            self.mu = _double.angles(max(self.nang, 1))[2]
-        return {name: getattr(res, name) for name in _RESULTS}
+            self.theta, self.mu = theta, mu
+        return values
 
     def _sums(self, res, radius, weight):
         area = np.pi * radius * radius
@@ -339,7 +332,7 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
                  nang: int = 91, medium: float = 1.0, *, threads: int | None = None,
                  theta: ArrayLike | None = None, mu: ArrayLike | None = None,
                  precision: str = "double", moments: int | None = None,
-                 length_unit: str | None = None) -> SizeAverage:
+                 expansion: int | None = None, length_unit: str | None = None) -> SizeAverage:
     """Number-weighted means of the scattering results over a set of sphere radii.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -373,6 +366,11 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     moments : int, optional
         L: also the Legendre moments chi_0 .. chi_L of the mean phase function (binary64, the
         spheres' moments weighted by their scattering cross sections), as .moments.
+    expansion : int, optional
+        L: also the expansion coefficients alpha1 .. alpha4, beta1, beta2 (l = 0 .. L) of the
+        mean scattering matrix (binary64, each sphere's series weighted by its scattering cross
+        section; conventions of expansion_coefficients), as .expansion (ExpansionCoefficients,
+        its csca the mean cross section).
     length_unit : str, optional
         The unit of radius and wavelength: "um", "nm", "mm", "cm" or "m". Kept as
         SizeAverage.length_unit, it gives the Dataset's CF units (um, um2, 1/um), the plots'
@@ -408,8 +406,8 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     if is_spectrum(wavelength, m, medium):
         return over_spectrum(lambda lam, index, outside: polydisperse(
             radius, weight, lam, index, nang, outside, threads=threads, theta=theta, mu=mu,
-            precision=precision, moments=moments, length_unit=length_unit), wavelength, m,
-            medium)
+            precision=precision, moments=moments, expansion=expansion,
+            length_unit=length_unit), wavelength, m, medium)
     radius = np.asarray(_checks.reals(radius, "radius"), dtype=np.float64)
     weight = np.asarray(_checks.reals(weight, "weight"), dtype=np.float64)
     backend = precision_of(precision, theta, mu)
@@ -423,27 +421,33 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
         raise ValueError("weights must be finite and non-negative with a positive sum")
     wavelength, m, medium = check_optics(wavelength, m, medium)
     check_sizes(radius, wavelength, medium, lambda i: f"radius[{i}] = {radius[i]!r}", precision)
-    moments = moments_argument(moments)
+    moments = order_argument(moments, "moments")
+    expansion = order_argument(expansion, "expansion")
     length_unit = _units.length_unit(length_unit)
     sums = WeightedSums(wavelength, m, nang, medium, threads, precision, theta, mu)
-    average = with_moments(sums.average(sums.add(radius, weight), radius, weight), moments)
+    average = with_series(sums.average(sums.add(radius, weight), radius, weight), moments,
+                          expansion, threads)
     return replace(average, length_unit=length_unit, distribution={"kind": "given"})
 
 
-def moments_argument(moments):
-    """None, or the highest moment asked for as a non-negative int."""
-    if moments is None:
-        return None
-    moments = _checks.integer(moments, "moments")
-    if moments < 0:
-        raise ValueError(f"moments must be a non-negative integer, got {moments}")
-    return moments
-
-
-def with_moments(average, moments):
-    """The average with the Legendre moments 0 .. moments of its phase function, if asked."""
-    if moments is None:
+def with_series(average, moments, expansion, threads=0):
+    """The average with the Legendre moments 0 .. moments of its phase function and the expansion
+    0 .. expansion of its matrix, each if asked (both from one expansion when both are)."""
+    if moments is None and expansion is None:
         return average
-    from ._moments import average_moments
+    highest = max(v for v in (moments, expansion) if v is not None)
+    series = average_expansion(average, highest, threads or 0)
+    changes = {}
+    if moments is not None:
+        changes["moments"] = series.legendre_moments()[:moments + 1]
+    if expansion is not None:
+        changes["expansion"] = series if expansion == highest else replace(
+            series, **{s: series_part(getattr(series, s), expansion) for s in SERIES})
+    return replace(average, **changes)
 
-    return replace(average, moments=average_moments(average, moments))
+
+def series_part(values, highest):
+    """The orders 0 .. highest of a series, read-only."""
+    part = np.array(values[..., :highest + 1])
+    part.flags.writeable = False
+    return part

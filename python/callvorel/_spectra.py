@@ -49,6 +49,19 @@ def _padded(rows, fill, dtype):
     return out
 
 
+def stacked_expansion(entries):
+    """The ExpansionCoefficients of the entries, each series and csca along a wavelength axis."""
+    series = {}
+    for field in dataclasses.fields(entries[0]):
+        values = [getattr(e, field.name) for e in entries]
+        if values[0] is None:
+            series[field.name] = None
+            continue
+        series[field.name] = np.stack([np.asarray(v) for v in values])
+        series[field.name].flags.writeable = False
+    return dataclasses.replace(entries[0], **series)
+
+
 def over_spectrum(average_at, wavelength, m, medium=1.0):
     """The SizeAverage of average_at(wavelength_k, m_k, medium_k) for every point k of the
     spectrum.
@@ -73,6 +86,8 @@ def over_spectrum(average_at, wavelength, m, medium=1.0):
             stacked[field.name] = _padded(values, 0.0, np.float64)
         elif field.name == "moments":
             stacked[field.name] = None if values[0] is None else np.stack(values)
+        elif field.name == "expansion":
+            stacked[field.name] = None if values[0] is None else stacked_expansion(values)
         else:
             stacked[field.name] = np.stack([np.asarray(v) for v in values])
     return dataclasses.replace(first, **stacked)

@@ -66,7 +66,8 @@ class Layout:
     per_sphere, per_angle: the names of the results of shape (len(m), len(x)) and
     (len(m), len(x), angles); dtype: their type; derived: name -> function(results) for the
     results computed from the others (they are among per_sphere or per_angle, not among what the
-    batch fills); coords: name -> (dimension, values) of further coordinates; attrs: of the
+    batch fills); coords: name -> (dimension, values) or (dimension, values, attributes) of
+    further coordinates; attrs: of the
     group; dims: the names of the grid's rows and columns (indices and size parameters, or
     wavelengths and radii).
     """
@@ -161,7 +162,7 @@ class TableStore:
         for key, value in self._identity().items():
             if attrs.get(key) != value:
                 differences.append(f"its {key} is {attrs.get(key)!r}, not {value!r}")
-        for name, (_, values) in self._coordinates().items():
+        for name, (_, values, *_) in self._coordinates().items():
             if name not in group:
                 differences.append(f"it has no coordinate {name}")
             elif not np.array_equal(group[name][:], values, equal_nan=True):
@@ -184,10 +185,12 @@ class TableStore:
         group = zarr.open_group(folder, mode="w-")
         rows, columns, angles = self.rows, self.columns, self.angles
         row_dim, column_dim = self.layout.dims
-        for name, (dim, values) in self._coordinates().items():
+        for name, (dim, values, *attrs) in self._coordinates().items():
             array = group.array(name, np.ascontiguousarray(values), chunks=False,
                                 fill_value=None)
             _dims(array, dim if isinstance(dim, tuple) else (dim,))
+            for extra in attrs:
+                array.attrs.update(extra)
         dtype = self.layout.dtype
         for name in self.layout.per_sphere:
             array = group.create(name, shape=(rows, columns), chunks=(1, chunk_length),

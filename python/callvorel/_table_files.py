@@ -26,6 +26,8 @@ DESCRIPTIONS = {
 
 
 _PART = {"real": "real", "imag": "imaginary"}
+# The permissions of a new file before the umask, as open() and the shell give them.
+NEW_FILE_MODE = 0o666
 
 
 def lazy(values):
@@ -100,11 +102,16 @@ def write_whole(dataset, path, **options):
     """dataset.to_netcdf into a temporary file beside path, renamed to path once complete.
 
     A write that fails removes the temporary file and leaves whatever was at path as it was.
+    The file takes the permissions of a new file under the process's umask, and a symbolic
+    link at path is written through: its target is replaced, the link kept.
     """
-    path = os.fspath(path)
-    folder = os.path.dirname(os.path.abspath(path))
+    path = os.path.realpath(os.fspath(path))
+    folder = os.path.dirname(path)
     handle, partial = tempfile.mkstemp(dir=folder, prefix=f".{os.path.basename(path)}.",
                                        suffix=".part")
+    mask = os.umask(0)
+    os.umask(mask)
+    os.fchmod(handle, NEW_FILE_MODE & ~mask)
     os.close(handle)
     try:
         dataset.to_netcdf(partial, **options)

@@ -14,6 +14,7 @@ from . import _checks, _core, _double, _units
 from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
 from ._binary32 import relative_index
 from ._grid import PER_ANGLE, PER_SPHERE, PER_SPHERE64, fill_chunk, grid_spheres
+from ._memory import check_fits
 from ._precision import SINGLE, precision_of
 from ._table_axes import radius_wavelength_spheres
 
@@ -276,6 +277,9 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
     precision, single = backend.name, backend is SINGLE
     x, m, axes = _spheres(x, m, radius, wavelength, medium, single)
     length_unit = _units.length_unit(length_unit)
+    if axes is None and length_unit is not None:
+        raise TypeError("length_unit names the unit of radius and wavelength: a table over x "
+                        "and m has no lengths")
     threads = _checks.threads_argument(threads)
     timeout = _timeout_argument(timeout)
     if single:
@@ -283,6 +287,8 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         angles64 = None
         theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
         mu = _double.angles(nang)[2]
+        if store is None:
+            _check_table_memory(m.size, x.shape[-1], theta.size, 4)
         check_limits(x, m, nang)
         xs, ms = grid_spheres(x, m, 0, m.size * x.shape[-1])
         cost = sphere_cost(xs, ms, nang)
@@ -290,6 +296,8 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
     else:
         angles64 = _double.angle_arguments(nang, theta, mu)
         nang, theta, mu = _core.angles64(*angles64)
+        if store is None:
+            _check_table_memory(m.size, x.shape[-1], theta.size, 8)
         cost = _costs64(x, m, angles64, bool(gain))
     described = _described(axes, length_unit)
     if store is not None:
@@ -326,6 +334,13 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         results["qpr"] = _qpr(results)
     return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **results,
                  **described)
+
+
+def _check_table_memory(rows, columns, angles, value_bytes):
+    """MemoryError before any work for a table in memory larger than the memory available."""
+    check_fits(rows * columns * (len(PER_SPHERE64) + len(PER_ANGLE) * angles) * value_bytes,
+               f"a table of {rows} x {columns} spheres at {angles} angles (store= writes a "
+               "larger one chunk by chunk)")
 
 
 def _spheres(x, m, radius, wavelength, medium, single):
@@ -366,8 +381,12 @@ def _store_shape(axes, length_unit):
     over radius and wavelength with their axes and unit."""
     if axes is None:
         return ("m", "x"), {}, {}
-    coords = {"radius": ("radius", axes.radius), "wavelength": ("wavelength", axes.wavelength),
-              "medium": ("wavelength", axes.medium)}
+    unit = {} if length_unit is None else {"units": length_unit}
+    coords = {"radius": ("radius", axes.radius, {"long_name": "sphere radius", **unit}),
+              "wavelength": ("wavelength", axes.wavelength,
+                             {"long_name": "vacuum wavelength", **unit}),
+              "medium": ("wavelength", axes.medium,
+                         {"long_name": "real refractive index of the medium", "units": "1"})}
     attrs = {} if length_unit is None else {"length_unit": length_unit}
     return ("wavelength", "radius"), coords, attrs
 

@@ -134,6 +134,7 @@ mineral_dust = _named("mineral_dust", "mineral dust aerosol")
 soot = _named("soot", "soot")
 
 __all__ = ["index", "names", "describe", "Material", *MATERIALS]
+Material.__module__ = __name__  # documented, and pickled, as callvorel.materials.Material
 
 
 def __dir__() -> list[str]:

@@ -9,6 +9,7 @@
 #include <pybind11/stl.h>
 
 #include <callvorel/batch_plan.hpp>
+#include <callvorel/layered.hpp>
 #include <callvorel/scatter64.hpp>
 #include <climits>
 #include <complex>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arguments.hpp"
@@ -58,16 +60,28 @@ py::array_t<Complex> arrayOf(const std::vector<Complex>& v) {
   return py::array_t<Complex>(static_cast<py::ssize_t>(v.size()), v.data());
 }
 
-// One sphere as a dict of its results: floats and numpy arrays.
-py::dict scatter64(double x, Complex m, long long nang, const std::optional<Reals>& theta,
-                   const std::optional<Reals>& mu, bool gain, long long threads) {
-  const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
-  const unsigned workers = threadsArgument(threads);
-  callvorel::Scattering64 s;
-  {
-    py::gil_scoped_release unlocked;
-    s = callvorel::scatter64(x, m, angles, gain, workers);
-  }
+// The batch's output arrays, each checked for n per-sphere or perAngle per-angle values.
+callvorel::BatchOutput64 outputOf(py::ssize_t n, py::ssize_t perAngle, RealOut& qext, RealOut& qsca,
+                                  RealOut& qabs, RealOut& qbk, RealOut& g, RealOut& qpr,
+                                  ComplexOut& s1, ComplexOut& s2, RealOut& s11, RealOut& s12,
+                                  RealOut& s33, RealOut& s34, RealOut& pol) {
+  return {.qext = resultPointer(qext, n, "qext"),
+          .qsca = resultPointer(qsca, n, "qsca"),
+          .qabs = resultPointer(qabs, n, "qabs"),
+          .qbk = resultPointer(qbk, n, "qbk"),
+          .g = resultPointer(g, n, "g"),
+          .qpr = resultPointer(qpr, n, "qpr"),
+          .s1 = resultPointer(s1, perAngle, "s1"),
+          .s2 = resultPointer(s2, perAngle, "s2"),
+          .s11 = resultPointer(s11, perAngle, "s11"),
+          .s12 = resultPointer(s12, perAngle, "s12"),
+          .s33 = resultPointer(s33, perAngle, "s33"),
+          .s34 = resultPointer(s34, perAngle, "s34"),
+          .pol = resultPointer(pol, perAngle, "pol")};
+}
+
+// One sphere's results as a dict: floats and numpy arrays.
+py::dict resultDict(const callvorel::AngleSet& angles, const callvorel::Scattering64& s) {
   py::dict r;
   r["nang"] = angles.nang == 0 ? py::object(py::none()) : py::object(py::int_(angles.nang));
   r["qext"] = s.qext;
@@ -86,6 +100,102 @@ py::dict scatter64(double x, Complex m, long long nang, const std::optional<Real
   r["s34"] = arrayOf(s.s34);
   r["pol"] = arrayOf(s.pol);
   return r;
+}
+
+// One sphere as a dict of its results.
+py::dict scatter64(double x, Complex m, long long nang, const std::optional<Reals>& theta,
+                   const std::optional<Reals>& mu, bool gain, long long threads) {
+  const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
+  const unsigned workers = threadsArgument(threads);
+  callvorel::Scattering64 s;
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    s = callvorel::scatter64(x, m, angles, gain, stop, workers);
+  });
+  return resultDict(angles, s);
+}
+
+// Copies of a layered sphere's (or batch's) x and m, which other Python threads may change
+// while the interpreter lock is released.
+std::pair<std::vector<double>, std::vector<Complex>> copiesOf(const Reals& x, const Indices& m) {
+  return {std::vector<double>(x.data(), x.data() + x.size()),
+          std::vector<Complex>(m.data(), m.data() + m.size())};
+}
+
+// A layered sphere (layers core first) as a dict of its results.
+py::dict scatterLayered64(const Reals& x, const Indices& m, long long nang,
+                          const std::optional<Reals>& theta, const std::optional<Reals>& mu,
+                          bool gain) {
+  const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
+  const auto [xs, ms] = copiesOf(x, m);
+  callvorel::Scattering64 s;
+  {
+    py::gil_scoped_release unlocked;
+    s = callvorel::scatterLayered64(xs, ms, angles, gain);
+  }
+  return resultDict(angles, s);
+}
+
+py::tuple coefficientsLayered64(const Reals& x, const Indices& m, bool gain) {
+  const auto [xs, ms] = copiesOf(x, m);
+  callvorel::Coefficients64 c;
+  {
+    py::gil_scoped_release unlocked;
+    c = callvorel::coefficientsLayered64(xs, ms, gain);
+  }
+  return py::make_tuple(arrayOf(c.a), arrayOf(c.b));
+}
+
+py::array_t<double> layerAbsorption64(const Reals& x, const Indices& m, bool gain) {
+  const auto [xs, ms] = copiesOf(x, m);
+  std::vector<double> absorbed;
+  {
+    py::gil_scoped_release unlocked;
+    absorbed = callvorel::layerAbsorption64(xs, ms, gain);
+  }
+  return arrayOf(absorbed);
+}
+
+// The field coefficients of every layer as a dict of (N, L) arrays, and a, b.
+py::dict layeredFieldCoefficients64(const Reals& x, const Indices& m, bool gain) {
+  const auto [xs, ms] = copiesOf(x, m);
+  callvorel::LayeredFieldCoefficients64 f;
+  {
+    py::gil_scoped_release unlocked;
+    f = callvorel::layeredFieldCoefficients64(xs, ms, gain);
+  }
+  const auto layers = static_cast<py::ssize_t>(f.layers);
+  const auto shaped = [&](const std::vector<Complex>& v) {
+    return arrayOf(v).reshape({static_cast<py::ssize_t>(v.size()) / layers, layers});
+  };
+  py::dict r;
+  r["a"] = arrayOf(f.a);
+  r["b"] = arrayOf(f.b);
+  r["te_regular"] = shaped(f.teRegular);
+  r["te_outgoing"] = shaped(f.teOutgoing);
+  r["tm_regular"] = shaped(f.tmRegular);
+  r["tm_outgoing"] = shaped(f.tmOutgoing);
+  return r;
+}
+
+// The layered batch into caller-owned arrays: x (spheres, layers), m of the same shape or one
+// row of layers.
+void scatterManyLayered64Into(const Reals& x, const Indices& m, long long nang,
+                              const std::optional<Reals>& theta, const std::optional<Reals>& mu,
+                              RealOut qext, RealOut qsca, RealOut qabs, RealOut qbk, RealOut g,
+                              RealOut qpr, ComplexOut s1, ComplexOut s2, RealOut s11, RealOut s12,
+                              RealOut s33, RealOut s34, RealOut pol, long long threads, bool gain) {
+  if (x.ndim() != 2) throw py::value_error("x must be a 2-D array (sphere, layer)");
+  const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
+  const unsigned workers = threadsArgument(threads);
+  const py::ssize_t n = x.shape(0);
+  const auto layers = static_cast<std::size_t>(x.shape(1));
+  const py::ssize_t perAngle = n * static_cast<py::ssize_t>(angles.theta.size());
+  const callvorel::BatchOutput64 out =
+      outputOf(n, perAngle, qext, qsca, qabs, qbk, g, qpr, s1, s2, s11, s12, s33, s34, pol);
+  const auto [xs, ms] = copiesOf(x, m);
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    callvorel::scatterManyLayered64Into(xs, ms, layers, angles, out, workers, gain, stop);
+  });
 }
 
 // The angles of a batch as (nang or None, theta, mu).
@@ -109,19 +219,8 @@ void scatterMany64Into(const Reals& x, const Indices& m, long long nang,
   const unsigned workers = threadsArgument(threads);
   const py::ssize_t n = x.shape(0);
   const py::ssize_t perAngle = n * static_cast<py::ssize_t>(angles.theta.size());
-  const callvorel::BatchOutput64 out{.qext = resultPointer(qext, n, "qext"),
-                                     .qsca = resultPointer(qsca, n, "qsca"),
-                                     .qabs = resultPointer(qabs, n, "qabs"),
-                                     .qbk = resultPointer(qbk, n, "qbk"),
-                                     .g = resultPointer(g, n, "g"),
-                                     .qpr = resultPointer(qpr, n, "qpr"),
-                                     .s1 = resultPointer(s1, perAngle, "s1"),
-                                     .s2 = resultPointer(s2, perAngle, "s2"),
-                                     .s11 = resultPointer(s11, perAngle, "s11"),
-                                     .s12 = resultPointer(s12, perAngle, "s12"),
-                                     .s33 = resultPointer(s33, perAngle, "s33"),
-                                     .s34 = resultPointer(s34, perAngle, "s34"),
-                                     .pol = resultPointer(pol, perAngle, "pol")};
+  const callvorel::BatchOutput64 out =
+      outputOf(n, perAngle, qext, qsca, qabs, qbk, g, qpr, s1, s2, s11, s12, s33, s34, pol);
   // The batch reads copies of the inputs: other Python threads may change the caller's arrays
   // while the lock is released.
   const std::vector<double> xs(x.data(), x.data() + n);
@@ -190,5 +289,38 @@ check the batch makes (ValueError or LimitError naming the sphere), computing no
              R"(coefficients64(x, m, gain) -> (a, b)
 
 The coefficients a_n and b_n, n = 1 .. N, as complex128 arrays (index n-1).)");
+  module.def("scatter_layered64", &scatterLayered64, py::arg("x"), py::arg("m"), py::arg("nang"),
+             py::arg("theta"), py::arg("mu"), py::arg("gain"),
+             R"(scatter_layered64(x, m, nang, theta, mu, gain) -> dict
+
+A layered sphere in binary64: x and m 1-D arrays of one value per layer, core first; the results
+as scatter64 gives them. ValueError naming the layer for bad layers.)");
+  module.def("coefficients_layered64", &coefficientsLayered64, py::arg("x"), py::arg("m"),
+             py::arg("gain"),
+             R"(coefficients_layered64(x, m, gain) -> (a, b)
+
+The coefficients a_n and b_n of a layered sphere, n = 1 .. N, as complex128 arrays.)");
+  module.def("scatter_many_layered64_into", &scatterManyLayered64Into, py::arg("x"), py::arg("m"),
+             py::arg("nang"), py::arg("theta"), py::arg("mu"), py::arg("qext").noconvert(),
+             py::arg("qsca").noconvert(), py::arg("qabs").noconvert(), py::arg("qbk").noconvert(),
+             py::arg("g").noconvert(), py::arg("qpr").noconvert(), py::arg("s1").noconvert(),
+             py::arg("s2").noconvert(), py::arg("s11").noconvert(), py::arg("s12").noconvert(),
+             py::arg("s33").noconvert(), py::arg("s34").noconvert(), py::arg("pol").noconvert(),
+             py::arg("threads"), py::arg("gain"),
+             R"(scatter_many_layered64_into(x, m, nang, theta, mu, qext, ..., pol, threads, gain)
+
+The layered binary64 batch into the given arrays: x of shape (n, L), m of shape (n, L) or (L,),
+the outputs as for scatter_many64_into.)");
+  module.def("layer_absorption64", &layerAbsorption64, py::arg("x"), py::arg("m"), py::arg("gain"),
+             R"(layer_absorption64(x, m, gain) -> numpy.ndarray
+
+The absorption efficiency of each layer of a layered sphere, core first.)");
+  module.def("layered_field_coefficients64", &layeredFieldCoefficients64, py::arg("x"),
+             py::arg("m"), py::arg("gain"),
+             R"(layered_field_coefficients64(x, m, gain) -> dict
+
+a, b (N,) and te_regular, te_outgoing, tm_regular, tm_outgoing (N, L): the coefficients of the
+field in every layer, as layered.hpp describes them.)");
+  module.attr("MAX_LAYERS") = callvorel::kMaxLayers;
   module.attr("MAX_SERIES_LENGTH64") = callvorel::kMaxSeriesLength64;
 }

@@ -20,6 +20,8 @@
 #include "arguments.hpp"
 #include "batch_into.hpp"
 #include "binary64.hpp"
+#include "expansion64.hpp"
+#include "fields.hpp"
 #include "docstrings.hpp"
 #include "json_numbers.hpp"
 #include "signal_stop.hpp"
@@ -73,8 +75,11 @@ struct Batch {
 
 Sphere scatterOne(float x, Complex m, long long nang) {
   const int count = angleCountArgument(nang);
-  py::gil_scoped_release unlocked;
-  return Sphere{x, m, count, callvorel::scatter(x, m, count)};
+  Sphere sphere{x, m, count, {}};
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    sphere.s = callvorel::scatter(x, m, count, stop);
+  });
+  return sphere;
 }
 
 // The index of every sphere: m broadcast to n values.
@@ -302,6 +307,8 @@ PYBIND11_MODULE(_core, m) {
   defineBatch(m);
   defineBatchInto(m);
   defineBinary64(m);
+  defineExpansion64(m);
+  defineFields(m);
   defineJsonNumbers(m);
 
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);

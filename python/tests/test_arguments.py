@@ -112,7 +112,7 @@ def test_a_table_gives_nan_rows_for_nan_and_infinite_indices_as_a_batch_does():
     assert np.all(np.isnan(t.qext[:3])) and np.all(np.isfinite(t.qext[3, :2]))
 
 
-@pytest.mark.parametrize("x", [1.0, [[1.0, 2.0]]])
+@pytest.mark.parametrize("x", [1.0, [[[1.0, 2.0]]]])
 def test_a_batch_refuses_x_that_is_not_1_d_alike_in_both_precisions(x):
     shape = np.shape(x)
     for precision in ("double", "single"):

@@ -68,7 +68,8 @@ def test_an_empty_batch():
 
 @pytest.mark.parametrize("x,m,threads,words", [
     ([1.0, 2.0, 3.0], [1.5, 1.5], None, "m holds 2 indices; it must hold 1 or one per sphere"),
-    ([[1.0, 2.0]], 1.5, None, "x must be a 1-D array"),
+    ([[[1.0, 2.0]]], 1.5, None, "x must be a 1-D array"),
+    ([[1.0, 2.0]], 1.5, None, r"m of shape \(\) must be of shape \(1, 2\) \(sphere, layer\)"),
     (3.0, 1.5, None, "x must be a 1-D array"),
     ([1.0, 2.0], [[1.5, 1.5]], None, "m must be one index or a 1-D array"),
     ([1.0], 1.5, -1, "threads = -1"),

@@ -112,6 +112,12 @@ def test_the_index_convention_and_gain():
         call(gain=True)  # asked for: a sphere with gain
     gain = callvorel.scatter(5.0, 1.5 - 0.01j, gain=True)
     assert gain.qabs < 0 and gain.qabs == pytest.approx(gain.qext - gain.qsca, abs=1e-13)
+    # A negative real part is refused the same way: it would give a negative Qext.
+    with pytest.raises(ValueError, match="-1.5[+]0.1i has a negative real part.*gain=True"):
+        callvorel.scatter(1, -1.5 + 0.1j)
+    with pytest.raises(ValueError, match="sphere 1: .*negative real part"):
+        callvorel.scatter_many([1.0, 2.0], [1.5, -1.5 + 0.1j])
+    assert callvorel.scatter(1, -1.5 + 0.1j, gain=True).qext < 0
 
 
 def test_the_medium_divides_the_index():

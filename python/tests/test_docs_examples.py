@@ -5,6 +5,8 @@ package's jobs are checked for what they say they give; every other example for 
 Blocks fenced `python` and `cpp` are whole examples; fragments of declarations are fenced `c++`
 and are not built."""
 
+import doctest
+import io
 import os
 import pathlib
 import re
@@ -38,12 +40,32 @@ def named(page):
 
 
 def run(code, page, folder, monkeypatch, capsys):
+    return run_blocks([code], page, folder, monkeypatch, capsys)
+
+
+def run_blocks(codes, page, folder, monkeypatch, capsys):
+    """The blocks in turn in one namespace, in a folder that holds a run of the program. A block
+    written as an interpreter session (>>> lines and their output) runs as a doctest, its output
+    compared with what it shows (... stands for the rest of a number)."""
     for name in ("callvorel.out", "callvorel.outS_j"):
         shutil.copyfile(PROGRAM_RUN / name, folder / name)
     monkeypatch.chdir(folder)
     namespace = {}
-    exec(compile(code, str(page), "exec"), namespace)
+    for code in codes:
+        if code.lstrip().startswith(">>>"):
+            run_session(code, page, namespace)
+        else:
+            exec(compile(code, str(page), "exec"), namespace)
     return namespace, capsys.readouterr().out
+
+
+def run_session(code, page, namespace):
+    test = doctest.DocTestParser().get_doctest(code, namespace, named(page), str(page), 0)
+    report = io.StringIO()
+    runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS | doctest.NORMALIZE_WHITESPACE)
+    runner.run(test, out=report.write, clear_globs=False)
+    namespace.update(test.globs)  # (the test ran in a copy of the namespace)
+    assert runner.failures == 0, report.getvalue()
 
 
 def example(words):
@@ -54,7 +76,7 @@ def example(words):
 def run_page(page, folder, monkeypatch, capsys):
     """Every Python example of a page in turn, in one namespace, as a reader runs them one after
     the other (a later example may use what an earlier one made)."""
-    return run("\n".join(blocks(page, "python")), page, folder, monkeypatch, capsys)
+    return run_blocks(blocks(page, "python"), page, folder, monkeypatch, capsys)
 
 
 @pytest.mark.parametrize("page", [page for page in PAGES if blocks(page, "python")], ids=named)

@@ -1,5 +1,5 @@
-"""Ctrl-C stops a long table, polydisperse or lognormal within a second, with KeyboardInterrupt
-and no thread of the batch left running."""
+"""Ctrl-C stops a long table, polydisperse, lognormal or single sphere within a second, with
+KeyboardInterrupt and no thread of the batch left running."""
 
 import os
 import subprocess
@@ -23,6 +23,8 @@ _LONG_CALLS = {
                     "1.5 + 0.01j, threads=2)",
     "lognormal": "callvorel.lognormal(20.0, 1.5, 0.55, 1.5 + 0.01j, rtol=1e-12, threads=2, "
                  "precision='single')",
+    # One sphere: a series of 2 x 10^5 terms at 10^5 angles, stopped inside it.
+    "scatter": "callvorel.scatter(195000.0, 1.01 + 0.001j, nang=50000)",
 }
 
 

@@ -1,9 +1,13 @@
 """The materials' indices against values their publications print, and their range errors."""
 
+import json
+import pickle
+
 import numpy as np
 import pytest
 
 from callvorel import materials
+from conftest import TEST_DATA
 
 # (material, vacuum wavelength in um, the index printed or given by the publication's formula
 # at it, tolerance). Sellmeier and Cauchy values are those the papers list for their formulas;
@@ -76,6 +80,7 @@ def test_outside_the_range_an_error(name):
 def test_every_material_says_its_source_range_and_uncertainty():
     for name in materials.names():
         info = materials.describe(name)
+        assert pickle.loads(pickle.dumps(info)) is info
         assert info.name == name and info.source and info.uncertainty
         assert info.method in ("formula", "table")
         assert bool(info.interpolation) == (info.method == "table")
@@ -89,3 +94,18 @@ def test_wrong_names_and_units():
         materials.water(0.5, unit="Hz")
     with pytest.raises(TypeError):
         materials.water(None)
+
+
+def test_formulas_against_their_high_precision_values():
+    # tests/data/reference/make_materials_reference.py: each formula at 40 digits from its
+    # printed coefficients. The binary64 evaluation is within a few units of the last place.
+    reference = json.loads((TEST_DATA / "reference" / "materials_reference.json").read_text())
+    worst = {}
+    for name, rows in reference.items():
+        for wavelength, n, k in rows:
+            m = materials.index(name, wavelength)
+            for got, expected in ((m.real, float(n)), (m.imag, float(k))):
+                error = abs(got - expected) / max(abs(expected), 1e-300)
+                worst[name] = max(worst.get(name, 0.0), error)
+    assert set(worst) == {"fused_silica", "pmma", "polystyrene", "soot"}
+    assert max(worst.values()) < 4 * 2.0**-52, worst

@@ -82,6 +82,20 @@ def test_a_request_beyond_the_work_limit_is_refused_with_the_limit(server):
     assert reply.json()["parameter"] == "nang"
 
 
+def test_a_request_the_memory_cannot_hold_is_told_to_come_back(monkeypatch):
+    from fastapi.testclient import TestClient
+
+    from callvorel import _server
+
+    def no_memory(query):
+        raise MemoryError
+
+    monkeypatch.setattr(_server, "answer_json", no_memory)
+    reply = TestClient(_server.create_app()).get("/api/scatter", params=LIGHT)
+    assert reply.status_code == 503 and reply.headers["retry-after"] == "1"
+    assert "lacks the memory" in reply.json()["error"]
+
+
 def test_idle_and_slow_connections_are_timed_out(server):
     idle, slow = connect(server), connect(server)
     slow.sendall(b"GET /api/scatter?x=2&m_real=1.5 HTTP/1.1\r\nHost: x\r\n")  # never ends
@@ -148,7 +162,8 @@ def test_light_requests_stay_fast_beside_hostile_and_costly_clients(server):
     print(f"light p99 {p99:.3f} s, median {latencies[len(latencies) // 2]:.4f} s, max "
           f"{latencies[-1]:.3f} s; costly {sorted(costly_statuses)}; resident before "
           f"{baseline / 2**20:.0f} MiB")
-    assert p99 < 0.5, f"light requests: p99 {p99:.3f} s, median {latencies[len(latencies)//2]:.3f} s"
+    median = latencies[len(latencies) // 2]
+    assert p99 < 0.5, f"light requests: p99 {p99:.3f} s, median {median:.3f} s"
     assert costly_statuses and set(costly_statuses) <= {200, 503}, costly_statuses
     assert 200 in costly_statuses
     # Once the load is over the memory of the costly answers is given back.

@@ -35,6 +35,7 @@ def test_radius_wavelength_table_in_a_store(tmp_path, monkeypatch, precision):
     assert_same(stored, memory, QUANTITIES + ("x", "m", "radius", "wavelength", "medium"))
     ds = xarray.open_zarr(path)
     assert ds.qsca.dims == ("wavelength", "radius") and ds.attrs["length_unit"] == "um"
+    assert ds.radius.attrs["units"] == ds.wavelength.attrs["units"] == "um"
     np.testing.assert_array_equal(ds.medium, memory.medium)
     assert stored.to_xarray().radius.attrs["units"] == "um"
     computed = count_spheres(monkeypatch)

@@ -83,7 +83,12 @@ def test_current_folder_with_files_is_refused(tmp_path, monkeypatch):
 
 def test_empty_folder_and_symlink_become_the_store(tmp_path, memory):
     (tmp_path / "empty").mkdir()
-    assert_same(stored(tmp_path / "empty"), memory)
+    previous = os.umask(0o022)
+    try:
+        assert_same(stored(tmp_path / "empty"), memory)
+    finally:
+        os.umask(previous)
+    assert (tmp_path / "empty").stat().st_mode & 0o777 == 0o755  # as mkdir would make it
     (tmp_path / "target").mkdir()
     (tmp_path / "link").symlink_to("target")
     stored(tmp_path / "link")

@@ -71,6 +71,7 @@ def test_the_dataset_of_radius_and_wavelength():
     (dict(radius=RADII, wavelength=WAVELENGTHS, m=1.5, medium=0.0), ValueError, "medium"),
     (dict(radius=RADII, wavelength=WAVELENGTHS, m=1.5, length_unit="furlong"), ValueError,
      "not a length unit"),
+    (dict(x=[1.0], m=1.5, length_unit="um"), TypeError, "has no lengths"),
 ])
 def test_arguments_that_make_no_table(arguments, error, message):
     with pytest.raises(error, match=message):

@@ -166,3 +166,22 @@ def test_store_killed_mid_table_is_resumed_to_the_same_values(tmp_path, monkeypa
     computed.clear()
     callvorel.table(x, [1.5 + 0.001j, 1.33], nang=46, store=path, progress=False)
     assert computed == []
+
+
+def test_netcdf_file_takes_the_umask_and_writes_through_a_symlink(tmp_path, small_table):
+    previous = os.umask(0o027)
+    try:
+        small_table.to_netcdf(tmp_path / "table.nc")
+        assert (tmp_path / "table.nc").stat().st_mode & 0o777 == 0o640
+        os.umask(0o002)
+        (tmp_path / "kept").mkdir()
+        (tmp_path / "kept" / "real.nc").write_bytes(b"old")
+        (tmp_path / "link.nc").symlink_to("kept/real.nc")
+        small_table.to_netcdf(tmp_path / "link.nc")
+    finally:
+        os.umask(previous)
+    assert (tmp_path / "link.nc").is_symlink()
+    assert (tmp_path / "kept" / "real.nc").stat().st_mode & 0o777 == 0o664
+    with xarray.open_dataset(tmp_path / "link.nc") as back:
+        np.testing.assert_array_equal(back.qext.values, small_table.qext)
+    assert sorted(os.listdir(tmp_path / "kept")) == ["real.nc"]

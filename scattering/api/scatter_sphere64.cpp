@@ -34,14 +34,6 @@ Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles,
 
 namespace {
 
-std::vector<std::complex<double>> publicValues(const std::vector<scattering::Complex64>& v) {
-  std::vector<std::complex<double>> out;
-  out.reserve(v.size());
-  for (const scattering::Complex64& z : v)
-    out.emplace_back(z.re, z.im);
-  return out;
-}
-
 // The series of sphere x, m with its coefficients a_n, b_n and, with `internal`, c_n, d_n: the
 // vectors a, b, c, d of the sphere's N terms (c and d empty without `internal`).
 std::vector<std::vector<std::complex<double>>> seriesCoefficients(double x, std::complex<double> m,
@@ -61,7 +53,8 @@ std::vector<std::vector<std::complex<double>>> seriesCoefficients(double x, std:
   scattering::SizedStorage storage;
   scattering::computeSphere64(x, scattering::toComplex64(m), size, {{0, false}, nullptr}, storage,
                               &out);
-  return {publicValues(a), publicValues(b), publicValues(c), publicValues(d)};
+  return {scattering::publicValues(a), scattering::publicValues(b), scattering::publicValues(c),
+          scattering::publicValues(d)};
 }
 
 }  // namespace

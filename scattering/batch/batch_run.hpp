@@ -103,6 +103,21 @@ BatchSchedule scheduleSpheres(std::span<const Size> sizes, const Cost& cost, uns
   return scheduleBatch(costs, {inLanes.get(), sizes.size()}, threads, lanes);
 }
 
+// The work of a batch's units for runBatchOf: compute(k, storage) computes unit k of the plan,
+// spheres(k) says how many spheres it holds (for the count of a stopped batch).
+template <class Compute>
+struct UnitWork {
+  const BatchPlan& plan;
+  Compute compute;
+  template <class Storage>
+  void operator()(std::size_t k, Storage& storage) const {
+    compute(k, storage);
+  }
+  std::size_t spheres(std::size_t k) const { return static_cast<std::size_t>(plan.units[k].count); }
+};
+template <class Compute>
+UnitWork(const BatchPlan&, Compute) -> UnitWork<Compute>;
+
 // Computes every sphere (sizes within the limits) of one precision's computation `spheres` (see
 // batch_spheres.hpp: its types, a thread's working storage, the estimated work of a sphere, the
 // one-sphere computation, a group's run and each member's finish) and hands each to
@@ -118,7 +133,7 @@ void runBatch(const Spheres& spheres, std::span<const typename Spheres::Real> x,
   if (x.empty()) return;
   using Storage = typename Spheres::Storage;
   using Member = typename Spheres::Member;
-  const SeriesLaneKernel* kernel = activeSphereLaneKernel();
+  const SphereLaneKernel* kernel = activeSphereLaneKernel();
   const BatchSchedule schedule = scheduleSpheres(
       sizes, [&](const typename Spheres::Size& size) { return spheres.cost(size); }, threads,
       kernel != nullptr ? kernel->lanes : 0);
@@ -144,7 +159,8 @@ void runBatch(const Spheres& spheres, std::span<const typename Spheres::Real> x,
             result);
     }
   };
-  runBatchOf<Storage, Spheres::makeStorage>(schedule.order, schedule.threads, stop, work);
+  runBatchOf<Storage, Spheres::makeStorage>(schedule.order, schedule.threads, stop,
+                                            UnitWork{plan, work});
 }
 
 }  // namespace scattering

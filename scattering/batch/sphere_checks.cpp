@@ -39,11 +39,6 @@ void checkIndexCount(std::size_t indices, std::size_t spheres) {
                                 std::to_string(spheres) + ")");
 }
 
-std::string indexText(std::complex<double> m) {
-  return shortestText(m.real()) + (std::signbit(m.imag()) ? "" : "+") + shortestText(m.imag()) +
-         "i";
-}
-
 }  // namespace
 
 std::int32_t checkedNang(long long nang) {
@@ -90,12 +85,20 @@ SphereSize64 checkedSphere64(double x, std::complex<double> m, bool gain,
                                 ": the size parameter must be finite and greater than 0");
   if (!std::isfinite(m.real()) || !std::isfinite(m.imag()))
     throw std::invalid_argument(where + "m = " + indexText(m) + " is not finite");
-  if (m.imag() < 0.0 && !gain)
-    throw std::invalid_argument(
-        where + "m = " + indexText(m) +
-        " has a negative imaginary part: callvorel takes m = n + ik with k >= 0 for an absorbing "
-        "sphere, and an index written n - ik is passed as its conjugate; a sphere with gain is "
-        "computed only when the caller passes gain = true");
+  // A part of m that is negative is computed only when asked for.
+  const char* negative =
+      gain ? nullptr
+      : m.real() < 0.0
+          ? " has a negative real part: callvorel takes m = n + ik with n >= 0 (a negative n, as "
+            "of a medium of negative index, gives a negative Qext); it is computed"
+      : m.imag() < 0.0
+          ? " has a negative imaginary part: callvorel takes m = n + ik with k >= 0 for an "
+            "absorbing sphere, and an index written n - ik is passed as its conjugate; a sphere "
+            "with gain is computed"
+          : nullptr;
+  if (negative != nullptr)
+    throw std::invalid_argument(where + "m = " + indexText(m) + negative +
+                                " only when the caller passes gain = true");
   const SphereSize64 size = sphereSize64(x, toComplex64(m));
   if (size.length.exceedsLimit) throw seriesTooLong(sphere, size.modulusMx, kMaxSeriesLength64);
   return size;

@@ -106,9 +106,17 @@ class Run {
     if (failure_) std::rethrow_exception(failure_);
     if (stopped_) {
       const std::size_t n = work_.order.size();
-      const std::size_t started = std::min(next_.load(), n);
-      throw callvorel::BatchStopped("the batch was stopped on request: " + std::to_string(started) +
-                                    " of " + std::to_string(n) + " spheres were computed");
+      const std::size_t started = std::min(next_.load(), n);  // each item taken was finished
+      std::size_t computed = 0, spheres = 0;
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t count =
+            work_.spheres == nullptr ? 1 : work_.spheres(work_.context, work_.order[k]);
+        spheres += count;
+        if (k < started) computed += count;
+      }
+      throw callvorel::BatchStopped(
+          "the batch was stopped on request: " + std::to_string(computed) + " of " +
+          std::to_string(spheres) + " spheres were computed");
     }
   }
 

@@ -9,11 +9,13 @@
 // threads, so a result must depend only on its item.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <memory>
 #include <span>
 
 #include "callvorel/scatter.hpp"
+#include "scattering/series/stop_point.hpp"  // kStopPollMilliseconds
 
 namespace scattering {
 
@@ -37,10 +39,9 @@ struct BatchWork {
   // Computes `item` in `storage`; an exception stops the batch (see runBatchWork).
   void (*run)(const void* context, std::size_t item, void* storage);
   const void* context;
+  // The spheres of `item`, for the count that BatchStopped gives; null: one sphere per item.
+  std::size_t (*spheres)(const void* context, std::size_t item) = nullptr;
 };
-
-// How often the calling thread asks its stop request while a batch runs.
-inline constexpr int kStopPollMilliseconds = 20;
 
 // Runs every item of `work` on the calling thread and up to threads - 1 threads of the pool (fewer
 // when the system refuses to start one, or when another batch holds the pool). The calling thread
@@ -58,16 +59,26 @@ unsigned poolThreadCount();
 // next batch starts a new pool.
 void releasePool();
 
-// runBatchWork over a callable work(item, Storage&).
+// runBatchOf's work with the spheres of each item: work.spheres(item).
+template <class Work>
+concept CountsSpheres = requires(const Work& work, std::size_t item) {
+  { work.spheres(item) } -> std::convertible_to<std::size_t>;
+};
+
+// runBatchWork over a callable work(item, Storage&); with work.spheres(item) the spheres of an
+// item (else one sphere per item).
 template <class Storage, std::unique_ptr<Storage> (*Make)(), class Work>
 void runBatchOf(std::span<const std::size_t> order, unsigned threads,
                 const callvorel::StopRequest& stop, const Work& work) {
-  const BatchWork erased{order, &kStorageKindOf<Storage, Make>,
-                         [](const void* context, std::size_t item, void* storage) {
-                           (*static_cast<const Work*>(context))(item,
-                                                                *static_cast<Storage*>(storage));
-                         },
-                         &work};
+  BatchWork erased{order, &kStorageKindOf<Storage, Make>,
+                   [](const void* context, std::size_t item, void* storage) {
+                     (*static_cast<const Work*>(context))(item, *static_cast<Storage*>(storage));
+                   },
+                   &work};
+  if constexpr (CountsSpheres<Work>)
+    erased.spheres = [](const void* context, std::size_t item) -> std::size_t {
+      return static_cast<const Work*>(context)->spheres(item);
+    };
   runBatchWork(erased, threads, stop);
 }
 

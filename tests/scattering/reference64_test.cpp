@@ -15,50 +15,17 @@
 
 #include "callvorel/scatter64.hpp"
 #include "support/json_reader.hpp"
+#include "support/reference_record.hpp"
 
 namespace {
 
+using testing_support::binary64;
 using testing_support::JsonValue;
-using Wide = long double;
-
-double binary64(const JsonValue& v) {
-  return std::strtod(v.text.c_str(), nullptr);
-}
-Wide wide(const JsonValue& v) {
-  return std::strtold(v.text.c_str(), nullptr);
-}
-std::complex<Wide> wideComplex(const JsonValue& pair) {
-  return {wide(pair[0]), wide(pair[1])};
-}
-
-// The worst relative error of each quantity over all spheres, and where it was met.
-struct Worst {
-  double error = 0;
-  std::string where;
-};
-
-class Record {
- public:
-  // Records err of `quantity` at `where` and checks it against tolerance.
-  void add(const std::string& quantity, double err, double tolerance, const std::string& where) {
-    Worst& w = worst_[quantity];
-    if (err > w.error || w.where.empty()) w = {err, where};
-    EXPECT_LE(err, tolerance) << quantity << " at " << where;
-  }
-  void print() const {
-    std::printf("worst relative error against the high-precision reference:\n");
-    for (const auto& [quantity, w] : worst_)
-      std::printf("  %-26s %9.2e  (%s)\n", quantity.c_str(), w.error, w.where.c_str());
-  }
-
- private:
-  std::map<std::string, Worst> worst_;
-};
-
-double relative(double got, Wide want) {
-  if (want == 0) return got == 0 ? 0.0 : HUGE_VAL;
-  return static_cast<double>(std::fabs(static_cast<Wide>(got) - want) / std::fabs(want));
-}
+using testing_support::Record;
+using testing_support::relative;
+using testing_support::wide;
+using testing_support::wideComplex;
+using Wide = testing_support::Wide;
 
 // The tolerance of Qext, Qsca and g at size x.
 double efficiencyTolerance(double x) {

@@ -206,6 +206,25 @@ TEST(Scatter64, NegativeImaginaryIndexIsRefusedUnlessGainIsAsked) {
   EXPECT_NO_THROW(callvorel::scatter64(5.0, {1.5, -0.0}, angles));
 }
 
+TEST(Scatter64, NegativeRealIndexIsRefusedUnlessGainIsAsked) {
+  const AngleSet angles = callvorel::angleGrid(3);
+  for (const std::complex<double> m :
+       {std::complex<double>(-1.5, 0.1), {-1.5, 0.0}, {-1e-300, 0.0}}) {
+    try {
+      callvorel::scatter64(1.0, m, angles);
+      ADD_FAILURE() << "no exception for m = " << m;
+    } catch (const std::invalid_argument& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("has a negative real part"), std::string::npos) << what;
+      EXPECT_NE(what.find("gain = true"), std::string::npos) << what;
+    }
+    EXPECT_THROW(callvorel::coefficients64(1.0, m), std::invalid_argument);
+  }
+  // Asked for, it is computed as given: the extinction of m = -1.5 + 0.1i is negative.
+  EXPECT_LT(callvorel::scatter64(1.0, {-1.5, 0.1}, angles, true).qext, 0.0);
+  EXPECT_NO_THROW(callvorel::scatter64(1.0, {-0.0, 0.1}, angles));
+}
+
 TEST(Scatter64, InputsOutsideTheirRangeAreRefused) {
   const AngleSet grid = callvorel::angleGrid(3);
   const double nan = std::nan("");

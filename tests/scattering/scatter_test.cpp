@@ -176,7 +176,8 @@ TEST(Scatter, RefusedStorageThrowsBadAlloc) {
   if (testing_support::kAddressSanitizer)
     GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test takes away";
   const std::complex<float> m = {1.5f, 0.0f};
-  const std::vector<float> few(40, 1.0f), many(5000, 1.0f);
+  // few: enough spheres for 64 threads when a thread takes a whole group of sphere lanes (up to 8).
+  const std::vector<float> few(64 * 8, 1.0f), many(5000, 1.0f);
   const struct {
     std::function<void()> run;
     unsigned long headroom;  // bytes of address space the child may take beyond what it holds
@@ -186,7 +187,7 @@ TEST(Scatter, RefusedStorageThrowsBadAlloc) {
        },
        1ul << 20},
       {[&] {
-         callvorel::scatterMany(few, {&m, 1}, 1000, 64);
+         callvorel::scatterMany(few, {&m, 1}, 2, 64);
        },
        32ul << 20},  // 64 x 2.5 MB
       {[&] {

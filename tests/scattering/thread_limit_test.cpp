@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "callvorel/scatter64.hpp"
-#include "callvorel/vorel.hpp"
+#include "callvorel/scatter.hpp"
 
 namespace {
 

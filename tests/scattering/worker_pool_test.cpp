@@ -175,15 +175,29 @@ class HeldBatch {
 
   void run(unsigned threads, const callvorel::StopRequest& stop) {
     caller_ = std::this_thread::get_id();
-    scattering::runBatchOf<Nothing, makeNothing>(
-        order_, threads, stop, [this](std::size_t i, Nothing&) {
-          state_[i].store(kStarted);
-          started_.fetch_add(1);
-          started_.notify_all();
-          if (callerWaits_ || std::this_thread::get_id() != caller_) released_.wait(false);
-          if (!callerWaits_) std::this_thread::sleep_for(kItemTime);
-          state_[i].store(kDone);
-        });
+    // Each item holds spheres(i) spheres, as a group of sphere lanes holds several.
+    struct Work {
+      HeldBatch* batch;
+      void operator()(std::size_t i, Nothing&) const {
+        batch->state_[i].store(kStarted);
+        batch->started_.fetch_add(1);
+        batch->started_.notify_all();
+        if (batch->callerWaits_ || std::this_thread::get_id() != batch->caller_)
+          batch->released_.wait(false);
+        if (!batch->callerWaits_) std::this_thread::sleep_for(kItemTime);
+        batch->state_[i].store(kDone);
+      }
+      std::size_t spheres(std::size_t i) const { return HeldBatch::spheres(i); }
+    };
+    scattering::runBatchOf<Nothing, makeNothing>(order_, threads, stop, Work{this});
+  }
+  static std::size_t spheres(std::size_t item) { return 1 + item % 3; }
+  // The spheres of the items in `state`, or of all items.
+  std::size_t spheresIn(int state) const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < kItems; ++i)
+      if (state < 0 || state_[i].load() == state) n += spheres(i);
+    return n;
   }
   void release() {
     released_.store(true);
@@ -295,12 +309,22 @@ TEST(BatchStop, AskedOnTheCallerWhileTheBatchRuns) {
       held.release();  // the other threads' items may end now
       return true;
     };
-    EXPECT_THROW(held.run(threads, stop), callvorel::BatchStopped) << threads;
+    std::string message;
+    try {
+      held.run(threads, stop);
+    } catch (const callvorel::BatchStopped& e) {
+      message = e.what();
+    }
     EXPECT_EQ(asked, 2) << threads;
     EXPECT_TRUE(onCaller) << threads;
     EXPECT_EQ(held.count(HeldBatch::kStarted), 0u) << threads;
     EXPECT_GT(held.count(HeldBatch::kDone), 0u) << threads;
     EXPECT_GT(held.count(HeldBatch::kUntouched), 0u) << threads;
+    // The message counts spheres (those of the items done, of all), not the items.
+    EXPECT_EQ(message, "the batch was stopped on request: " +
+                           std::to_string(held.spheresIn(HeldBatch::kDone)) + " of " +
+                           std::to_string(held.spheresIn(-1)) + " spheres were computed")
+        << threads;
   }
 }
 

@@ -1,0 +1,102 @@
+// The library's binary64 matrix expansion: one field from its coefficients, one sphere, a batch of
+// spheres on the batch runtime, and the matrix rebuilt from an expansion at any angles.
+#include "callvorel/expansion64.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+
+#include "scattering/consumers/expansion.hpp"
+#include "scattering/arith/ieee_arithmetic.hpp"
+#include "scattering/batch/sphere_checks.hpp"
+#include "scattering/batch/worker_pool.hpp"
+
+namespace callvorel {
+namespace {
+
+void checkHighest(long long highest) {
+  if (highest < kAllOrders)
+    throw std::invalid_argument("the highest order must be >= 0 (or kAllOrders), got " +
+                                std::to_string(highest));
+  if (highest > kMaxExpansionOrder)
+    throw LimitError("the highest order " + std::to_string(highest) + " exceeds " +
+                     std::to_string(kMaxExpansionOrder));
+}
+
+Expansion64 sphereExpansion(double x, std::complex<double> m, long long highest, bool gain) {
+  const Coefficients64 c = coefficients64(x, m, gain);
+  return scattering::expandMatrix(c.a, c.b, highest, x);
+}
+
+struct NoStorage {};
+std::unique_ptr<NoStorage> makeNoStorage() {
+  return std::make_unique<NoStorage>();
+}
+
+}  // namespace
+
+Expansion64 expansionFromCoefficients64(std::span<const std::complex<double>> a,
+                                        std::span<const std::complex<double>> b,
+                                        long long highest) {
+  const scattering::ScopedIeeeArithmetic arithmetic;
+  checkHighest(highest);
+  if (a.size() != b.size() || a.empty())
+    throw std::invalid_argument("a and b must hold the same number (>= 1) of coefficients, got " +
+                                std::to_string(a.size()) + " and " + std::to_string(b.size()));
+  if (a.size() > static_cast<std::size_t>(kMaxSeriesLength64))
+    throw LimitError(std::to_string(a.size()) + " coefficients exceed " +
+                     std::to_string(kMaxSeriesLength64));
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (!std::isfinite(a[k].real()) || !std::isfinite(a[k].imag()) || !std::isfinite(b[k].real()) ||
+        !std::isfinite(b[k].imag()))
+      throw std::invalid_argument("coefficient " + std::to_string(k + 1) + " is not finite");
+  return scattering::expandMatrix(a, b, highest);
+}
+
+Expansion64 expansion64(double x, std::complex<double> m, long long highest, bool gain) {
+  const scattering::ScopedIeeeArithmetic arithmetic;
+  checkHighest(highest);
+  scattering::checkedSphere64(x, m, gain);
+  return sphereExpansion(x, m, highest, gain);
+}
+
+std::vector<Expansion64> expansionMany64(std::span<const double> x,
+                                         std::span<const std::complex<double>> m, long long highest,
+                                         unsigned threads, bool gain, const StopRequest& stop) {
+  const scattering::ScopedIeeeArithmetic arithmetic;
+  checkHighest(highest);
+  if (m.size() != 1 && m.size() != x.size())
+    throw std::invalid_argument("m must hold one index or one per sphere (" +
+                                std::to_string(x.size()) + "), got " + std::to_string(m.size()));
+  for (std::size_t i = 0; i < x.size(); ++i)
+    scattering::checkedSphere64(x[i], scattering::indexOf(m, i), gain, i);
+  std::vector<Expansion64> out(x.size());
+  if (x.empty()) return out;
+  std::vector<std::size_t> order(x.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t i, std::size_t j) { return x[i] > x[j]; });  // largest first
+  const unsigned wanted = threads == 0 ? defaultThreadCount() : threads;
+  const auto used = static_cast<unsigned>(std::min<std::size_t>(wanted, x.size()));
+  scattering::runBatchOf<NoStorage, makeNoStorage>(
+      order, used, stop, [&](std::size_t i, NoStorage&) {
+        out[i] = sphereExpansion(x[i], scattering::indexOf(m, i), highest, gain);
+      });
+  return out;
+}
+
+ScatteringMatrix64 matrixFromExpansion64(const Expansion64& e, std::span<const double> theta) {
+  const scattering::ScopedIeeeArithmetic arithmetic;
+  for (const auto* series : {&e.alpha2, &e.alpha3, &e.alpha4, &e.beta1, &e.beta2})
+    if (series->size() != e.alpha1.size())
+      throw std::invalid_argument("the six series of an expansion must have one length");
+  for (std::size_t j = 0; j < theta.size(); ++j)
+    if (!std::isfinite(theta[j]))
+      throw std::invalid_argument("angle " + std::to_string(j) + " is not finite");
+  return scattering::rebuildMatrix(e, theta);
+}
+
+}  // namespace callvorel

@@ -1,0 +1,27 @@
+// The checks of a layered sphere's inputs, each message naming the layer (and in a batch the
+// sphere), and the geometry they give.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "scattering/series/layered_coefficients.hpp"
+
+namespace scattering {
+
+// A checked layered sphere: its geometry and series length.
+struct CheckedLayers {
+  LayeredSphere sphere;
+  SeriesLength64 length;
+};
+
+// The geometry of layers x, m (core first). std::invalid_argument for no layer, x and m of
+// different lengths, x not finite or not > 0, x not strictly increasing, m not finite, Im m < 0
+// without gain; callvorel::LimitError for more than callvorel::kMaxLayers layers or a series
+// beyond the limit. `sphere`, when given, is named first in the message.
+CheckedLayers checkedLayers(std::span<const double> x, std::span<const std::complex<double>> m,
+                            bool gain, std::optional<std::size_t> sphere = std::nullopt);
+
+}  // namespace scattering
