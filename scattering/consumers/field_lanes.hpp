@@ -3,7 +3,7 @@
 #pragma once
 
 #include "scattering/consumers/field_sums.hpp"
-#include "scattering/series/field_series.hpp"
+#include "scattering/consumers/field_regions.hpp"
 #include "scattering/simd/simd_targets.hpp"
 
 namespace scattering {

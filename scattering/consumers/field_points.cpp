@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "scattering/series/scaled_bessel.hpp"
+#include "scattering/consumers/scaled_bessel.hpp"
 #include "scattering/simd/angular_path.hpp"
 #include "scattering/simd/simd_targets.hpp"
 
