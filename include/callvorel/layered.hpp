@@ -29,7 +29,7 @@
 //
 // Accuracy, measured against a high-precision calculation built another way (direct matching of
 // the fields at each interface, 40 digits checked at 60:
-// tests/data/reference/layered_reference.json, 21 spheres: core-shell up to x = 1e4, thin absorbing
+// tests/data/reference/layered_reference.json, 23 spheres: core-shell up to x = 1e4, thin absorbing
 // shells, 5 and 10 layers, m < 1, metal shells), worst relative errors: qext, qsca, g 1.1e-14,
 // qabs 1.7e-14 (exactly 0 when lossless), qbk 1.8e-13 and S11 1.3e-12 up to x = 1e3, and S12, S33,
 // S34 within the same of S11; at x = 1e4 qbk and S11 1.2e-11, where a one-ulp change of a layer's x

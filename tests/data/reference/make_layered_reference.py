@@ -85,6 +85,8 @@ SPHERES = (
     ("core-shell x=1e4", (8000.0, 10000.0), (1.2 + 0.001j, 1.5 + 0.0001j)),
     ("lossless core-shell x=1e4", (5000.0, 10000.0), (1.33, 1.1)),
     ("thin absorbing shell x=1000", (995.0, 1000.0), (1.33, 1.5 + 1.0j)),
+    ("thin absorbing shell x=1e4", (9990.0, 10000.0), (1.33 + 1e-5j, 1.6 + 0.5j)),
+    ("opaque shell x=1000", (500.0, 1000.0), (1.5, 1.2 + 0.2j)),
     ("thin absorbing shell x=100", (99.5, 100.0), (1.2, 2.0 + 1.0j)),
     ("metal nanoshell", (0.8, 1.0), (1.1, 0.2 + 3.0j)),
     ("soot coated", (20.0, 25.0), (1.32 + 0.6j, 1.1)),
