@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import callvorel
+from callvorel._moments import phase_function
 from conftest import TEST_DATA
 
 REFERENCE = json.loads((TEST_DATA / "reference" / "layered_reference.json").read_text())
@@ -178,3 +179,16 @@ def test_the_field_of_one_layer_is_the_homogeneous_spheres():
     assert not np.any(one["te_outgoing"]) and not np.any(one["tm_outgoing"])
     absorbed = callvorel.layer_absorption([4.0], [1.5 + 0.02j])
     assert absorbed[0] == pytest.approx(callvorel.scatter(4.0, 1.5 + 0.02j).qabs, rel=1e-14)
+
+
+def test_the_moments_of_a_layered_sphere():
+    x, m = [8.0, 10.0], [1.5 + 0.01j, 1.33]
+    chi = callvorel.legendre_moments(x, m)
+    r = callvorel.scatter(x, m, theta=[0.0, 30.0, 90.0, 150.0, 180.0])
+    assert chi[0] == pytest.approx(1.0, rel=1e-14)
+    assert chi[1] == pytest.approx(r.g, rel=1e-13)
+    # The phase function from the moments is the amplitudes' S11, normalised.
+    p = phase_function(chi, r.mu)
+    assert np.allclose(p, 4 * r.s11 / (x[-1] ** 2 * r.qsca), rtol=1e-12, atol=0)
+    one = callvorel.legendre_moments([10.0], [1.5 + 0.01j])
+    assert np.allclose(one, callvorel.legendre_moments(10.0, 1.5 + 0.01j), rtol=1e-14, atol=1e-16)
