@@ -21,8 +21,8 @@
 // from the core outward, across each shell by ratios of Riccati-Bessel functions of the shell's
 // complex arguments and across each interface by the boundary conditions, and a_n, b_n formed from
 // them just outside as for a homogeneous sphere. No Bessel function of complex argument is formed,
-// only log-derivatives and quotients, so thin, strongly absorbing and many shells hold; a shell
-// with gain thicker than about 350/|Im m| overflows and gives NaN results. Series length: N =
+// only log-derivatives and quotients, so thin, strongly absorbing and many shells hold (a shell
+// with gain up to kMaxGainDepth). Series length: N =
 // ceil(x + 8 x^(1/3) + 3) from the outer x, the downward recurrences of D_n from M + 15 +
 // 16 ceil(M^(1/3)), M = max(N, ceil of the largest |m_l x_l|); beyond kMaxSeriesLength64 it
 // throws LimitError (never a shortened series).
@@ -39,7 +39,8 @@
 // Errors name the layer, counted from 0 for the core ("layer 1: x = 2 is not greater than the x
 // of layer 0, 3; ..."): std::invalid_argument for an empty sphere, x and m of different lengths,
 // an x not finite or not > 0, x not strictly increasing, an m not finite, or an Im m < 0 without
-// gain. In a batch the message names the sphere first.
+// gain; LimitError for a shell with gain deeper than kMaxGainDepth. In a batch the message names
+// the sphere first.
 #pragma once
 
 #include "callvorel/cxx20_required.hpp"
@@ -52,6 +53,13 @@
 #include "callvorel/scatter64.hpp"
 
 namespace callvorel {
+
+// The largest gain depth |Im m_l| (x_l - x_(l-1)) of a shell with gain (Im m_l < 0): through a
+// shell with gain the regular and outgoing parts of the field become one growing function, and
+// their difference keeps about 2 |Im m_l| (x_l - x_(l-1)) / ln 10 fewer digits (measured against
+// the reference: 4e-9 off at a depth of 10). Up to 3 the results keep 1e-13. A deeper shell with
+// gain throws LimitError; the core with gain has no such limit.
+inline constexpr double kMaxGainDepth = 3.0;
 
 // The most layers of one sphere: far beyond any physical model, and small enough that the
 // working tables (about 32 bytes per layer and recurrence term) stay bounded.

@@ -192,3 +192,14 @@ def test_the_moments_of_a_layered_sphere():
     assert np.allclose(p, 4 * r.s11 / (x[-1] ** 2 * r.qsca), rtol=1e-12, atol=0)
     one = callvorel.legendre_moments([10.0], [1.5 + 0.01j])
     assert np.allclose(one, callvorel.legendre_moments(10.0, 1.5 + 0.01j), rtol=1e-14, atol=1e-16)
+
+
+def test_a_shell_with_gain_is_held_to_its_depth():
+    # Against the field-matching reference (40 digits) at gain depths 0.05 and 2.5.
+    for m, qext, qbk in (([1.5, 1.3 - 0.01j], 2.706953037390225437102709, 2.205465801159907420279459),
+                         ([1.5, 1.3 - 0.5j], 3.636793471125902030739965, 6.024949103471441327816066e+2)):
+        r = callvorel.scatter([5.0, 10.0], m, gain=True)
+        assert r.qext == pytest.approx(qext, rel=1e-13) and r.qbk == pytest.approx(qbk, rel=1e-12)
+    with pytest.raises(callvorel.LimitError, match="layer 1: the shell with gain .* depth"):
+        callvorel.scatter([5.0, 10.0], [1.5, 1.3 - 0.7j], gain=True)
+    assert callvorel.scatter([5.0, 10.0], [1.5 - 2j, 1.3], gain=True).qabs < 0

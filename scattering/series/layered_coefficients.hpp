@@ -17,8 +17,9 @@
 // with exp(2iz) (exp(-2iz) for a layer with gain) so that it neither overflows nor cancels. In
 // an absorbing layer Q_n is about exp(-2 Im m_l (x_l - x_(l-1))): the recurrence holds for thin
 // and opaque shells alike, and no function of complex argument is formed, only their ratios.
-// A layer with gain (Im m_l < 0) thicker than about 350/|Im m_l| makes Q_n overflow: its results
-// are then NaN, never a shortened series.
+// In a shell with gain (Im m_l < 0) psi_n and xi_n both grow as exp|Im z|: Q_n stays near 1 but
+// the two parts of U are told apart only to exp(-2 |Im m_l| (x_l - x_(l-1))), which is why the
+// checks bound that depth (callvorel::kMaxGainDepth).
 #pragma once
 
 #include <cstdint>
