@@ -13,6 +13,11 @@ program's binary32 computation bit for bit (precision="single").
                                             many spheres across threads -> ScatteringBatch
     coefficients(x, m, *, gain=False, medium=1.0)
                                             a_n and b_n of the binary64 series -> Coefficients
+    fields(x, m, points, *, medium=1.0)     E and H at points (N, 3) of k r, inside and outside
+                                            the sphere -> Fields (also radius=, wavelength=)
+    field_map(x, m, *, plane="xz", extent=2.0, points=201)
+                                            |E|^2 on a plane through the centre -> FieldMap, for
+                                            plot(field_map(...)): log scale, the surface drawn
     scattering_angles(nang=91)              the angles of the grid, in degrees
 
 Layered spheres (binary64): x and m as sequences of one value per layer, core first, in
@@ -95,6 +100,8 @@ from typing import Any
 from ._core import MAX_ANGLE_COUNT, MAX_SERIES_LENGTH, LimitError, __version__
 from ._binary32 import relative_index, size_parameter
 from ._expansion import ExpansionCoefficients, delta_m, expansion_coefficients, mix
+from ._field_map import FieldMap, field_map
+from ._fields import Fields, fields
 from ._lognormal import ConvergenceWarning, lognormal
 from ._moments import legendre_moments
 from ._report import AmplitudeCase, ReportCase, read_amplitudes, read_report
@@ -114,7 +121,9 @@ def plot(result_or_cases: Any, ax: Any = None, *, quantity: str = "s11") -> Any:
     Parameters
     ----------
     result_or_cases
-        A Scattering (from scatter), a ScatteringBatch (one curve per sphere), a SizeAverage
+        A FieldMap (from field_map): |E|^2 on its plane, log colour scale, the sphere's surface
+        drawn, into ax (one Axes) or a new figure; the Axes is returned. Or a Scattering (from
+        scatter), a ScatteringBatch (one curve per sphere), a SizeAverage
         (one curve per wavelength), a ReportCase or AmplitudeCase, a list of these, or the path
         of a report or amplitude file. Cases without an angle table are left out.
     ax : matplotlib Axes, a pair of Axes, or None
@@ -139,6 +148,10 @@ def plot(result_or_cases: Any, ax: Any = None, *, quantity: str = "s11") -> Any:
     average's with its wavelength and the length_unit it was given; labels that would repeat
     are numbered by case. The title counts the curves as cases, spheres or wavelengths. matplotlib is imported only when this is called.
     """
+    if isinstance(result_or_cases, FieldMap):
+        from ._field_map import draw as draw_map
+
+        return draw_map(result_or_cases, ax)
     from ._plotting import plot as draw
 
     return draw(result_or_cases, ax, quantity)
@@ -152,6 +165,10 @@ __all__ = [
     "layer_absorption",
     "layered_field_coefficients",
     "Coefficients",
+    "fields",
+    "Fields",
+    "field_map",
+    "FieldMap",
     "Scattering",
     "ScatteringBatch",
     "LimitError",

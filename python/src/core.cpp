@@ -21,7 +21,9 @@
 #include "batch_into.hpp"
 #include "binary64.hpp"
 #include "expansion64.hpp"
+#include "fields.hpp"
 #include "docstrings.hpp"
+#include "json_numbers.hpp"
 #include "signal_stop.hpp"
 
 namespace py = pybind11;
@@ -306,6 +308,8 @@ PYBIND11_MODULE(_core, m) {
   defineBatchInto(m);
   defineBinary64(m);
   defineExpansion64(m);
+  defineFields(m);
+  defineJsonNumbers(m);
 
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);
   m.def("scatter_many", &scatterMany, py::arg("x"), py::arg("m"), py::arg("nang") = 91,

@@ -1,0 +1,51 @@
+// fields64_into: the binary64 fields of a sphere at points, into arrays the caller made.
+#include "fields.hpp"
+
+#include <pybind11/complex.h>
+#include <pybind11/numpy.h>
+
+#include <callvorel/fields64.hpp>
+#include <complex>
+#include <span>
+#include <stdexcept>
+
+#include "signal_stop.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+using Complex = std::complex<double>;
+using Points = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using ComplexOut = py::array_t<Complex, py::array::c_style>;
+using RealOut = py::array_t<double, py::array::c_style>;
+
+void fields64Into(double x, Complex m, const Points& points, ComplexOut& e, ComplexOut& h,
+                  RealOut& error, unsigned threads, bool gain) {
+  if (points.ndim() != 2 || points.shape(1) != 3)
+    throw std::invalid_argument("points must be an array of shape (N, 3)");
+  const auto n = static_cast<std::size_t>(points.shape(0));
+  if (e.size() != static_cast<py::ssize_t>(3 * n) || h.size() != static_cast<py::ssize_t>(3 * n) ||
+      error.size() != static_cast<py::ssize_t>(n))
+    throw std::invalid_argument("the result arrays must hold (N, 3), (N, 3) and (N,) values");
+  const std::span<const double> coordinates(points.data(), 3 * n);
+  const callvorel::FieldsOutput64 out{e.mutable_data(), h.mutable_data(), error.mutable_data()};
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    callvorel::fields64Into(x, m, coordinates, out, threads, gain, stop);
+  });
+}
+
+}  // namespace
+
+void defineFields(py::module_& module) {
+  module.def("fields64_into", &fields64Into, py::arg("x"), py::arg("m"), py::arg("points"),
+             py::arg("e").noconvert(), py::arg("h").noconvert(), py::arg("error").noconvert(),
+             py::arg("threads"), py::arg("gain"),
+             R"(fields64_into(x, m, points, e, h, error, threads, gain) -> None
+
+The fields of the sphere (x, m) at points (N, 3) in units of 1/k: E and H into e and h
+(complex128, (N, 3)), the error estimate into error (float64, (N,)). ValueError for a point
+that is not finite or beyond the range, and for inputs out of range.)");
+  module.attr("MAX_FIELD_POINTS") = callvorel::kMaxFieldPoints;
+  module.attr("MAX_FIELD_RADIUS") = callvorel::kMaxFieldRadius;
+}

@@ -1,0 +1,104 @@
+// The binary64 fields at points: fields64Into and fields64. The points go in blocks to the batch
+// runtime's threads; each block's points are computed on one thread, each point on its own.
+#include "callvorel/fields64.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "scattering/arith/ieee_arithmetic.hpp"
+#include "scattering/arith/number_text.hpp"
+#include "scattering/batch/batch_run.hpp"
+#include "scattering/batch/sphere_checks.hpp"
+#include "scattering/batch/worker_pool.hpp"
+#include "scattering/consumers/field_points.hpp"
+#include "scattering/series/field_series.hpp"
+
+namespace callvorel {
+
+namespace {
+
+// The points of one item of the batch runtime: enough work to outweigh taking an item, few enough
+// that a stop request is answered soon and the threads finish together.
+constexpr std::size_t kPointsPerBlock = 256;
+
+// The estimated work of one order at one point, in the units of the runtime's cost (ns).
+constexpr double kCostPerPointOrder = 10.0;
+
+void checkFieldInputs(double x, std::complex<double> m, std::span<const double> points, bool gain) {
+  if (std::isfinite(x) && x > 0 && !(x >= kMinFieldSize && x <= kMaxFieldSize))
+    throw std::invalid_argument("x = " + scattering::shortestText(x) +
+                                " is outside the fields' range [" +
+                                scattering::shortestText(kMinFieldSize) + ", " +
+                                scattering::shortestText(kMaxFieldSize) + "]");
+  scattering::checkedSphere64(x, m, gain);
+  if (points.size() % 3 != 0)
+    throw std::invalid_argument("points hold " + std::to_string(points.size()) +
+                                " coordinates, not 3 per point");
+  if (points.size() / 3 > kMaxFieldPoints)
+    throw LimitError("more than " + std::to_string(kMaxFieldPoints) + " points");
+  for (std::size_t i = 0; i < points.size(); i += 3) {
+    const double* p = points.data() + i;
+    const std::string which =
+        "point " + std::to_string(i / 3) + " (" + scattering::shortestText(p[0]) + ", " +
+        scattering::shortestText(p[1]) + ", " + scattering::shortestText(p[2]) + ")";
+    for (int k = 0; k < 3; ++k)
+      if (!std::isfinite(p[k])) throw std::invalid_argument(which + " is not finite");
+    for (int k = 0; k < 3; ++k)
+      if (std::fabs(p[k]) > kMaxFieldRadius)
+        throw std::invalid_argument(
+            which + " lies beyond |p| = " + scattering::shortestText(kMaxFieldRadius));
+    const double r2 = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
+    if (!(std::sqrt(r2) <= kMaxFieldRadius))
+      throw std::invalid_argument(
+          which + " lies beyond |p| = " + scattering::shortestText(kMaxFieldRadius));
+  }
+}
+
+}  // namespace
+
+void fields64Into(double x, std::complex<double> m, std::span<const double> points,
+                  const FieldsOutput64& out, unsigned threads, bool gain, const StopRequest& stop) {
+  const scattering::ScopedIeeeArithmetic arithmetic;
+  checkFieldInputs(x, m, points, gain);
+  const std::size_t count = points.size() / 3;
+  if (count == 0) return;
+  const scattering::FieldSeries series =
+      scattering::homogeneousFieldSeries(x, {m.real(), m.imag()});
+  const scattering::FieldLaneKernel& kernel = scattering::activeFieldKernel();
+  const std::size_t blocks = (count + kPointsPerBlock - 1) / kPointsPerBlock;
+  std::vector<std::size_t> order(blocks);
+  for (std::size_t k = 0; k < blocks; ++k)
+    order[k] = k;
+  const double cost = kCostPerPointOrder * static_cast<double>(count) *
+                      static_cast<double>(series.regions.back().orders.size());
+  const unsigned workers = scattering::batchThreads(blocks, threads, cost);
+  auto* e = reinterpret_cast<scattering::Complex64*>(out.e);
+  auto* h = reinterpret_cast<scattering::Complex64*>(out.h);
+  const auto work = [&](std::size_t k, scattering::FieldStorage& storage) {
+    const std::size_t first = k * kPointsPerBlock;
+    const std::size_t n = std::min(kPointsPerBlock, count - first);
+    scattering::computeFieldPoints(
+        series, points.data() + 3 * first, n, e == nullptr ? e : e + 3 * first,
+        h == nullptr ? h : h + 3 * first, out.error == nullptr ? out.error : out.error + first,
+        kernel, storage);
+  };
+  scattering::runBatchOf<scattering::FieldStorage, scattering::makeFieldStorage>(order, workers,
+                                                                                 stop, work);
+}
+
+Fields64 fields64(double x, std::complex<double> m, std::span<const double> points,
+                  unsigned threads, bool gain, const StopRequest& stop) {
+  Fields64 f;
+  {
+    const scattering::ScopedIeeeArithmetic arithmetic;
+    checkFieldInputs(x, m, points, gain);
+  }
+  f.e.resize(points.size());
+  f.h.resize(points.size());
+  f.error.resize(points.size() / 3);
+  fields64Into(x, m, points, {f.e.data(), f.h.data(), f.error.data()}, threads, gain, stop);
+  return f;
+}
+
+}  // namespace callvorel
