@@ -27,13 +27,14 @@ def pairs(values):
 def one_ulp_change(x, m, theta, name):
     """The largest relative change of a result when one layer's x moves by one ulp: where that is
     above the target, binary64 cannot hold the value closer than a few times it."""
-    base = getattr(callvorel.scatter(x, m, theta=theta), name)
+    gain = any(v.imag < 0 for v in m)
+    base = getattr(callvorel.scatter(x, m, theta=theta, gain=gain), name)
     worst = 0.0
     for layer in range(len(x)):
         for direction in (np.inf, -np.inf):
             moved = list(x)
             moved[layer] = float(np.nextafter(x[layer], direction))
-            value = getattr(callvorel.scatter(moved, m, theta=theta), name)
+            value = getattr(callvorel.scatter(moved, m, theta=theta, gain=gain), name)
             worst = max(worst, float(np.max(np.abs(value - base) / np.abs(base))))
     return worst
 
@@ -42,7 +43,8 @@ def one_ulp_change(x, m, theta, name):
 def test_matches_the_high_precision_reference(entry):
     x, m = layers_of(entry)
     theta = [float(t) for t in entry["theta_deg"]]
-    r = callvorel.scatter(x, m, theta=theta)
+    gain = any(v.imag < 0 for v in m)
+    r = callvorel.scatter(x, m, theta=theta, gain=gain)
     outer = x[-1]
     targets = {"qext": 1e-12 if outer > 1e3 else 1e-13, "qsca": 1e-12 if outer > 1e3 else 1e-13,
                "g": 1e-12 if outer > 1e3 else 1e-13, "qbk": 1e-11, "qabs": 1e-12}
@@ -64,7 +66,7 @@ def test_matches_the_high_precision_reference(entry):
     if max(errors.values()) > target:
         target = max(target, 4 * one_ulp_change(x, m, theta, "s11"))
     assert max(errors.values()) <= target, (errors, target)
-    c = callvorel.coefficients(x, m)
+    c = callvorel.coefficients(x, m, gain=gain)
     for n, a, b in zip(entry["coefficients"]["n"], pairs(entry["coefficients"]["a"]),
                        pairs(entry["coefficients"]["b"])):
         if n <= c.n[-1]:
@@ -146,15 +148,16 @@ def test_gain_per_layer_and_the_batch_names_the_sphere():
 @pytest.mark.parametrize("entry", SPHERES, ids=[e["name"] for e in SPHERES])
 def test_each_layers_absorption_and_field_match_the_reference(entry):
     x, m = layers_of(entry)
-    absorbed = callvorel.layer_absorption(x, m)
+    gain = any(v.imag < 0 for v in m)
+    absorbed = callvorel.layer_absorption(x, m, gain=gain)
     reference = np.array([float(v) for v in entry["layer_qabs"]])
     qabs = float(entry["qabs"])
     for layer, value in enumerate(absorbed):
         if m[layer].imag == 0.0:
             assert value == 0.0
         else:
-            assert abs(value - reference[layer]) <= 1e-12 * qabs, layer
-    fields = callvorel.layered_field_coefficients(x, m)
+            assert abs(value - reference[layer]) <= 1e-12 * abs(qabs), layer
+    fields = callvorel.layered_field_coefficients(x, m, gain=gain)
     N = fields["a"].size
     for key in ("te_regular", "te_outgoing", "tm_regular", "tm_outgoing"):
         regular = key.split("_")[0] + "_regular"
@@ -194,12 +197,10 @@ def test_the_moments_of_a_layered_sphere():
     assert np.allclose(one, callvorel.legendre_moments(10.0, 1.5 + 0.01j), rtol=1e-14, atol=1e-16)
 
 
-def test_a_shell_with_gain_is_held_to_its_depth():
-    # Against the field-matching reference (40 digits) at gain depths 0.05 and 2.5.
-    for m, qext, qbk in (([1.5, 1.3 - 0.01j], 2.706953037390225437102709, 2.205465801159907420279459),
-                         ([1.5, 1.3 - 0.5j], 3.636793471125902030739965, 6.024949103471441327816066e+2)):
-        r = callvorel.scatter([5.0, 10.0], m, gain=True)
-        assert r.qext == pytest.approx(qext, rel=1e-13) and r.qbk == pytest.approx(qbk, rel=1e-12)
-    with pytest.raises(callvorel.LimitError, match="layer 1: the shell with gain .* depth"):
-        callvorel.scatter([5.0, 10.0], [1.5, 1.3 - 0.7j], gain=True)
+def test_a_deep_shell_with_gain():
+    # Against the field-matching reference (40 digits, 60 where it needed them) at a gain depth
+    # |Im m| (x_l - x_(l-1)) of 30, where z h_n^(1) and psi_n would be one function to 26 digits.
+    r = callvorel.scatter([5.0, 10.0], [1.5, 1.3 - 6j], gain=True)
+    assert r.qext == pytest.approx(2.365478526355767894042597, rel=1e-14)
+    assert r.qbk == pytest.approx(5.399612958907945937611262e-1, rel=1e-13)
     assert callvorel.scatter([5.0, 10.0], [1.5 - 2j, 1.3], gain=True).qabs < 0

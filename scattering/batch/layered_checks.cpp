@@ -48,14 +48,6 @@ CheckedLayers checkedLayers(std::span<const double> x, std::span<const std::comp
           " has a negative imaginary part: callvorel takes m = n + ik with k >= 0 for an "
           "absorbing layer, and an index written n - ik is passed as its conjugate; a layer with "
           "gain is computed only when the caller passes gain = true");
-    if (l > 0 && m[l].imag() < 0.0) {
-      const double depth = std::fabs(m[l].imag()) * (x[l] - x[l - 1]);
-      if (!(depth <= callvorel::kMaxGainDepth))
-        throw callvorel::LimitError(
-            layer + "the shell with gain m = " + indexText(m[l]) + " has a depth |Im m| (x - " +
-            "the x below) = " + shortestText(depth) + ", beyond the largest, " +
-            shortestText(callvorel::kMaxGainDepth) + ", at which its results keep their accuracy");
-    }
     c.sphere.x.push_back(x[l]);
     c.sphere.m.push_back({m[l].real(), m[l].imag()});
   }

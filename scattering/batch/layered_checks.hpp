@@ -19,8 +19,8 @@ struct CheckedLayers {
 
 // The geometry of layers x, m (core first). std::invalid_argument for no layer, x and m of
 // different lengths, x not finite or not > 0, x not strictly increasing, m not finite, Im m < 0
-// without gain; callvorel::LimitError for more than callvorel::kMaxLayers layers, a shell with
-// gain deeper than callvorel::kMaxGainDepth or a series beyond the limit. `sphere`, when given, is named first in the message.
+// without gain; callvorel::LimitError for more than callvorel::kMaxLayers layers or a series
+// beyond the limit. `sphere`, when given, is named first in the message.
 CheckedLayers checkedLayers(std::span<const double> x, std::span<const std::complex<double>> m,
                             bool gain, std::optional<std::size_t> sphere = std::nullopt);
 

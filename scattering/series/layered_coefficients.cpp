@@ -20,8 +20,13 @@ Complex64 startingQuotient(Complex64 z1, Complex64 z2) {
     const Complex64 phase = {decay * std::cos(2.0 * w.re), decay * std::sin(2.0 * w.re)};
     return product(quotient(exp2izMinusOne(z1), exp2izMinusOne(z2)), phase);
   }
-  const Complex64 n1 = {-z1.re, -z1.im}, n2 = {-z2.re, -z2.im};
-  return quotient(exp2izMinusOne(n1), exp2izMinusOne(n2));
+  // With gain the outgoing function is xi_n^(2) = z h_n^(2)(z), which falls off there:
+  // R_0 = (1 - exp(2iz))/2 and Q_0 = exp(2i(z1 - z2)) (exp(-2iz1) - 1)/(exp(-2iz2) - 1).
+  const Complex64 w = minus(z2, z1);
+  const double decay = std::exp(2.0 * w.im);
+  const Complex64 phase = {decay * std::cos(2.0 * w.re), -(decay * std::sin(2.0 * w.re))};
+  const Complex64 n1 = negated(z1), n2 = negated(z2);
+  return product(quotient(exp2izMinusOne(n1), exp2izMinusOne(n2)), phase);
 }
 
 // One argument's state in the upward pass: 1/z, D3_n(z).
@@ -129,8 +134,10 @@ void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& le
     }
     s.Dinner = inner;
     s.Douter = outer;
-    s.inner = {quotient(Complex64{1.0, 0.0}, z1), Complex64{0.0, 1.0}};
-    s.outer = {quotient(Complex64{1.0, 0.0}, z2), Complex64{0.0, 1.0}};
+    // D3_0 = i for xi_n = z h_n^(1), -i for z h_n^(2) in a shell with gain.
+    const Complex64 d3Start = {0.0, sphere.m[l].im < 0.0 ? -1.0 : 1.0};
+    s.inner = {quotient(Complex64{1.0, 0.0}, z1), d3Start};
+    s.outer = {quotient(Complex64{1.0, 0.0}, z2), d3Start};
     s.q = startingQuotient(z1, z2);
     s.ratio = quotient(sphere.m[l], sphere.m[l - 1]);
     s.inverseRatio = quotient(sphere.m[l - 1], sphere.m[l]);

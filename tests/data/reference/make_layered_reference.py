@@ -101,6 +101,8 @@ SPHERES = (
     ("ten layers", tuple(10.0 * k for k in range(1, 11)),
      (1.5, 1.2 + 0.1j, 1.6, 1.1 + 0.01j, 1.4, 1.33, 1.05 + 1e-3j, 1.45, 0.9, 1.3 + 1e-4j)),
     ("homogeneous as one layer", (10.0,), (1.5 + 0.01j,)),
+    ("shell with gain", (5.0, 10.0), (1.5, 1.3 - 0.5j)),
+    ("deep shell with gain", (5.0, 10.0), (1.5 + 0.01j, 1.3 - 2.0j)),
 )
 
 
