@@ -204,3 +204,22 @@ def test_a_deep_shell_with_gain():
     assert r.qext == pytest.approx(2.365478526355767894042597, rel=1e-14)
     assert r.qbk == pytest.approx(5.399612958907945937611262e-1, rel=1e-13)
     assert callvorel.scatter([5.0, 10.0], [1.5 - 2j, 1.3], gain=True).qabs < 0
+
+
+def test_a_size_average_over_layered_spheres_of_fixed_radius_ratios():
+    radius, weight = np.linspace(0.5, 2.0, 40), np.linspace(1.0, 2.0, 40)
+    m = [1.5 + 0.01j, 1.33]
+    average = callvorel.polydisperse(radius, weight, 0.55, m, radius_ratios=[0.8, 1.0], nang=7)
+    x = 2 * np.pi * radius / 0.55
+    each = [callvorel.scatter([0.8 * v, v], m, nang=7) for v in x]
+    area = weight * np.pi * radius ** 2
+    assert average.qext == pytest.approx(np.sum(area * [e.qext for e in each]) / area.sum(),
+                                         rel=1e-14)
+    one = callvorel.polydisperse(radius, weight, 0.55, [1.5 + 0.01j], radius_ratios=[1.0], nang=7)
+    homogeneous = callvorel.polydisperse(radius, weight, 0.55, 1.5 + 0.01j, nang=7)
+    assert one.qext == homogeneous.qext and np.array_equal(one.s11, homogeneous.s11)
+    for ratios, words in (([0.8, 0.9], "ending with 1"), ([0.9, 0.8, 1.0], "strictly")):
+        with pytest.raises(ValueError, match=words):
+            callvorel.polydisperse(radius, weight, 0.55, [1.5, 1.4, 1.33], radius_ratios=ratios)
+    with pytest.raises(ValueError, match="one index per layer"):
+        callvorel.polydisperse(radius, weight, 0.55, m, radius_ratios=[0.5, 0.8, 1.0])
