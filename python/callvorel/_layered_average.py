@@ -36,9 +36,9 @@ class LayeredSums(WeightedSums):
         return {name: values[name] for name in _RESULTS}
 
 
-def layered_polydisperse(radius, weight, wavelength, m, nang, medium, threads, theta, mu,
-                         precision, moments, expansion, length_unit, radius_ratios):
-    """polydisperse over layered spheres of fixed radius ratios (the outer radii given)."""
+def checked_layers(radius_ratios, m, precision, moments, expansion):
+    """(ratios, m) of an average over layered spheres as float64 and complex128 arrays, or
+    ValueError/TypeError."""
     if precision != "double":
         raise ValueError("layered spheres are computed in binary64 only: precision must be "
                          f"\"double\", not {precision!r}")
@@ -54,6 +54,13 @@ def layered_polydisperse(radius, weight, wavelength, m, nang, medium, threads, t
     if m.shape != ratios.shape:
         raise ValueError(f"m must hold one index per layer ({ratios.size}), core first, not of "
                          f"shape {m.shape}")
+    return ratios, m
+
+
+def layered_polydisperse(radius, weight, wavelength, m, nang, medium, threads, theta, mu,
+                         precision, moments, expansion, length_unit, radius_ratios):
+    """polydisperse over layered spheres of fixed radius ratios (the outer radii given)."""
+    ratios, m = checked_layers(radius_ratios, m, precision, moments, expansion)
     radius, weight = checked_radii(radius, weight)
     threads = _checks.threads_argument(threads)
     wavelength = _checks.positive(_checks.real(wavelength, "wavelength"), "wavelength")

@@ -223,3 +223,15 @@ def test_a_size_average_over_layered_spheres_of_fixed_radius_ratios():
             callvorel.polydisperse(radius, weight, 0.55, [1.5, 1.4, 1.33], radius_ratios=ratios)
     with pytest.raises(ValueError, match="one index per layer"):
         callvorel.polydisperse(radius, weight, 0.55, m, radius_ratios=[0.5, 0.8, 1.0])
+
+
+def test_a_lognormal_average_over_layered_spheres():
+    one = callvorel.lognormal(1.0, 1.5, 0.55, [1.5 + 0.01j], radius_ratios=[1.0], nang=7)
+    homogeneous = callvorel.lognormal(1.0, 1.5, 0.55, 1.5 + 0.01j, nang=7)
+    assert one.qext == homogeneous.qext and one.g == homogeneous.g
+    coated = callvorel.lognormal(1.0, 1.5, 0.55, [1.5 + 0.01j, 1.33], radius_ratios=[0.8, 1.0],
+                                 nang=7, points=30)
+    assert 0 < coated.qabs < coated.qext
+    with pytest.raises(ValueError, match="binary64 only"):
+        callvorel.lognormal(1.0, 1.5, 0.55, [1.5, 1.33], radius_ratios=[0.8, 1.0],
+                            precision="single")
