@@ -87,8 +87,8 @@ class _Double(Precision):
         values = _double.scatter(x, m, nang, theta, mu, gain, medium, threads)
         return from_double(Scattering, values)
 
-    def scatter_many(self, x, m, nang, theta, mu, gain, medium, threads):
-        values = _double.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
+    def scatter_many(self, x, m, nang, theta, mu, gain, medium, threads, out=None):
+        values = _double.scatter_many(x, m, nang, theta, mu, gain, medium, threads, out)
         return from_double(ScatteringBatch, values)
 
     def relative(self, m, medium):
