@@ -10,7 +10,8 @@ of its affinity mask (taskset): one process computing the whole batch on T threa
 processes of one thread each computing every T-th sphere; the two sides alternate run by run
 (in turn the one and the other first), both start at an agreed moment and are timed to the end of the last process. The batch: x from
 0.5 to 260, m from (1.33, 1e-4) to (1.37, 1e-3), nang = 91, into fresh arrays of every result
-(--api many: scatterMany's results, one per sphere).
+(--api many: scatterMany's results, one per sphere; --api into64: scatterMany64Into's binary64
+results into fresh arrays).
 Prints, per T, the median and range of the ratio (processes' time / batch's time: the share of the
 independent processes' speed that the batch reaches) and the median spheres per second of each
 side. Then the worker's small-batch comparison: 8 spheres on one thread and with the default
@@ -50,8 +51,9 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--threads", default="1,2,4,8,0")
     parser.add_argument("--small-pairs", type=int, default=2000)
-    parser.add_argument("--api", choices=("into", "many"), default="into",
-                        help="scatterManyInto into arrays (default) or scatterMany")
+    parser.add_argument("--api", choices=("into", "many", "into64"), default="into",
+                        help="scatterManyInto into arrays (default), scatterMany, or "
+                        "scatterMany64Into into binary64 arrays")
     args = parser.parse_args()
     mask = sorted(os.sched_getaffinity(0))
     print(f"{args.api}: {args.spheres} spheres, nang = 91, {args.runs} alternating runs per count; "

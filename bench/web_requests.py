@@ -1,12 +1,12 @@
 """Requests per second of the calculator's API, and the time to the first result in the browser.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/web_requests.py [--seconds 10] [--clients 32]
-        [--browser]
+        [--workers N] [--browser]
 
 Starts `python3 -m callvorel serve` on a free loopback port, then keeps `--clients` clients
 (threads spread over a few processes, so that the clients' own interpreter is not the limit)
 asking for one sphere's one-degree table (x = 100, m = 1.33 + 1e-8i, nang = 91) for `--seconds`,
-and prints the answers per second and the latency. With --browser it also opens the page with
+and prints the answers per second and the latency (median, 95th and 99th percentiles). With --browser it also opens the page with
 that sphere in headless chromium five times and prints the time from the start of navigation to
 the first result shown (the page's performance mark "first-result").
 """
@@ -23,8 +23,9 @@ QUERY = {"x": "100", "m_real": "1.33", "m_imag": "1e-8", "nang": "91"}
 PROCESSES = 4
 
 
-def start_server():
-    process = subprocess.Popen([sys.executable, "-m", "callvorel", "serve", "--port", "0"],
+def start_server(workers=None):
+    options = [] if workers is None else ["--workers", str(workers)]
+    process = subprocess.Popen([sys.executable, "-m", "callvorel", "serve", "--port", "0", *options],
                                stdout=subprocess.PIPE, text=True)
     line = process.stdout.readline()
     return process, line.split(" at ", 1)[1].split()[0].rstrip("/")
@@ -66,7 +67,8 @@ def requests_per_second(url, clients, seconds):
     print(f"{len(latencies)} answers from {clients} clients in {elapsed:.1f} s: "
           f"{len(latencies) / elapsed:.0f} requests/s; latency median "
           f"{1e3 * statistics.median(latencies):.1f} ms, 95th percentile "
-          f"{1e3 * latencies[int(0.95 * len(latencies))]:.1f} ms")
+          f"{1e3 * latencies[int(0.95 * len(latencies))]:.1f} ms, 99th "
+          f"{1e3 * latencies[int(0.99 * len(latencies))]:.1f} ms")
 
 
 def first_result(url, loads=5):
@@ -100,8 +102,10 @@ def main():
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--clients", type=int, default=32)
     parser.add_argument("--browser", action="store_true")
+    parser.add_argument("--workers", type=int, default=None,
+                        help="the server's --workers (default: the server's own default)")
     args = parser.parse_args()
-    server, url = start_server()
+    server, url = start_server(args.workers)
     try:
         requests_per_second(url, args.clients, args.seconds)
         if args.browser:

@@ -1,11 +1,12 @@
 // The workloads of bench/batch_scaling.py, one process each.
 //
-//   callvorel_batch_worker batch SPHERES THREADS PART PARTS START [into|many]
+//   callvorel_batch_worker batch SPHERES THREADS PART PARTS START [into|many|into64]
 //     The spheres i = PART, PART + PARTS, ... of a batch of SPHERES (x from 0.5 to 260, m from
 //     (1.33, 1e-4) to (1.37, 1e-3), nang = 91), on THREADS threads (0: the default), started at
 //     the CLOCK_REALTIME second START; prints the second it ended. `into` (the default):
 //     scatterManyInto into fresh arrays of every quantity, as callvorel.scatter_many fills them;
-//     `many`: scatterMany, one result per sphere.
+//     `many`: scatterMany, one result per sphere; `into64`: scatterMany64Into in binary64 into
+//     fresh arrays of every quantity, as callvorel.scatter_many fills them in binary64.
 //   callvorel_batch_worker small PAIRS
 //     A batch of 8 small spheres (x from 0.1 to 1.5, nang = 91), on one thread and with the
 //     default thread count, the two alternating call by call; prints the median of each and the
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "callvorel/scatter.hpp"
+#include "callvorel/scatter64.hpp"
 
 namespace {
 
@@ -54,6 +56,31 @@ std::unique_ptr<T[]> fresh(std::size_t n) {
   return std::make_unique_for_overwrite<T[]>(n);  // untouched, as numpy's empty arrays
 }
 
+void waitUntil(double start) {
+  const double wait = start - realtimeNow();
+  if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+}
+
+int batch64(long spheres, unsigned threads, long index, long parts, double start) {
+  const Spheres d = part(spheres, index, parts);
+  const std::size_t n = d.x.size(), values = n * kAngleCount;
+  std::vector<double> x(d.x.begin(), d.x.end());
+  std::vector<std::complex<double>> m(d.m.begin(), d.m.end());
+  const callvorel::AngleSet angles = callvorel::angleGrid(kAngles);
+  auto perSphere = fresh<double>(6 * n);
+  auto perAngle = fresh<double>(5 * values);
+  auto amplitudes = fresh<std::complex<double>>(2 * values);
+  const callvorel::BatchOutput64 out{
+      &perSphere[0],        &perSphere[n],     &perSphere[2 * n],     &perSphere[3 * n],
+      &perSphere[4 * n],    &perSphere[5 * n], &amplitudes[0],        &amplitudes[values],
+      &perAngle[0],         &perAngle[values], &perAngle[2 * values], &perAngle[3 * values],
+      &perAngle[4 * values]};
+  waitUntil(start);
+  callvorel::scatterMany64Into(x, m, angles, out, threads);
+  std::printf("%.6f\n", realtimeNow());
+  return 0;
+}
+
 int batch(long spheres, unsigned threads, long index, long parts, double start, bool into) {
   const Spheres d = part(spheres, index, parts);
   const std::size_t n = d.x.size(), values = n * kAngleCount;
@@ -64,8 +91,7 @@ int batch(long spheres, unsigned threads, long index, long parts, double start, 
       &perSphere[0],     &perSphere[n],         &perSphere[2 * n],     &perSphere[3 * n],
       &perSphere[4 * n], &amplitudes[0],        &amplitudes[values],   &perAngle[0],
       &perAngle[values], &perAngle[2 * values], &perAngle[3 * values], &perAngle[4 * values]};
-  const double wait = start - realtimeNow();
-  if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+  waitUntil(start);
   std::vector<callvorel::Scattering> results;  // freed after the end is taken
   if (into)
     callvorel::scatterManyInto(d.x, d.m, kAngles, out, threads);
@@ -111,13 +137,17 @@ int small(int pairs) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "batch" && argc == 8 && std::string(argv[7]) == "into64")
+    return batch64(std::atol(argv[2]), static_cast<unsigned>(std::atol(argv[3])),
+                   std::atol(argv[4]), std::atol(argv[5]), std::atof(argv[6]));
   if (mode == "batch" && (argc == 7 || argc == 8))
     return batch(std::atol(argv[2]), static_cast<unsigned>(std::atol(argv[3])), std::atol(argv[4]),
                  std::atol(argv[5]), std::atof(argv[6]),
                  argc == 7 || std::string(argv[7]) != "many");
   if (mode == "small" && argc == 3) return small(std::atoi(argv[2]));
-  std::fprintf(stderr,
-               "usage: %s batch SPHERES THREADS PART PARTS START [into|many] | %s small PAIRS\n",
-               argv[0], argv[0]);
+  std::fprintf(
+      stderr,
+      "usage: %s batch SPHERES THREADS PART PARTS START [into|many|into64] | %s small PAIRS\n",
+      argv[0], argv[0]);
   return 2;
 }

@@ -27,6 +27,15 @@
 // 16 ceil(M^(1/3)), M = max(N, ceil of the largest |m_l x_l|); beyond kMaxSeriesLength64 it
 // throws LimitError (never a shortened series).
 //
+// Accuracy, measured against a high-precision calculation built another way (direct matching of
+// the fields at each interface, 40 digits checked at 60:
+// tests/data/reference/layered_reference.json, 21 spheres: core-shell up to x = 1e4, thin absorbing
+// shells, 5 and 10 layers, m < 1, metal shells), worst relative errors: qext, qsca, g 1.1e-14,
+// qabs 1.7e-14 (exactly 0 when lossless), qbk 1.8e-13 and S11 1.3e-12 up to x = 1e3, and S12, S33,
+// S34 within the same of S11; at x = 1e4 qbk and S11 1.2e-11, where a one-ulp change of a layer's x
+// moves them by 3e-11. The absorption of each layer within 4.4e-13 of qabs, the field coefficients
+// within 4.3e-12.
+//
 // Errors name the layer, counted from 0 for the core ("layer 1: x = 2 is not greater than the x
 // of layer 0, 3; ..."): std::invalid_argument for an empty sphere, x and m of different lengths,
 // an x not finite or not > 0, x not strictly increasing, an m not finite, or an Im m < 0 without
@@ -38,6 +47,7 @@
 #include <complex>
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "callvorel/scatter64.hpp"
 
@@ -69,5 +79,34 @@ void scatterManyLayered64Into(std::span<const double> x, std::span<const std::co
                               std::size_t layers, const AngleSet& angles, const BatchOutput64& out,
                               unsigned threads = 0, bool gain = false,
                               const StopRequest& stop = {});
+
+// The absorption efficiency of each layer, core first: the power the layer absorbs over pi a^2
+// times the incident irradiance (a the outer radius), from the radial fluxes of the field
+// through its two surfaces; exactly 0 for a lossless layer, and summing to qabs to rounding (a
+// weakly absorbing layer under a strong flux keeps fewer digits: its value is a difference of
+// fluxes). The same checks as scatterLayered64. Formed from psi_n and xi_n of the layers'
+// complex arguments: where |Im m_l| x_l passes about 700 they leave binary64 and the result is
+// NaN or infinite, as for the field coefficients below.
+std::vector<double> layerAbsorption64(std::span<const double> x,
+                                      std::span<const std::complex<double>> m, bool gain = false);
+
+// The expansion coefficients of the field in every layer, normalised to the incident wave (see
+// the conventions of fieldCoefficients64 in scatter64.hpp): in layer l the field is
+//   sum_n E_n [ A^TE M^(1)_o1n + B^TE M^(3)_o1n - i (A^TM N^(1)_e1n + B^TM N^(3)_e1n) ]
+// with wavenumber m_l k, (1) the regular part j_n(m_l k r) and (3) the outgoing part
+// h_n^(1)(m_l k r): the Debye potentials' radial functions are A psi_n + B xi_n of m_l k r. In
+// the core B = 0 and A^TE = c_n, A^TM = d_n of a homogeneous sphere; outside A = 1, B^TE = -b_n,
+// B^TM = -a_n. Order n (1 .. N) and layer l at index (n-1)*layers + l; a and b as
+// coefficientsLayered64 gives them (to rounding: they come here from the functions' values).
+// Values that leave binary64 (|Im m_l| x_l above about 700, or a thin core far below the order)
+// are infinite, 0 or NaN.
+struct LayeredFieldCoefficients64 {
+  std::size_t layers = 0;
+  std::vector<std::complex<double>> a, b;
+  std::vector<std::complex<double>> teRegular, teOutgoing, tmRegular, tmOutgoing;
+};
+LayeredFieldCoefficients64 layeredFieldCoefficients64(std::span<const double> x,
+                                                      std::span<const std::complex<double>> m,
+                                                      bool gain = false);
 
 }  // namespace callvorel

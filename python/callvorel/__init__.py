@@ -19,6 +19,14 @@ program's binary32 computation bit for bit (precision="single").
                                             |E|^2 on a plane through the centre -> FieldMap, for
                                             plot(field_map(...)): log scale, the surface drawn
     scattering_angles(nang=91)              the angles of the grid, in degrees
+
+Layered spheres (binary64): x and m as sequences of one value per layer, core first, in
+scatter, coefficients (and scatter_many with x of shape (sphere, layer)); docs/layered.md.
+
+    layer_absorption(x, m, *, gain=False, medium=1.0)
+                                            the absorption efficiency of each layer
+    layered_field_coefficients(x, m, *, gain=False, medium=1.0)
+                                            the field's coefficients in every layer
     LimitError                              a series too long; in binary32 also nang above 1000
     MAX_ANGLE_COUNT, MAX_SERIES_LENGTH      the binary32 limits: 1000 angles, 150000 terms
 
@@ -98,6 +106,7 @@ from ._lognormal import ConvergenceWarning, lognormal
 from ._moments import legendre_moments
 from ._report import AmplitudeCase, ReportCase, read_amplitudes, read_report
 from ._results import Coefficients, Scattering, ScatteringBatch
+from ._layered import layer_absorption, layered_field_coefficients
 from ._scatter import coefficients, scatter, scatter_many, scattering_angles
 from ._size_average import SizeAverage, polydisperse
 from ._suspension import OpticalCoefficients
@@ -153,6 +162,8 @@ __all__ = [
     "scatter_many",
     "scattering_angles",
     "coefficients",
+    "layer_absorption",
+    "layered_field_coefficients",
     "Coefficients",
     "fields",
     "Fields",

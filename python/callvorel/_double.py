@@ -74,33 +74,60 @@ def scatter(x, m, nang, theta, mu, gain, medium, threads=0):
     return values
 
 
-def scatter_many(x, m, nang, theta, mu, gain, medium, threads):
-    """Many spheres: a dict of per-sphere arrays (n,), per-angle arrays (n, A) and the angles."""
+def _result_arrays(n, count, out):
+    """The result arrays of a batch of n spheres at `count` angles: new ones, or those of `out`
+    (a binary64 record of the same shape) checked, so that the batch writes into them."""
+    if out is None:
+        arrays = {name: np.empty(n) for name in PER_SPHERE}
+        for name in PER_ANGLE:
+            arrays[name] = np.empty((n, count),
+                                    dtype=np.complex128 if name in _COMPLEX else np.float64)
+        return arrays
+    if getattr(out, "precision", None) != "double":
+        raise ValueError("out must be the ScatteringBatch of a binary64 scatter_many call")
+    arrays = {}
+    for name in PER_SPHERE + PER_ANGLE:
+        array = getattr(out, name)
+        shape = (n,) if name in PER_SPHERE else (n, count)
+        dtype = np.complex128 if name in _COMPLEX else np.float64
+        if (not isinstance(array, np.ndarray) or array.shape != shape or array.dtype != dtype
+                or not array.flags.c_contiguous or not array.flags.writeable):
+            raise ValueError(f"out.{name} must be a writable C-contiguous {np.dtype(dtype)} array "
+                             f"of shape {shape}, as scatter_many gives it for {n} spheres at "
+                             f"{count} angles")
+        arrays[name] = array
+    return arrays
+
+
+def scatter_many(x, m, nang, theta, mu, gain, medium, threads, out=None):
+    """Many spheres: a dict of per-sphere arrays (n,), per-angle arrays (n, A) and the angles,
+    written into the arrays of `out` when it is given."""
     x = np.asarray(_checks.size_parameters(x), dtype=np.float64)
     m = relative_index(m, medium)
     if m.ndim > 1:
         raise ValueError("m must be one index or a 1-D array of one index per sphere")
     x, m = np.ascontiguousarray(x), np.ascontiguousarray(m.reshape(-1))
-    out = batch_into(_core.scatter_many64_into, x, m, x.shape[0], nang, theta, mu, gain, threads)
-    out.update(x=x, m=np.broadcast_to(m, x.shape).copy() if m.size == 1 else m)
-    return out
+    values = batch_into(_core.scatter_many64_into, x, m, x.shape[0], nang, theta, mu, gain,
+                        threads, out)
+    values.update(x=x, m=np.broadcast_to(m, x.shape).copy() if m.size == 1 else m)
+    return values
 
 
-def batch_into(compute, x, m, n, nang, theta, mu, gain, threads):
-    """The results of n spheres from compute (a compiled batch into arrays), with the angles."""
+def batch_into(compute, x, m, n, nang, theta, mu, gain, threads, out=None):
+    """The results of n spheres from compute (a compiled batch into arrays), with the angles:
+    into new arrays, or into those of `out` (see _result_arrays)."""
     nang, theta, mu = angle_arguments(nang, theta, mu)
     grid, theta_out, mu_out = _core.angles64(nang, theta, mu)
     count = theta_out.shape[0]
-    per_angle = sum(16 if name in _COMPLEX else 8 for name in PER_ANGLE)
-    check_fits(n * (8 * len(PER_SPHERE) + count * per_angle),
-               f"scatter_many of {n} spheres at {count} angles")
-    out = {name: np.empty(n) for name in PER_SPHERE}
-    for name in PER_ANGLE:
-        out[name] = np.empty((n, count), dtype=np.complex128 if name in _COMPLEX else np.float64)
-    compute(x, m, nang, theta, mu, *(out[k] for k in PER_SPHERE), *(out[k] for k in PER_ANGLE),
-            threads, bool(gain))
-    out.update(nang=grid, theta=theta_out, mu=mu_out)
-    return out
+    if out is None:
+        per_angle = sum(16 if name in _COMPLEX else 8 for name in PER_ANGLE)
+        check_fits(n * (8 * len(PER_SPHERE) + count * per_angle),
+                   f"scatter_many of {n} spheres at {count} angles")
+    values = _result_arrays(n, count, out)
+    compute(x, m, nang, theta, mu, *(values[k] for k in PER_SPHERE),
+            *(values[k] for k in PER_ANGLE), threads, bool(gain))
+    values.update(nang=grid, theta=theta_out, mu=mu_out)
+    return values
 
 
 def coefficients(x, m, gain=False, medium=1.0):

@@ -81,3 +81,68 @@ def scatter_many(x, m, nang, theta, mu, gain, medium, threads):
                              mu, gain, threads)
     out.update(x=x, m=np.broadcast_to(m, x.shape).copy())
     return out
+
+
+def layer_absorption(x, m, *, gain: bool = False, medium: float = 1.0) -> np.ndarray:
+    """The absorption efficiency of each layer of a layered sphere, core first.
+
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), one per layer, and medium (default 1) the real
+    index of the surrounding medium; the layers are computed with the relative indices m/medium.
+
+    Parameters
+    ----------
+    x : sequence of float
+        The outer size parameter of each layer, core first, strictly increasing.
+    m : sequence of complex
+        The index of each layer, n + ik with k >= 0 for an absorbing layer; divided by `medium`.
+    gain : bool, optional
+        Accept a negative imaginary part (a layer with gain).
+    medium : float, optional
+        The real index of the surrounding medium. Default 1.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (L,)
+        The power each layer absorbs over pi a^2 times the incident irradiance (a the outer
+        radius): exactly 0 for a lossless layer, summing to scatter(x, m).qabs to rounding.
+
+    Raises
+    ------
+    ValueError, TypeError
+        As scatter() for layers, naming the layer.
+
+    Examples
+    --------
+    >>> callvorel.layer_absorption([5.0, 10.0], [1.5 + 0.1j, 1.33])
+    array([0.37122401, 0.        ])
+    """
+    xs, ms = layers(x, m, medium)
+    return _core.layer_absorption64(xs, ms, bool(gain))
+
+
+def layered_field_coefficients(x, m, *, gain: bool = False, medium: float = 1.0) -> dict:
+    """The expansion coefficients of the field in every layer, normalised to the incident wave.
+
+    m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
+    written n - ik is passed as its conjugate), one per layer, and medium (default 1) the real
+    index of the surrounding medium; the layers are computed with the relative indices m/medium.
+
+    In layer l the radial functions of the TE and TM Debye potentials are
+    A psi_n(m_l k r) + B xi_n(m_l k r) (psi_n = z j_n, xi_n = z h_n^(1)); in the core B = 0, in
+    the medium A = 1 and B = -b_n (TE), -a_n (TM). See the C++ header callvorel/layered.hpp.
+
+    Parameters
+    ----------
+    x, m, gain, medium
+        As for layer_absorption().
+
+    Returns
+    -------
+    dict
+        "a", "b": a_n, b_n (shape (N,)); "te_regular", "te_outgoing", "tm_regular",
+        "tm_outgoing": A and B of each order (row n-1) and layer (column l), complex128.
+        Values beyond binary64 (|Im m_l| x_l above about 700) are infinite, 0 or NaN.
+    """
+    xs, ms = layers(x, m, medium)
+    return _core.layered_field_coefficients64(xs, ms, bool(gain))

@@ -10,6 +10,7 @@ import numpy as np
 
 from . import _checks, _core, _double
 from ._binary32 import relative_index, size_parameter
+from ._chunks import FIXED_COST, sphere_cost
 from ._results import Scattering, ScatteringBatch, from_core, from_double
 
 
@@ -52,6 +53,25 @@ class Precision:
         """Many spheres (inputs checked as numbers), as callvorel.scatter_many returns them."""
         raise NotImplementedError
 
+    def relative(self, m: Any, medium: float) -> Any:
+        """The relative index m/medium as this precision forms it."""
+        raise NotImplementedError
+
+    def sum_angles(self, nang: Any, theta: Any, mu: Any) -> tuple[Any, Any, Any, Any]:
+        """(the angle arguments of the batch calls, nang, theta, mu) of a sum over spheres;
+        theta and mu None where the first batch gives them."""
+        raise NotImplementedError
+
+    def batch_costs(self, x: np.ndarray, m: complex, nang: Any, angles: Any) -> np.ndarray:
+        """The estimated work of each sphere x of index m, after the batch's checks."""
+        raise NotImplementedError
+
+    def batch_results(self, x: np.ndarray, m: complex, nang: Any, angles: Any, threads: int,
+                      names: tuple[str, ...], with_angles: bool) -> tuple[dict, Any, Any]:
+        """The results `names` of the spheres x of index m, and with `with_angles` the
+        batch's theta and mu (else None, None)."""
+        raise NotImplementedError
+
 
 class _Double(Precision):
     name, kind, real, complex = "double", "binary64", np.dtype(np.float64), np.dtype(np.complex128)
@@ -67,9 +87,24 @@ class _Double(Precision):
         values = _double.scatter(x, m, nang, theta, mu, gain, medium, threads)
         return from_double(Scattering, values)
 
-    def scatter_many(self, x, m, nang, theta, mu, gain, medium, threads):
-        values = _double.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
+    def scatter_many(self, x, m, nang, theta, mu, gain, medium, threads, out=None):
+        values = _double.scatter_many(x, m, nang, theta, mu, gain, medium, threads, out)
         return from_double(ScatteringBatch, values)
+
+    def relative(self, m, medium):
+        return complex(_double.relative_index(m, medium))
+
+    def sum_angles(self, nang, theta, mu):
+        angles = _double.angle_arguments(nang, theta, mu)
+        return (angles, *_double.angles(*angles))
+
+    def batch_costs(self, x, m, nang, angles):
+        cost = _core.sphere_cost64(x, np.array([m]), *angles, False)
+        return np.where(np.isfinite(cost), cost, FIXED_COST)
+
+    def batch_results(self, x, m, nang, angles, threads, names, with_angles):
+        values = _double.scatter_many(x, m, *angles, False, 1.0, threads)
+        return {name: values[name] for name in names}, None, None
 
 
 class _Single(Precision):
@@ -91,6 +126,22 @@ class _Single(Precision):
         nang = self.nang(nang)
         m = single_index(m, _checks.medium_index(medium))
         return from_core(ScatteringBatch, _core.scatter_many(x, m, nang, threads))
+
+    def relative(self, m, medium):
+        return relative_index(m, medium)
+
+    def sum_angles(self, nang, theta, mu):
+        return None, nang, None, None
+
+    def batch_costs(self, x, m, nang, angles):
+        return sphere_cost(x, m, nang)
+
+    def batch_results(self, x, m, nang, angles, threads, names, with_angles):
+        res = _core.scatter_many(x, m, max(nang, 1), threads)
+        values = {name: getattr(res, name) for name in names}
+        if not with_angles:
+            return values, None, None
+        return values, np.asarray(res.theta, dtype=np.float64), _double.angles(max(nang, 1))[2]
 
 
 def single_index(m, medium):

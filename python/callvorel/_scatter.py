@@ -107,7 +107,7 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
                  theta: ArrayLike | None = None, mu: ArrayLike | None = None,
                  precision: str = "double", gain: bool = False, medium: float = 1.0,
                  store: str | os.PathLike | None = None, store_chunk: int | None = None,
-                 progress: bool = True) -> ScatteringBatch:
+                 progress: bool = True, out: ScatteringBatch | None = None) -> ScatteringBatch:
     """Scattering by many spheres, across threads, each sphere bit for bit as scatter() gives it.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -137,6 +137,11 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
         Spheres per chunk of the store, as for table. Fixed when the store is made.
     progress : bool, optional
         With a store: a progress bar on standard error, as for table.
+    out : ScatteringBatch, optional
+        "double" only: the record of an earlier call of the same number of spheres and angles,
+        whose result arrays this call writes into (and the record it returns holds), in place of
+        new ones: a batch repeated on arrays it has already written needs no fresh memory,
+        whose first writing costs about as much as the batch itself at few angles.
 
     Returns
     -------
@@ -154,7 +159,8 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
         its index); with "single" also for nang above 1000.
     ValueError
         For x that is not 1-D, m of neither one index nor one per sphere, a thread count out of
-        range, or the inputs scatter() refuses (naming the sphere).
+        range, the inputs scatter() refuses (naming the sphere), or an `out` of another shape or
+        precision, or given with a store.
     TypeError
         For None or anything but numbers in x or m, or a nang or threads that is not an integer.
 
@@ -173,11 +179,15 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     x = _checks.size_parameters(x)
     m = _checks.complexes(m, "m")
     threads = _checks.threads_argument(threads)
+    if out is not None and (store is not None or backend.name != "double"):
+        raise ValueError("out is taken by scatter_many in memory with precision \"double\"")
     if store is not None:
         from ._batch_store import scatter_many_into_store
 
         return scatter_many_into_store(x, m, nang, threads, theta, mu, backend.name, gain, medium,
                                        store, store_chunk, progress)
+    if out is not None:
+        return backend.scatter_many(x, m, nang, theta, mu, gain, medium, threads, out)
     return backend.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
 
 

@@ -18,6 +18,7 @@ import argparse
 import os
 import pathlib
 import resource
+import signal
 import socket
 import sys
 import threading
@@ -28,7 +29,7 @@ from fastapi import FastAPI, Request
 from fastapi.responses import JSONResponse, Response
 from starlette.exceptions import HTTPException
 
-from . import _server_guard
+from . import _server_guard, _server_workers
 from ._web_budget import Budget, Busy, give_back_big_blocks, request_work, too_much_work
 from ._web_compute import _size, answer_json
 from ._web_fields import field_map_json, field_map_request, map_work
@@ -40,6 +41,7 @@ DEFAULT_PORT = 8000
 MAX_PORT = 65535
 SHUTDOWN_GRACE_SECONDS = 2.0  # for the answers under way, after SIGTERM or SIGINT
 SHUTDOWN_LAST_SECONDS = 5.0  # the process has ended by then, whatever is under way
+MAX_WORKERS = 64  # server processes of --workers
 
 _MEDIA_TYPES = {
     ".html": "text/html",
@@ -203,13 +205,28 @@ def _port(text: str) -> int:
     return port
 
 
+def _workers(text: str) -> int:
+    try:
+        workers = int(text)
+    except ValueError:
+        workers = 0
+    if not 1 <= workers <= MAX_WORKERS:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a count of workers: give 1 to "
+                                         f"{MAX_WORKERS}")
+    return workers
+
+
 def add_arguments(parser: argparse.ArgumentParser) -> None:
-    """The options of `serve`: --host and --port."""
+    """The options of `serve`: --host, --port and --workers."""
     parser.add_argument("--host", default=DEFAULT_HOST,
                         help=f"the address to listen on (default {DEFAULT_HOST}: this computer "
                         "only; 0.0.0.0 for every network)")
     parser.add_argument("--port", type=_port, default=DEFAULT_PORT,
                         help=f"the TCP port (default {DEFAULT_PORT}; 0 for any free one)")
+    parser.add_argument("--workers", type=_workers, default=None, metavar="N",
+                        help="server processes answering on the port (default "
+                        f"{_server_workers.default_workers()} here: one per two processors, at "
+                        f"most {_server_workers.MAX_DEFAULT_WORKERS})")
 
 
 def _listen(host: str, port: int) -> socket.socket:
@@ -226,14 +243,16 @@ def _listen(host: str, port: int) -> socket.socket:
     return sock
 
 
-def _announcing_server(uvicorn: Any, config: Any, url: str) -> Any:
-    """A uvicorn server that says where it is once it answers and its signal handlers are in
-    place, so that a client or a Ctrl-C after the line finds it ready."""
+def _announcing_server(uvicorn: Any, config: Any, url: str, announce: bool = True) -> Any:
+    """A uvicorn server that says where it is (with `announce`) once it answers and its signal
+    handlers are in place, so that a client or a Ctrl-C after the line finds it ready."""
 
     class Server(uvicorn.Server):
         async def startup(self, sockets: list | None = None) -> None:
             await super().startup(sockets=sockets)
-            if not self.should_exit:
+            if _server_workers.stop_asked():  # a worker's stop signal before its handlers
+                self.handle_exit(signal.SIGTERM, None)
+            if announce and not self.should_exit:
                 print(f"callvorel: the calculator is at {url} (Ctrl-C stops it)", flush=True)
 
         def handle_exit(self, sig: Any, frame: Any) -> None:
@@ -264,8 +283,9 @@ def _prepare_process() -> None:
     give_back_big_blocks()
 
 
-def serve(host: str, port: int) -> int:
-    """Serve the app on host:port until SIGINT or SIGTERM; returns the exit status."""
+def serve(host: str, port: int, workers: int | None = None) -> int:
+    """Serve the app on host:port until SIGINT or SIGTERM, in `workers` processes (None: the
+    default of _server_workers; 1: this process alone); returns the exit status."""
     import uvicorn
 
     try:
@@ -276,27 +296,36 @@ def serve(host: str, port: int) -> int:
         return 1
     bound_host, bound_port = sock.getsockname()[:2]
     shown = f"[{bound_host}]" if ":" in bound_host else bound_host
-    _prepare_process()
-    budget = Budget()
-    config = uvicorn.Config(create_app(budget=budget), log_level="warning", access_log=False,
-                            http=_server_guard.GuardedProtocol, lifespan="off",
-                            timeout_keep_alive=_server_guard.KEEP_ALIVE_SECONDS)
-    server = _announcing_server(uvicorn, config, f"http://{shown}:{bound_port}/")
-    config.load()
-    _server_guard.quiet_server_log()
-    try:
-        server.run(sockets=[sock])
-    finally:
-        budget.close()
-    return 0
+    url = f"http://{shown}:{bound_port}/"
+
+    count = _server_workers.default_workers() if workers is None else workers
+
+    def run(announce: bool) -> int:
+        _prepare_process()
+        budget = Budget()
+        config = uvicorn.Config(create_app(budget=budget), log_level="warning", access_log=False,
+                                http=_server_guard.GuardedProtocol, lifespan="off",
+                                timeout_keep_alive=_server_guard.KEEP_ALIVE_SECONDS)
+        server = _announcing_server(uvicorn, config, url, announce)
+        config.load()
+        _server_guard.quiet_server_log(count)
+        try:
+            server.run(sockets=[sock])
+        finally:
+            budget.close()
+        return 0
+
+    if count == 1:
+        return run(True)
+    return _server_workers.run_workers(count, run)
 
 
 def main(argv: Sequence[str] | None = None) -> int:
-    """python3 -m callvorel serve [--host HOST] [--port PORT]"""
+    """python3 -m callvorel serve [--host HOST] [--port PORT] [--workers N]"""
     parser = argparse.ArgumentParser(
         prog="python3 -m callvorel serve",
         description="Serve the calculator in the browser (the page at /, the API at "
         "/api/scatter) until Ctrl-C, and say where on standard output.")
     add_arguments(parser)
     args = parser.parse_args(argv)
-    return serve(args.host, args.port)
+    return serve(args.host, args.port, args.workers)

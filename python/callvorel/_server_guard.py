@@ -149,11 +149,12 @@ class GuardedProtocol(H11Protocol):
 
 
 class QuietLog(logging.Filter):
-    """One line per record, no traceback, at most LOG_RECORDS in each LOG_WINDOW_SECONDS (then
-    one line that says how many were left out)."""
+    """One line per record, no traceback, at most `records` (LOG_RECORDS) in each
+    LOG_WINDOW_SECONDS (then one line that says how many were left out)."""
 
-    def __init__(self) -> None:
+    def __init__(self, records: int = LOG_RECORDS) -> None:
         super().__init__()
+        self._records = records
         self._window_start = time.monotonic()
         self._count = 0
         self._left_out = 0
@@ -166,7 +167,7 @@ class QuietLog(logging.Filter):
                               f"{LOG_WINDOW_SECONDS:g} s) " + str(record.msg))
             self._window_start, self._count, self._left_out = now, 0, 0
         self._count += 1
-        if self._count > LOG_RECORDS:
+        if self._count > self._records:
             self._left_out += 1
             return False
         if record.exc_info:
@@ -176,8 +177,9 @@ class QuietLog(logging.Filter):
         return True
 
 
-def quiet_server_log() -> None:
-    """QuietLog on uvicorn's error log (once)."""
+def quiet_server_log(share: int = 1) -> None:
+    """QuietLog on uvicorn's error log (once), with 1/share of LOG_RECORDS (at least one) for
+    each of `share` server processes that write to the same log."""
     logger = logging.getLogger("uvicorn.error")
     if not any(isinstance(f, QuietLog) for f in logger.filters):
-        logger.addFilter(QuietLog())
+        logger.addFilter(QuietLog(max(1, LOG_RECORDS // share)))

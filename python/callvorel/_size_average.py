@@ -8,10 +8,9 @@ from typing import Any
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core, _double, _units
-from ._binary32 import relative_index, size_parameter
+from . import _checks, _core, _units
 from ._expansion import SERIES, ExpansionCoefficients, average_expansion, order_argument
-from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
+from ._chunks import equal_work_chunks
 from ._precision import precision_of
 from ._shown import shown
 from ._spectra import is_spectrum, over_spectrum
@@ -211,24 +210,16 @@ class WeightedSums:
                  mu=None):
         self.wavelength, self.m, self.medium, self.nang = wavelength, m, medium, nang
         self.threads, self.precision = threads, precision
-        if precision == "double":
-            self.angles = _double.angle_arguments(nang, theta, mu)
-            self.nang, self.theta, self.mu = _double.angles(*self.angles)
-            self.m_rel = complex(_double.relative_index(m, medium))
-        else:
-            self.m_rel = relative_index(m, medium)
-            self.theta = None
-            self.mu = None
+        self.backend = precision_of(precision)
+        self.angles, self.nang, self.theta, self.mu = self.backend.sum_angles(nang, theta, mu)
+        self.m_rel = self.backend.relative(m, medium)
 
     def size_parameters(self, radius):
         """The spheres' x in the precision of the sums (see size_parameters)."""
         return size_parameters(radius, self.wavelength, self.medium, self.precision)
 
     def _cost(self, x):
-        if self.precision == "single":
-            return sphere_cost(x, self.m_rel, self.nang)
-        cost = _core.sphere_cost64(x, np.array([self.m_rel]), *self.angles, False)
-        return np.where(np.isfinite(cost), cost, FIXED_COST)
+        return self.backend.batch_costs(x, self.m_rel, self.nang, self.angles)
 
     def add(self, radius, weight, describe=None):
         """Sum of each quantity over these spheres (float64 arrays of radii and weights).
@@ -260,14 +251,11 @@ class WeightedSums:
 
     def _compute(self, x):
         """The batch's per-sphere and angular results for size parameters x."""
-        if self.precision == "double":
-            values = _double.scatter_many(x, self.m_rel, *self.angles, False, 1.0, self.threads)
-            return {name: values[name] for name in _RESULTS}
-        res = _core.scatter_many(x, self.m_rel, max(self.nang, 1), self.threads)
+        values, theta, mu = self.backend.batch_results(x, self.m_rel, self.nang, self.angles,
+                                                       self.threads, _RESULTS, self.theta is None)
         if self.theta is None:
-            self.theta = np.asarray(res.theta, dtype=np.float64)
-            self.mu = _double.angles(max(self.nang, 1))[2]
-        return {name: getattr(res, name) for name in _RESULTS}
+            self.theta, self.mu = theta, mu
+        return values
 
     def _sums(self, res, radius, weight):
         area = np.pi * radius * radius

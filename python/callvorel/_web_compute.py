@@ -15,11 +15,12 @@ from __future__ import annotations
 
 import json
 import math
-from typing import Any
+import re
+from typing import Any, Callable
 
 import numpy as np
 
-from . import LimitError, Scattering, scatter
+from . import LimitError, Scattering, _core, scatter
 from ._double import size_parameter
 from ._web_numbers import two_digits
 from ._web_inputs import LABELS, HALF_TURN, InputError, ScatterQuery, SphereQuery
@@ -115,8 +116,10 @@ def _number(value: float) -> float | None:
     return value if math.isfinite(value) else None
 
 
-def _sphere_answer(query: SphereQuery) -> dict[str, Any]:
-    """The answer for one sphere: the inputs as used and the library's results.
+def _sphere_answer(query: SphereQuery, reals: Callable[[np.ndarray], Any] = _finite_list,
+                   pairs: Callable[[np.ndarray], Any] = _pairs) -> dict[str, Any]:
+    """The answer for one sphere: the inputs as used and the library's results, the per-angle
+    results as reals(values) and the amplitudes as pairs(values).
 
     Raises InputError for inputs the library cannot compute (LimitError and its other ValueErrors
     carry its message).
@@ -143,9 +146,9 @@ def _sphere_answer(query: SphereQuery) -> dict[str, Any]:
     for name in _EFFICIENCIES:
         used[name] = _number(getattr(r, name))
     for name in _PER_ANGLE:
-        used[name] = _finite_list(getattr(r, name))
+        used[name] = reals(getattr(r, name))
     for name in _AMPLITUDES:
-        used[name] = _pairs(getattr(r, name))
+        used[name] = pairs(getattr(r, name))
     return used
 
 
@@ -172,18 +175,20 @@ def lobe_warnings(step: float | None, spheres: list[dict[str, Any]]) -> list[str
             f"its peaks and dips; a step of {two_digits(lobe, up=False)} or less shows them"]
 
 
-def answer(query: ScatterQuery) -> dict[str, Any]:
+def answer(query: ScatterQuery, reals: Callable[[np.ndarray], Any] = _finite_list,
+           pairs: Callable[[np.ndarray], Any] = _pairs) -> dict[str, Any]:
     """The API's answer: the first sphere's, with the compared spheres' under "also" and the
-    warnings about the angles.
+    warnings about the angles; the per-angle results as reals(values), the amplitudes as
+    pairs(values) (by default lists of floats and of [real, imaginary] pairs, None for NaN).
 
     Raises InputError for inputs the library cannot compute (LimitError and its other ValueErrors
     carry its message), naming the compared sphere where it is one of those.
     """
-    first = _sphere_answer(query.sphere)
+    first = _sphere_answer(query.sphere, reals, pairs)
     compared = []
     for place, sphere in enumerate(query.also, start=2):
         try:
-            compared.append(_sphere_answer(sphere))
+            compared.append(_sphere_answer(sphere, reals, pairs))
         except InputError as error:
             raise InputError(f"Compared sphere {place}: {error}", "also") from error
     first["also"] = compared
@@ -191,6 +196,23 @@ def answer(query: ScatterQuery) -> dict[str, Any]:
     return first
 
 
+# A list made by the compiled module stands in the answer as this mark and its number, a string
+# that json.dumps writes as "\u0000<number>": no other string of the answer begins with U+0000.
+_MADE = "\x00"
+_MADE_TEXT = re.compile(r'"\\u0000(\d+)"')
+
+
 def answer_json(query: ScatterQuery) -> bytes:
-    """answer(query) as compact JSON text (NaN never appears: it is null)."""
-    return json.dumps(answer(query), allow_nan=False, separators=(",", ":")).encode()
+    """answer(query) as compact JSON text (NaN never appears: it is null), its number lists
+    written by the compiled module: the same text as json.dumps gives them, in a fifth of the time.
+    """
+    made: list[str] = []
+
+    def place(text: str) -> str:
+        made.append(text)
+        return f"{_MADE}{len(made) - 1}"
+
+    listed = answer(query, lambda v: place(_core.json_reals(v)),
+                    lambda v: place(_core.json_pairs(v)))
+    text = json.dumps(listed, allow_nan=False, separators=(",", ":"))
+    return _MADE_TEXT.sub(lambda match: made[int(match.group(1))], text).encode()

@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arguments.hpp"
@@ -113,13 +114,19 @@ py::dict scatter64(double x, Complex m, long long nang, const std::optional<Real
   return resultDict(angles, s);
 }
 
+// Copies of a layered sphere's (or batch's) x and m, which other Python threads may change
+// while the interpreter lock is released.
+std::pair<std::vector<double>, std::vector<Complex>> copiesOf(const Reals& x, const Indices& m) {
+  return {std::vector<double>(x.data(), x.data() + x.size()),
+          std::vector<Complex>(m.data(), m.data() + m.size())};
+}
+
 // A layered sphere (layers core first) as a dict of its results.
 py::dict scatterLayered64(const Reals& x, const Indices& m, long long nang,
                           const std::optional<Reals>& theta, const std::optional<Reals>& mu,
                           bool gain) {
   const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
-  const std::vector<double> xs(x.data(), x.data() + x.size());
-  const std::vector<Complex> ms(m.data(), m.data() + m.size());
+  const auto [xs, ms] = copiesOf(x, m);
   callvorel::Scattering64 s;
   {
     py::gil_scoped_release unlocked;
@@ -129,14 +136,45 @@ py::dict scatterLayered64(const Reals& x, const Indices& m, long long nang,
 }
 
 py::tuple coefficientsLayered64(const Reals& x, const Indices& m, bool gain) {
-  const std::vector<double> xs(x.data(), x.data() + x.size());
-  const std::vector<Complex> ms(m.data(), m.data() + m.size());
+  const auto [xs, ms] = copiesOf(x, m);
   callvorel::Coefficients64 c;
   {
     py::gil_scoped_release unlocked;
     c = callvorel::coefficientsLayered64(xs, ms, gain);
   }
   return py::make_tuple(arrayOf(c.a), arrayOf(c.b));
+}
+
+py::array_t<double> layerAbsorption64(const Reals& x, const Indices& m, bool gain) {
+  const auto [xs, ms] = copiesOf(x, m);
+  std::vector<double> absorbed;
+  {
+    py::gil_scoped_release unlocked;
+    absorbed = callvorel::layerAbsorption64(xs, ms, gain);
+  }
+  return arrayOf(absorbed);
+}
+
+// The field coefficients of every layer as a dict of (N, L) arrays, and a, b.
+py::dict layeredFieldCoefficients64(const Reals& x, const Indices& m, bool gain) {
+  const auto [xs, ms] = copiesOf(x, m);
+  callvorel::LayeredFieldCoefficients64 f;
+  {
+    py::gil_scoped_release unlocked;
+    f = callvorel::layeredFieldCoefficients64(xs, ms, gain);
+  }
+  const auto layers = static_cast<py::ssize_t>(f.layers);
+  const auto shaped = [&](const std::vector<Complex>& v) {
+    return arrayOf(v).reshape({static_cast<py::ssize_t>(v.size()) / layers, layers});
+  };
+  py::dict r;
+  r["a"] = arrayOf(f.a);
+  r["b"] = arrayOf(f.b);
+  r["te_regular"] = shaped(f.teRegular);
+  r["te_outgoing"] = shaped(f.teOutgoing);
+  r["tm_regular"] = shaped(f.tmRegular);
+  r["tm_outgoing"] = shaped(f.tmOutgoing);
+  return r;
 }
 
 // The layered batch into caller-owned arrays: x (spheres, layers), m of the same shape or one
@@ -154,8 +192,7 @@ void scatterManyLayered64Into(const Reals& x, const Indices& m, long long nang,
   const py::ssize_t perAngle = n * static_cast<py::ssize_t>(angles.theta.size());
   const callvorel::BatchOutput64 out =
       outputOf(n, perAngle, qext, qsca, qabs, qbk, g, qpr, s1, s2, s11, s12, s33, s34, pol);
-  const std::vector<double> xs(x.data(), x.data() + x.size());
-  const std::vector<Complex> ms(m.data(), m.data() + m.size());
+  const auto [xs, ms] = copiesOf(x, m);
   runInterruptibly([&](const callvorel::StopRequest& stop) {
     callvorel::scatterManyLayered64Into(xs, ms, layers, angles, out, workers, gain, stop);
   });
@@ -274,6 +311,16 @@ The coefficients a_n and b_n of a layered sphere, n = 1 .. N, as complex128 arra
 
 The layered binary64 batch into the given arrays: x of shape (n, L), m of shape (n, L) or (L,),
 the outputs as for scatter_many64_into.)");
+  module.def("layer_absorption64", &layerAbsorption64, py::arg("x"), py::arg("m"), py::arg("gain"),
+             R"(layer_absorption64(x, m, gain) -> numpy.ndarray
+
+The absorption efficiency of each layer of a layered sphere, core first.)");
+  module.def("layered_field_coefficients64", &layeredFieldCoefficients64, py::arg("x"),
+             py::arg("m"), py::arg("gain"),
+             R"(layered_field_coefficients64(x, m, gain) -> dict
+
+a, b (N,) and te_regular, te_outgoing, tm_regular, tm_outgoing (N, L): the coefficients of the
+field in every layer, as layered.hpp describes them.)");
   module.attr("MAX_LAYERS") = callvorel::kMaxLayers;
   module.attr("MAX_SERIES_LENGTH64") = callvorel::kMaxSeriesLength64;
 }

@@ -23,6 +23,7 @@
 #include "expansion64.hpp"
 #include "fields.hpp"
 #include "docstrings.hpp"
+#include "json_numbers.hpp"
 #include "signal_stop.hpp"
 
 namespace py = pybind11;
@@ -308,6 +309,7 @@ PYBIND11_MODULE(_core, m) {
   defineBinary64(m);
   defineExpansion64(m);
   defineFields(m);
+  defineJsonNumbers(m);
 
   m.def("scatter", &scatterOne, py::arg("x"), py::arg("m"), py::arg("nang") = 91, docs::kScatter);
   m.def("scatter_many", &scatterMany, py::arg("x"), py::arg("m"), py::arg("nang") = 91,

@@ -79,6 +79,28 @@ def test_one_sphere_on_any_thread_count_gives_the_bits_of_one_thread(angles):
                                           err_msg=f"{q} on {threads} threads")
 
 
+def test_a_batch_into_the_arrays_of_an_earlier_one():
+    x = np.array([s[0] for s in SPHERES])
+    m = np.array([s[1] for s in SPHERES])
+    first = callvorel.scatter_many(x, m, nang=7)
+    again = callvorel.scatter_many(x[::-1].copy(), m[::-1].copy(), nang=7, out=first)
+    fresh = callvorel.scatter_many(x[::-1].copy(), m[::-1].copy(), nang=7)
+    for q in ("qext", "qsca", "qabs", "qbk", "g", "qpr", "s1", "s2", "s11", "s12", "s33", "s34",
+              "pol"):
+        assert getattr(again, q) is getattr(first, q)
+        np.testing.assert_array_equal(_bits(getattr(again, q)), _bits(getattr(fresh, q)), err_msg=q)
+    np.testing.assert_array_equal(again.x, x[::-1])
+    for call, words in [
+        (lambda: callvorel.scatter_many(x[:2], m[:2], nang=7, out=first), "shape \\(2,\\)"),
+        (lambda: callvorel.scatter_many(x, m, nang=8, out=first), "shape \\(4, 15\\)"),
+        (lambda: callvorel.scatter_many(x, m, nang=7, out=fresh, precision="single"), "double"),
+        (lambda: callvorel.scatter_many(x, m, out=callvorel.scatter_many(x, m, precision="single")),
+         "binary64"),
+    ]:
+        with pytest.raises(ValueError, match=words):
+            call()
+
+
 def test_the_index_convention_and_gain():
     for call in (lambda **k: callvorel.scatter(5.0, 1.5 - 0.01j, **k),
                  lambda **k: callvorel.scatter_many([1.0, 5.0], [1.5, 1.5 - 0.01j], **k),

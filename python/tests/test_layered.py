@@ -140,3 +140,41 @@ def test_gain_per_layer_and_the_batch_names_the_sphere():
         callvorel.scatter_many(np.array([[1.0, 2.0], [3.0, 1.0]]), [1.5, 1.3])
     with pytest.raises(ValueError, match="double"):
         callvorel.scatter([1.0, 2.0], [1.5, 1.3], precision="single")
+
+
+@pytest.mark.parametrize("entry", SPHERES, ids=[e["name"] for e in SPHERES])
+def test_each_layers_absorption_and_field_match_the_reference(entry):
+    x, m = layers_of(entry)
+    absorbed = callvorel.layer_absorption(x, m)
+    reference = np.array([float(v) for v in entry["layer_qabs"]])
+    qabs = float(entry["qabs"])
+    for layer, value in enumerate(absorbed):
+        if m[layer].imag == 0.0:
+            assert value == 0.0
+        else:
+            assert abs(value - reference[layer]) <= 1e-12 * qabs, layer
+    fields = callvorel.layered_field_coefficients(x, m)
+    N = fields["a"].size
+    for key in ("te_regular", "te_outgoing", "tm_regular", "tm_outgoing"):
+        regular = key.split("_")[0] + "_regular"
+        for row, n in enumerate(entry["fields"]["n"]):
+            if n > N:
+                continue
+            expected = pairs(entry["fields"][key][row])
+            scale = np.max(np.abs(pairs(entry["fields"][regular][row])))
+            got = fields[key][n - 1]
+            # Beyond binary64 (|Im m| x above about 710) the reference's value is infinite too.
+            inside = np.isfinite(expected)
+            assert not np.any(np.isfinite(got[~inside])), (key, n)
+            assert np.all(np.abs(got - expected)[inside]
+                          <= (1e-11 * np.abs(expected) + 1e-14 * scale)[inside]), \
+                (key, n, got, expected)
+
+
+def test_the_field_of_one_layer_is_the_homogeneous_spheres():
+    one = callvorel.layered_field_coefficients([4.0], [1.5 + 0.02j])
+    a = callvorel.coefficients(4.0, 1.5 + 0.02j)
+    assert np.allclose(one["a"], a.a, rtol=1e-14, atol=1e-16)
+    assert not np.any(one["te_outgoing"]) and not np.any(one["tm_outgoing"])
+    absorbed = callvorel.layer_absorption([4.0], [1.5 + 0.02j])
+    assert absorbed[0] == pytest.approx(callvorel.scatter(4.0, 1.5 + 0.02j).qabs, rel=1e-14)

@@ -4,6 +4,7 @@ through the app in this process."""
 import json
 import math
 import re
+import urllib.parse
 
 import numpy as np
 import pytest
@@ -55,6 +56,21 @@ def test_values_are_the_librarys(client, query, x, m, angles):
     assert reply.status_code == 200, reply.text
     assert_answer_is(reply.json(), callvorel.scatter(x, m, **angles))
     assert "NaN" not in reply.text
+
+
+@pytest.mark.parametrize("query", [
+    "x=5&m_real=1.5&m_imag=0.01&nang=19",
+    "x=100&m_real=1.5&m_imag=0.01",  # the 1-degree grid
+    "x=1e-10&m_real=1.5&m_imag=0.01&nang=3",  # numbers in exponent form
+    "x=1e-300&m_real=1.5&nang=3",  # NaN results: null
+    "x=2&m_real=1.5&m_imag=-0.2&gain=true&theta=179.5,0,-0.0,90&radius=",
+    "x=3000&m_real=1.33&m_imag=1e-8&nang=200&also=x:40;m:2",
+    "radius=0.5&wavelength=0.6328&eps_real=-10&eps_imag=1&nang=7&medium=1.33",
+])
+def test_the_answer_is_the_text_json_dumps_gives(query):
+    parsed = _web_inputs.read_query(urllib.parse.parse_qsl(query))
+    want = json.dumps(_web_compute.answer(parsed), allow_nan=False, separators=(",", ":"))
+    assert _web_compute.answer_json(parsed) == want.encode()
 
 
 @pytest.mark.parametrize("step, expected", [

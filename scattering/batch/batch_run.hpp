@@ -133,7 +133,7 @@ void runBatch(const Spheres& spheres, std::span<const typename Spheres::Real> x,
   if (x.empty()) return;
   using Storage = typename Spheres::Storage;
   using Member = typename Spheres::Member;
-  const SeriesLaneKernel* kernel = activeSphereLaneKernel();
+  const SphereLaneKernel* kernel = activeSphereLaneKernel();
   const BatchSchedule schedule = scheduleSpheres(
       sizes, [&](const typename Spheres::Size& size) { return spheres.cost(size); }, threads,
       kernel != nullptr ? kernel->lanes : 0);

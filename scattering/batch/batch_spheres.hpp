@@ -38,7 +38,7 @@ struct ProgramSpheres {
   Efficiencies one(float x, Complex32 m, const Size& size, CallStorage& storage) const {
     return computeSphere(x, m, size, storage);
   }
-  void group(const SeriesLaneKernel& kernel, std::span<const Member> members,
+  void group(const SphereLaneKernel& kernel, std::span<const Member> members,
              GroupStorage& storage) const {
     runGroup(kernel, members, storage);
   }
@@ -66,7 +66,7 @@ struct Spheres64 {
   SphereResult64 one(double x, Complex64 m, const Size& size, SizedStorage& storage) const {
     return computeSphere64(x, m, size, angles, storage);
   }
-  void group(const SeriesLaneKernel& kernel, std::span<const Member> members,
+  void group(const SphereLaneKernel& kernel, std::span<const Member> members,
              GroupStorage& storage) const {
     runGroup(kernel, members, angles, storage);
   }

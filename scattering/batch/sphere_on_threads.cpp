@@ -13,6 +13,7 @@
 #include "scattering/batch/thread_limit.hpp"
 #include "scattering/batch/worker_pool.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
+#include "scattering/series/stop_point.hpp"
 #include "scattering/simd/angular_path.hpp"
 
 namespace scattering {
@@ -38,6 +39,7 @@ struct PieceWork {
   const Complex64* a;  // a_n, b_n at index n-1
   const Complex64* b;
   std::atomic<bool>& finite;
+  std::atomic<bool>& abandoned;  // the call was asked to stop: the pieces under way end
 };
 
 // The sweep of one piece in `storage`, its sums into work.sums. On the grid a piece below 90
@@ -53,6 +55,17 @@ void sweepPiece(const PieceWork& work, const Piece& piece, SizedStorage& storage
   // w_n and sigma = (-1)^(n+1) as the series loop forms them.
   double sigma = -1.0;
   for (std::int32_t k = 1; k <= work.N; ++k) {
+    if (k % kTermsPerStopPoint == 0) {
+      // The call's stop request is asked on its calling thread (stop_point.hpp); its stop ends
+      // the pieces of the other threads at their next stop point.
+      if (work.abandoned.load(std::memory_order_relaxed)) return;
+      try {
+        sphereStopPoint(k);
+      } catch (...) {
+        work.abandoned.store(true, std::memory_order_relaxed);
+        throw;
+      }
+    }
     const double n = static_cast<double>(k);
     const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
     sigma = -sigma;
@@ -134,10 +147,26 @@ SphereResult64 computeSphereOnThreads(double x, Complex64 m, const SphereSize64&
   std::vector<std::size_t> order(pieces.size());
   for (std::size_t p = 0; p < order.size(); ++p)
     order[p] = p;
-  std::atomic<bool> finite{true};
-  const PieceWork work{pieces, angles, t.angular, size.length.N, a.get(), b.get(), finite};
+  std::atomic<bool> finite{true}, abandoned{false};
+  const PieceWork work{pieces,  angles,  t.angular, size.length.N,
+                       a.get(), b.get(), finite,    abandoned};
+  // The calling thread asks the call's stop request between its pieces and while it waits, and a
+  // stop (or what the request throws) ends the other threads' pieces too.
+  callvorel::StopRequest stop;
+  if (const callvorel::StopRequest* request = sphereStopRequest; request != nullptr) {
+    stop = [request, &abandoned] {
+      try {
+        const bool stopped = (*request)();
+        if (stopped) abandoned.store(true, std::memory_order_relaxed);
+        return stopped;
+      } catch (...) {
+        abandoned.store(true, std::memory_order_relaxed);
+        throw;
+      }
+    };
+  }
   runBatchOf<SizedStorage, makeSizedStorage>(
-      order, workers, {},
+      order, workers, stop,
       [&](std::size_t p, SizedStorage& own) { sweepPiece(work, pieces[p], own); });
   if (!finite.load()) return computeSphere64(x, m, size, angles, storage);
   return {e, t.angular};

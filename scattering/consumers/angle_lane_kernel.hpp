@@ -2,10 +2,10 @@
 // angle_lanes_avx2.cpp, angle_lanes_avx512.cpp) includes this after angle_lanes.hpp and the
 // intrinsics header, with
 //   CALLVOREL_LANE_TARGET  the function attribute its instructions need (empty for SSE2), and
-//   a register type        that models LaneRegister,
-// and defines its LaneKernel as kernelOf<its register type>. Every function here and every member
-// of the register type must carry CALLVOREL_LANE_TARGET, so that nothing compiled for a wider
-// instruction set is ever reached on a processor that lacks it.
+//   a register type        that models AngleLaneRegister,
+// and defines its AngleLaneKernel as kernelOf<its register type>. Every function here and every
+// member of the register type must carry CALLVOREL_LANE_TARGET, so that nothing compiled for a
+// wider instruction set is ever reached on a processor that lacks it.
 #pragma once
 
 #include <array>
@@ -19,14 +19,14 @@
 #error "define CALLVOREL_LANE_TARGET before including angle_lane_kernel.hpp"
 #endif
 
-namespace scattering::lane_kernel {
+namespace scattering::angle_lane_kernel {
 
 // A register of kLanes doubles: aligned load and store, the load of a term value kept in
 // kTermCopies copies (TermLanes), and the four operations, each a single instruction rounded on its
 // own (never a fused multiply-add).
 template <class R>
-concept LaneRegister = requires(const double* from, double* to, typename R::Reg a,
-                                typename R::Reg b) {
+concept AngleLaneRegister = requires(const double* from, double* to, typename R::Reg a,
+                                     typename R::Reg b) {
   { R::kLanes } -> std::convertible_to<std::int32_t>;
   { R::load(from) } -> std::same_as<typename R::Reg>;
   { R::store(to, a) } -> std::same_as<void>;
@@ -38,23 +38,23 @@ concept LaneRegister = requires(const double* from, double* to, typename R::Reg 
   { R::div(a, b) } -> std::same_as<typename R::Reg>;
 };
 
-template <LaneRegister R>
+template <AngleLaneRegister R>
 CALLVOREL_LANE_TARGET inline typename R::Reg field(const double* vector, LaneField f) {
   return R::load(vector + f * R::kLanes);
 }
 
-template <LaneRegister R>
+template <AngleLaneRegister R>
 CALLVOREL_LANE_TARGET inline typename R::Reg termField(const TermLanes& term, TermField f) {
   return R::loadTerm(term.values + f * R::kTermCopies);
 }
 
 // Entry i of the pi_n, tau_n scratch (LaneStorage::piTau): kLanes values of pi_n, then of tau_n.
-template <LaneRegister R>
+template <AngleLaneRegister R>
 CALLVOREL_LANE_TARGET constexpr std::int32_t piTauOffset(std::int32_t i) {
   return i * 2 * R::kLanes;
 }
 
-template <LaneRegister R>
+template <AngleLaneRegister R>
 CALLVOREL_LANE_TARGET inline void setField(double* vector, LaneField f, typename R::Reg v) {
   R::store(vector + f * R::kLanes, v);
 }
@@ -62,7 +62,7 @@ CALLVOREL_LANE_TARGET inline void setField(double* vector, LaneField f, typename
 // pi_n and tau_n of V registers of angles at every gathered term, and the step to pi_{n+1}:
 //   tau_n = (n mu) pi_n - (n+1) pi_{n-1},  pi_{n+1} = (((2n+1) mu) pi_n - (n+1) pi_{n-1}) / n.
 // The V registers advance side by side so that their divisions overlap.
-template <LaneRegister R, std::int32_t V>
+template <AngleLaneRegister R, std::int32_t V>
 CALLVOREL_LANE_TARGET void advanceAngularFunctions(double* block, const TermLanes* terms,
                                                    std::int32_t termCount, double* piTau) {
   using Reg = typename R::Reg;
@@ -101,7 +101,7 @@ CALLVOREL_LANE_TARGET void advanceAngularFunctions(double* block, const TermLane
 //   A += w (a pi + b tau),  B += w (a tau + b pi),
 //   A' += k (a pi - b tau), B' += k (b pi - a tau),  k = sigma w,
 // each product of a part of a_n or b_n with pi_n or tau_n formed once and used by both halves.
-template <LaneRegister R, bool Mirror>
+template <AngleLaneRegister R, bool Mirror>
 CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
                                          std::int32_t termCount, const double* piTau) {
   using Reg = typename R::Reg;
@@ -150,20 +150,20 @@ CALLVOREL_LANE_TARGET void addAmplitudes(double* vector, const TermLanes* terms,
 using AdvanceFn = void (*)(double*, const TermLanes*, std::int32_t, double*);
 
 // advanceAngularFunctions for every block size 1 .. kBlockVectors, indexed by the size.
-template <LaneRegister R, std::int32_t... V>
+template <AngleLaneRegister R, std::int32_t... V>
 constexpr std::array<AdvanceFn, kBlockVectors + 1> advanceBySize(
     std::integer_sequence<std::int32_t, V...>) {
   return {nullptr, &advanceAngularFunctions<R, V + 1>...};
 }
 
-template <LaneRegister R>
+template <AngleLaneRegister R>
 inline constexpr std::array<AdvanceFn, kBlockVectors + 1> kAdvance =
     advanceBySize<R>(std::make_integer_sequence<std::int32_t, kBlockVectors>{});
 
 // The whole sweep of vectorCount registers across the gathered terms (angle_lanes.hpp): blocks of
 // up to kBlockVectors registers step their angular functions together, then each register of the
 // block adds its amplitude terms, with Mirror those of the mirror angles too.
-template <LaneRegister R, bool Mirror>
+template <AngleLaneRegister R, bool Mirror>
 CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
                                       const TermLanes* terms, std::int32_t termCount,
                                       double* piTau) {
@@ -182,15 +182,15 @@ CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
   }
 }
 
-}  // namespace scattering::lane_kernel
+}  // namespace scattering::angle_lane_kernel
 
-namespace scattering::lane_kernel {
+namespace scattering::angle_lane_kernel {
 
 // The kernel of register type R, with what the lane storage relies on.
-template <LaneRegister R>
-constexpr LaneKernel kernelOf() {
-  static_assert(R::kLanes >= 1 && R::kLanes <= kMaxLanes,
-                "a pi_n, tau_n entry holds kMaxLanes lanes");
+template <AngleLaneRegister R>
+constexpr AngleLaneKernel kernelOf() {
+  static_assert(R::kLanes >= 1 && R::kLanes <= kMaxAngleLanes,
+                "a pi_n, tau_n entry holds kMaxAngleLanes lanes");
   static_assert(kMaxNang % R::kLanes == 0, "LaneStorage holds ceil(NANG / kLanes) registers");
   static_assert(R::kTermCopies == 1 || R::kTermCopies == R::kLanes,
                 "a term value is broadcast from one copy or loaded from one per lane");
@@ -200,4 +200,4 @@ constexpr LaneKernel kernelOf() {
   return {R::kLanes, R::kTermCopies, &sweepLanes<R, true>, &sweepLanes<R, false>};
 }
 
-}  // namespace scattering::lane_kernel
+}  // namespace scattering::angle_lane_kernel

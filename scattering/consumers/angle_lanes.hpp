@@ -30,12 +30,11 @@
 #include "scattering/consumers/angle_limits.hpp"
 #include "scattering/simd/simd_targets.hpp"
 
-
 namespace scattering {
 
 inline constexpr std::int32_t kTermChunk = 32;    // terms gathered before the angles are swept
 inline constexpr std::int32_t kBlockVectors = 8;  // registers of angles whose pi_n advance together
-inline constexpr std::int32_t kMaxLanes = 8;      // angles per register, AVX-512
+inline constexpr std::int32_t kMaxAngleLanes = 8;  // angles per register, AVX-512
 
 // The state of one register of angles: L consecutive doubles per field, the fields one after the
 // other. Forward sums belong to the angles j themselves (0 to 90 degrees), mirror sums to
@@ -75,13 +74,13 @@ enum TermField : std::int32_t {
 // into an operand of its arithmetic keeps one copy (C = 1); the others keep one copy per lane and
 // load the register whole (C = L), which costs no instruction of its own.
 struct alignas(64) TermLanes {
-  double values[kTermFields * kMaxLanes];
+  double values[kTermFields * kMaxAngleLanes];
 };
 
 // pi_n and tau_n of one register of angles at one term, handed from the step of the angular
 // functions to the amplitude sums: L values of pi_n, then L values of tau_n, for a kernel of L
 // lanes, so that a narrow kernel's entries lie as close together as a wide one's.
-inline constexpr std::int32_t kPiTauDoubles = 2 * kMaxLanes;  // room for one entry
+inline constexpr std::int32_t kPiTauDoubles = 2 * kMaxAngleLanes;  // room for one entry
 
 // The gathered terms and the scratch of a sweep (the registers of angles are kept apart, sized
 // for the angles).
@@ -100,14 +99,14 @@ struct LaneStorage : LaneTerms {
 // Doubles of registers of angles that hold `angles` angles on every lane path: whole registers of
 // the widest one.
 constexpr std::size_t laneVectorDoubles(std::size_t angles) {
-  return kLaneFields * ((angles + kMaxLanes - 1) / kMaxLanes) * kMaxLanes;
+  return kLaneFields * ((angles + kMaxAngleLanes - 1) / kMaxAngleLanes) * kMaxAngleLanes;
 }
 
 // A lane path's kernel: its register width and its sweeps, which carry vectorCount registers of
 // angles (laid out as LaneField says) across terms[0 .. termCount-1], termCount <= kTermChunk:
 // pi_n, tau_n, the forward sums, with `sweep` the mirror sums too, and the step of pi_n. piTau is
 // scratch for kBlockVectors * kTermChunk entries.
-struct LaneKernel {
+struct AngleLaneKernel {
   using Sweep = void (*)(double* vectors, std::int32_t vectorCount, const TermLanes* terms,
                          std::int32_t termCount, double* piTau);
   std::int32_t lanes;       // angles per register

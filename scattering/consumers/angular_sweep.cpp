@@ -38,7 +38,7 @@ void fillAngleGrid(double* mu, std::int32_t NANG) {
 template <NaNOrder O>
 AngularSweep<O>::AngularSweep(const AngularTables& tables, const LaneTables& lanes,
                               AngleLayout layout, AngularPath path)
-    : tables_(tables), lanes_(lanes), layout_(layout), kernel_(laneKernel(path)) {
+    : tables_(tables), lanes_(lanes), layout_(layout), kernel_(angleLaneKernel(path)) {
   if (kernel_ != nullptr) {
     setUpLanes();
     return;
@@ -98,7 +98,7 @@ template <NaNOrder O>
 void AngularSweep<O>::sweep() {
   if (gathered_ == 0) return;
   LaneTerms& t = *lanes_.terms;
-  const LaneKernel::Sweep run = layout_.mirror ? kernel_->sweep : kernel_->sweepForward;
+  const AngleLaneKernel::Sweep run = layout_.mirror ? kernel_->sweep : kernel_->sweepForward;
   run(lanes_.vectors, vectors_, t.terms.data(), gathered_, t.piTau.data());
   gathered_ = 0;
 }

@@ -63,10 +63,10 @@ class AngularSweep {
   AngularTables tables_;
   LaneTables lanes_;
   AngleLayout layout_;
-  const LaneKernel* kernel_;   // nullptr: the scalar path
-  std::int32_t vectors_ = 0;   // registers of angles, ceil(forward / lanes)
-  std::int32_t gathered_ = 0;  // terms waiting in lanes_.terms
-  bool allFinite_ = true;      // every a_n, b_n so far finite
+  const AngleLaneKernel* kernel_;  // nullptr: the scalar path
+  std::int32_t vectors_ = 0;       // registers of angles, ceil(forward / lanes)
+  std::int32_t gathered_ = 0;      // terms waiting in lanes_.terms
+  bool allFinite_ = true;          // every a_n, b_n so far finite
 };
 
 extern template class AngularSweep<NaNOrder::Free>;

@@ -3,16 +3,12 @@
 #include "scattering/consumers/expansion_sweeps.hpp"
 
 #include "scattering/simd/angular_path.hpp"
+#include "scattering/simd/simd_targets.hpp"
 
 #define CALLVOREL_EXPANSION_TARGET
 #include "scattering/consumers/expansion_kernel.hpp"
 
 namespace scattering {
-
-#ifdef CALLVOREL_LANE_KERNELS
-extern const ExpansionSweeps kAvx2ExpansionSweeps;    // expansion_kernel_avx2.cpp
-extern const ExpansionSweeps kAvx512ExpansionSweeps;  // expansion_kernel_avx512.cpp
-#endif
 
 namespace {
 
@@ -31,18 +27,11 @@ constexpr ExpansionSweeps kScalarSweeps = expansion_kernel::sweepsOf<ScalarLane>
 
 }  // namespace
 
+// The sweeps of the angular path's row of the table of SIMD targets, the scalar ones where the
+// row has none.
 const ExpansionSweeps& expansionSweeps() {
-#ifdef CALLVOREL_LANE_KERNELS
-  switch (activeAngularPath()) {
-    case AngularPath::Avx512:
-      return kAvx512ExpansionSweeps;
-    case AngularPath::Avx2:
-      return kAvx2ExpansionSweeps;
-    default:
-      break;
-  }
-#endif
-  return kScalarSweeps;
+  const ExpansionSweeps* lanes = simdTargetRow(activeAngularPath()).expansionLanes;
+  return lanes != nullptr ? *lanes : kScalarSweeps;
 }
 
 }  // namespace scattering

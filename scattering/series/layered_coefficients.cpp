@@ -3,38 +3,13 @@
 #include <cmath>
 #include <cstddef>
 
-#include "scattering/arith/complex_arith.hpp"
-#include "scattering/arith/nan_order.hpp"
+#include "scattering/series/layered_complex.hpp"
 #include "scattering/series/log_derivative.hpp"
 
 namespace scattering {
 namespace {
 
-constexpr NaNOrder kOrder = NaNOrder::Ordered;
-
-Complex64 plus(Complex64 a, Complex64 b) {
-  return {a.re + b.re, a.im + b.im};
-}
-Complex64 minus(Complex64 a, Complex64 b) {
-  return {a.re - b.re, a.im - b.im};
-}
-Complex64 product(Complex64 a, Complex64 b) {
-  return times<kOrder>(a, b);
-}
-Complex64 quotient(Complex64 a, Complex64 b) {
-  return smithQuotient<kOrder>(a, b);
-}
-double modulus(Complex64 z) {
-  return scaledModulus<kOrder>(z);
-}
-
-// exp(2iz) - 1 for Im z >= 0, without cancellation near z = 0:
-// Re = expm1(-2b) cos 2a - 2 sin^2 a, Im = exp(-2b) sin 2a.
-Complex64 exp2izMinusOne(Complex64 z) {
-  const double s = std::sin(z.re);
-  return {std::expm1(-2.0 * z.im) * std::cos(2.0 * z.re) - 2.0 * (s * s),
-          std::exp(-2.0 * z.im) * std::sin(2.0 * z.re)};
-}
+using namespace layered;
 
 // Q_0 = R_0(z1)/R_0(z2), R_0(z) = psi_0/xi_0 = (1 - exp(-2iz))/2, for z1 and z2 in one half-plane.
 Complex64 startingQuotient(Complex64 z1, Complex64 z2) {
@@ -57,10 +32,11 @@ struct Upward {
 
 // The state of a shell (layer l >= 1) in the upward pass.
 struct Shell {
-  Upward inner, outer;  // at z1 = m_l x_(l-1) and z2 = m_l x_l
-  Complex64 q;          // Q_n
-  Complex64 ratio;      // m_l / m_(l-1)
-  bool lossless;        // Im m_l == 0
+  Upward inner, outer;     // at z1 = m_l x_(l-1) and z2 = m_l x_l
+  Complex64 q;             // Q_n
+  Complex64 ratio;         // m_l / m_(l-1)
+  Complex64 inverseRatio;  // m_(l-1) / m_l
+  bool lossless;           // Im m_l == 0
   const Complex64* Dinner;
   const Complex64* Douter;
 };
@@ -72,18 +48,17 @@ Complex64 stepUp(Upward& u, double n) {
   return nz;
 }
 
-// H at the outer surface of a shell from h at its inner one.
-Complex64 across(const Shell& s, std::int32_t n, Complex64 h, bool realH) {
-  const Complex64 t0 = quotient(minus(s.Dinner[n], h), minus(s.inner.d3, h));
-  const Complex64 t = product(Complex64{-s.q.re, -s.q.im}, t0);
-  const Complex64 one = {1.0, 0.0};
-  Complex64 H;
-  if (modulus(t) <= 1.0) {
-    H = quotient(plus(s.Douter[n], product(t, s.outer.d3)), plus(one, t));
-  } else {
-    const Complex64 r = quotient(one, t);
-    H = quotient(plus(product(r, s.Douter[n]), s.outer.d3), plus(r, one));
-  }
+// H at the outer surface of a shell from h at its inner one, with N1 = D_n(z1) - h and
+// M1 = D3_n(z1) - h, t = -Q_n N1/M1:
+//   H = (D_n(z2) + t D3_n(z2)) / (1 + t) = (M1 D_n(z2) - Q_n N1 D3_n(z2)) / (M1 - Q_n N1),
+// one quotient, and finite whether t is small (Q_n underflows in an opaque shell) or large.
+// With `transfer`, t itself there (the ratio of the outgoing to the regular part of U at z2).
+Complex64 across(const Shell& s, std::int32_t n, Complex64 h, bool realH, Complex64* transfer) {
+  const Complex64 N1 = minus(s.Dinner[n], h);
+  const Complex64 M1 = minus(s.inner.d3, h);
+  const Complex64 qN1 = product(s.q, N1);
+  if (transfer != nullptr) *transfer = negated(quotient(qN1, M1));
+  Complex64 H = quotient(minus(product(M1, s.Douter[n]), product(qN1, s.outer.d3)), minus(M1, qN1));
   if (realH && s.lossless) H.im = 0.0;
   return H;
 }
@@ -105,17 +80,25 @@ SeriesLength64 layeredSeriesLength(const LayeredSphere& sphere) {
 }
 
 void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& length,
-                           LayeredStorage& storage) {
+                           LayeredStorage& storage, bool keepSurfaces) {
   const std::size_t L = sphere.x.size();
   const std::int32_t N = length.N, NSTART = length.NSTART;
   const std::size_t stride = static_cast<std::size_t>(NSTART) + 1;
   storage.D.resize((2 * L - 1) * stride);
   storage.tm.resize(static_cast<std::size_t>(N) + 1);
   storage.te.resize(static_cast<std::size_t>(N) + 1);
+  if (keepSurfaces) {
+    storage.surfaceTM.resize((static_cast<std::size_t>(N) + 1) * L);
+    storage.surfaceTE.resize((static_cast<std::size_t>(N) + 1) * L);
+    storage.transferTM.assign((static_cast<std::size_t>(N) + 1) * L, Complex64{0.0, 0.0});
+    storage.transferTE.assign((static_cast<std::size_t>(N) + 1) * L, Complex64{0.0, 0.0});
+  }
 
-  // D_n downward at every argument: the core's m_1 x_1, then z1 and z2 of each shell.
+  // D_n downward at every argument, side by side: the core's m_1 x_1, then z1 and z2 of each
+  // shell.
   Complex64* table = storage.D.data();
-  logDerivativeDownward<kOrder>(timesReal<kOrder>(sphere.m[0], sphere.x[0]), NSTART, table);
+  std::vector<Complex64> arguments = {timesReal<kOrder>(sphere.m[0], sphere.x[0])};
+  std::vector<Complex64*> tables = {table};
   const Complex64* core = table;
   std::vector<Shell> shells(L - 1);
   bool lossless = sphere.m[0].im == 0.0;
@@ -125,33 +108,49 @@ void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& le
     const Complex64 z2 = timesReal<kOrder>(sphere.m[l], sphere.x[l]);
     Complex64* inner = table + (2 * l - 1) * stride;
     Complex64* outer = table + 2 * l * stride;
-    logDerivativeDownward<kOrder>(z1, NSTART, inner);
-    logDerivativeDownward<kOrder>(z2, NSTART, outer);
+    arguments.insert(arguments.end(), {z1, z2});
+    tables.insert(tables.end(), {inner, outer});
     s.Dinner = inner;
     s.Douter = outer;
     s.inner = {quotient(Complex64{1.0, 0.0}, z1), Complex64{0.0, 1.0}};
     s.outer = {quotient(Complex64{1.0, 0.0}, z2), Complex64{0.0, 1.0}};
     s.q = startingQuotient(z1, z2);
     s.ratio = quotient(sphere.m[l], sphere.m[l - 1]);
+    s.inverseRatio = quotient(sphere.m[l - 1], sphere.m[l]);
     s.lossless = sphere.m[l].im == 0.0;
     lossless = lossless && s.lossless;
   }
+  logDerivativesDownward(arguments, NSTART, tables);
   const Complex64 mL = sphere.m[L - 1];
 
   for (std::int32_t n = 1; n <= N; ++n) {
     const double nd = static_cast<double>(n);
     Complex64 tm = core[n], te = core[n];
     bool realH = sphere.m[0].im == 0.0;
+    Complex64* keptTM =
+        keepSurfaces ? storage.surfaceTM.data() + static_cast<std::size_t>(n) * L : nullptr;
+    Complex64* keptTE =
+        keepSurfaces ? storage.surfaceTE.data() + static_cast<std::size_t>(n) * L : nullptr;
+    if (keepSurfaces) keptTM[0] = keptTE[0] = tm;
+    std::size_t layer = 0;
     for (Shell& s : shells) {
       // Q_n = Q_(n-1) [(D3_n(z1) + n/z1)/(D_n(z1) + n/z1)] [(D_n(z2) + n/z2)/(D3_n(z2) + n/z2)].
       const Complex64 n1 = stepUp(s.inner, nd);
       const Complex64 n2 = stepUp(s.outer, nd);
-      const Complex64 innerFactor = quotient(plus(s.inner.d3, n1), plus(s.Dinner[n], n1));
-      const Complex64 outerFactor = quotient(plus(s.Douter[n], n2), plus(s.outer.d3, n2));
-      s.q = product(s.q, product(innerFactor, outerFactor));
+      const Complex64 up = product(plus(s.inner.d3, n1), plus(s.Douter[n], n2));
+      const Complex64 down = product(plus(s.Dinner[n], n1), plus(s.outer.d3, n2));
+      s.q = product(s.q, quotient(up, down));
       realH = realH && s.lossless;
-      tm = across(s, n, product(s.ratio, tm), realH);
-      te = across(s, n, quotient(te, s.ratio), realH);
+      ++layer;
+      const std::size_t at = static_cast<std::size_t>(n) * L + layer;
+      tm = across(s, n, product(s.ratio, tm), realH,
+                  keepSurfaces ? storage.transferTM.data() + at : nullptr);
+      te = across(s, n, product(te, s.inverseRatio), realH,
+                  keepSurfaces ? storage.transferTE.data() + at : nullptr);
+      if (keepSurfaces) {
+        keptTM[layer] = tm;
+        keptTE[layer] = te;
+      }
     }
     Complex64 a = quotient(tm, mL), b = product(mL, te);
     if (lossless) a.im = b.im = 0.0;

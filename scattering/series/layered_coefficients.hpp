@@ -47,13 +47,20 @@ SeriesLength64 layeredSeriesLength(const LayeredSphere& sphere);
 struct LayeredStorage {
   std::vector<Complex64> D;       // D_n at the 2L-1 arguments, each NSTART+1 long
   std::vector<Complex64> tm, te;  // the medium-side log-derivatives, n = 1 .. N at index n
+  // When kept: H^TM and H^TE of layer l at its outer surface (in the layer's own argument
+  // m_l k r), order n at [n*L + l].
+  std::vector<Complex64> surfaceTM, surfaceTE;
+  // When kept: t of layer l >= 1 (0 for the core), U = A psi_n (1 + t) at its outer surface, the
+  // ratio of the outgoing to the regular part there, at [n*L + l].
+  std::vector<Complex64> transferTM, transferTE;
 };
 
 // Fills storage.tm[n] = H_L^TM(m_L x)/m_L and storage.te[n] = m_L H_L^TE(m_L x), n = 1 .. N, so
 // that a_n and b_n are the homogeneous sphere's expressions with tm and te in place of D_n/m and
 // m D_n. When every layer is lossless they are real (their imaginary parts 0, as the exact values
-// are), so that the absorption's own series is exactly 0.
+// are), so that the absorption's own series is exactly 0. With keepSurfaces, also
+// storage.surfaceTM, surfaceTE, transferTM and transferTE.
 void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& length,
-                           LayeredStorage& storage);
+                           LayeredStorage& storage, bool keepSurfaces = false);
 
 }  // namespace scattering

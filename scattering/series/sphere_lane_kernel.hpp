@@ -14,7 +14,7 @@
 #error "define CALLVOREL_LANE_TARGET before including sphere_lane_kernel.hpp"
 #endif
 
-namespace scattering::series_kernel {
+namespace scattering::sphere_lane_kernel {
 
 // A register of kLanes doubles for the series of one sphere per lane: aligned load and store, a
 // value in every lane, the four operations, the square root, the modulus and the negation, each a
@@ -350,10 +350,10 @@ CALLVOREL_LANE_TARGET void runGroup64(const SphereGroup& group, GroupTables& tab
 }
 
 template <SphereLaneRegister R>
-constexpr SeriesLaneKernel seriesKernelOf() {
+constexpr SphereLaneKernel seriesKernelOf() {
   static_assert(R::kLanes >= 1 && R::kLanes <= kMaxSphereLanes);
   static_assert(alignof(LaneValues) >= R::kLanes * sizeof(double));
   return {R::kLanes, &runGroup<R>, &runGroup64<R>};
 }
 
-}  // namespace scattering::series_kernel
+}  // namespace scattering::sphere_lane_kernel

@@ -34,7 +34,7 @@ bool runsInLanes(const SphereSize& size) {
   return size.length.hasSeries && size.length.N >= 1 && size.length.NSTART <= kMaxLaneStart;
 }
 
-void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember> members,
+void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember> members,
               GroupStorage& storage) {
   SphereGroup& g = storage.group;
   const std::int32_t count = static_cast<std::int32_t>(members.size());

@@ -94,7 +94,7 @@ struct GroupSums {
 // 2 maxStart + 1 and, unless anglesInLanes, tables.coefficients up to row 4 maxN + 3 (the tables
 // must have that size), and sums. run64 is the binary64 series, with every efficiency sum; it
 // also fills tables.Dx up to row maxStart.
-struct SeriesLaneKernel {
+struct SphereLaneKernel {
   std::int32_t lanes;
   void (*run)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
   void (*run64)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
@@ -143,7 +143,7 @@ struct GroupStorage {
 };
 
 // Runs the series of the members (1 .. kernel.lanes of them) in the kernel's lanes.
-void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember> members,
+void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember> members,
               GroupStorage& storage);
 
 // Member l after runGroup: its amplitude sums into one (as computeSphere leaves them, for

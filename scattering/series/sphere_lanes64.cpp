@@ -14,7 +14,7 @@ bool runsInLanes(const SphereSize64& size) {
   return !size.length.exceedsLimit && size.length.N >= 1 && size.length.NSTART <= kMaxLaneStart;
 }
 
-void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember64> members,
+void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember64> members,
               const SeriesAngles& angles, GroupStorage& storage) {
   SphereGroup& g = storage.group;
   const std::int32_t count = static_cast<std::int32_t>(members.size());

@@ -27,7 +27,7 @@ struct GroupMember64 {
 // Runs the binary64 series of the members (1 .. kernel.lanes of them) in the kernel's lanes, with
 // the amplitude sums at `angles` in the lanes too when there are at most kMaxLaneAngles forward
 // angles.
-void runGroup(const SeriesLaneKernel& kernel, std::span<const GroupMember64> members,
+void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember64> members,
               const SeriesAngles& angles, GroupStorage& storage);
 
 // Member l after runGroup at `angles`, in one (as computeSphere64 leaves it); a member with a

@@ -13,9 +13,9 @@
 
 namespace scattering {
 
-static_assert(lane_kernel::LaneRegister<Avx2Register>);
+static_assert(angle_lane_kernel::AngleLaneRegister<Avx2Register>);
 
-extern constinit const LaneKernel kAvx2Kernel = lane_kernel::kernelOf<Avx2Register>();
+extern constinit const AngleLaneKernel kAvx2Kernel = angle_lane_kernel::kernelOf<Avx2Register>();
 
 }  // namespace scattering
 

@@ -13,9 +13,10 @@
 
 namespace scattering {
 
-static_assert(lane_kernel::LaneRegister<Avx512Register>);
+static_assert(angle_lane_kernel::AngleLaneRegister<Avx512Register>);
 
-extern constinit const LaneKernel kAvx512Kernel = lane_kernel::kernelOf<Avx512Register>();
+extern constinit const AngleLaneKernel kAvx512Kernel =
+    angle_lane_kernel::kernelOf<Avx512Register>();
 
 }  // namespace scattering
 

@@ -26,11 +26,11 @@ struct Sse2Register {
   static Reg sub(Reg a, Reg b) { return _mm_sub_pd(a, b); }
   static Reg div(Reg a, Reg b) { return _mm_div_pd(a, b); }
 };
-static_assert(lane_kernel::LaneRegister<Sse2Register>);
+static_assert(angle_lane_kernel::AngleLaneRegister<Sse2Register>);
 
 }  // namespace
 
-extern constinit const LaneKernel kSse2Kernel = lane_kernel::kernelOf<Sse2Register>();
+extern constinit const AngleLaneKernel kSse2Kernel = angle_lane_kernel::kernelOf<Sse2Register>();
 
 }  // namespace scattering
 

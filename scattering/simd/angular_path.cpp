@@ -20,7 +20,7 @@ AngularPath availableOrFastest(std::optional<AngularPath> wanted) {
 
 }  // namespace
 
-const LaneKernel* laneKernel(AngularPath path) {
+const AngleLaneKernel* angleLaneKernel(AngularPath path) {
   return simdTargetAvailable(path) ? simdTargetRow(path).angleLanes : nullptr;
 }
 

@@ -18,7 +18,7 @@ bool angularPathAvailable(AngularPath path);
 
 // The angle-lane kernel of a path that is available; nullptr for the scalar path and for a path
 // that is not.
-const LaneKernel* laneKernel(AngularPath path);
+const AngleLaneKernel* angleLaneKernel(AngularPath path);
 
 // The path the computation uses: the one forced by forceAngularPath if any; otherwise the one named
 // by the environment variable CALLVOREL_ANGULAR (a target's name in simd_targets.cpp: "scalar",

@@ -5,16 +5,19 @@
 #include <cstring>
 
 #include "scattering/consumers/angle_lanes.hpp"
+#include "scattering/consumers/expansion_sweeps.hpp"
 #include "scattering/series/sphere_lanes.hpp"
 
 namespace scattering {
 
 // The kernels of the targets, each defined in its kernel file (in a build with lane kernels).
-extern const LaneKernel kSse2Kernel;                // angle_lanes_sse2.cpp
-extern const LaneKernel kAvx2Kernel;                // angle_lanes_avx2.cpp
-extern const LaneKernel kAvx512Kernel;              // angle_lanes_avx512.cpp
-extern const SeriesLaneKernel kAvx2SeriesKernel;    // sphere_lanes_avx2.cpp
-extern const SeriesLaneKernel kAvx512SeriesKernel;  // sphere_lanes_avx512.cpp
+extern const AngleLaneKernel kSse2Kernel;             // angle_lanes_sse2.cpp
+extern const AngleLaneKernel kAvx2Kernel;             // angle_lanes_avx2.cpp
+extern const AngleLaneKernel kAvx512Kernel;           // angle_lanes_avx512.cpp
+extern const SphereLaneKernel kAvx2SeriesKernel;      // sphere_lanes_avx2.cpp
+extern const SphereLaneKernel kAvx512SeriesKernel;    // sphere_lanes_avx512.cpp
+extern const ExpansionSweeps kAvx2ExpansionSweeps;    // expansion_lanes_avx2.cpp
+extern const ExpansionSweeps kAvx512ExpansionSweeps;  // expansion_lanes_avx512.cpp
 
 namespace {
 
@@ -30,13 +33,16 @@ bool always() {
 
 // SSE2 is part of every x86-64 processor; AVX2 and AVX-512F are asked of the processor.
 constexpr std::array kTable = {
-    SimdTargetRow{SimdTarget::Scalar, "scalar", always, nullptr, nullptr, false},
-    SimdTargetRow{SimdTarget::Sse2, "sse2", always, CALLVOREL_KERNEL(kSse2Kernel), nullptr, false},
+    SimdTargetRow{SimdTarget::Scalar, "scalar", always, nullptr, nullptr, false, nullptr},
+    SimdTargetRow{SimdTarget::Sse2, "sse2", always, CALLVOREL_KERNEL(kSse2Kernel), nullptr, false,
+                  nullptr},
     SimdTargetRow{SimdTarget::Avx2, "avx2", [] { return __builtin_cpu_supports("avx2") != 0; },
-                  CALLVOREL_KERNEL(kAvx2Kernel), CALLVOREL_KERNEL(kAvx2SeriesKernel), true},
+                  CALLVOREL_KERNEL(kAvx2Kernel), CALLVOREL_KERNEL(kAvx2SeriesKernel), true,
+                  CALLVOREL_KERNEL(kAvx2ExpansionSweeps)},
     SimdTargetRow{SimdTarget::Avx512, "avx512",
                   [] { return __builtin_cpu_supports("avx512f") != 0; },
-                  CALLVOREL_KERNEL(kAvx512Kernel), CALLVOREL_KERNEL(kAvx512SeriesKernel), true},
+                  CALLVOREL_KERNEL(kAvx512Kernel), CALLVOREL_KERNEL(kAvx512SeriesKernel), true,
+                  CALLVOREL_KERNEL(kAvx512ExpansionSweeps)},
 };
 
 // The rows stand at the index of their target.

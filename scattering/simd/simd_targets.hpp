@@ -1,9 +1,10 @@
 // The table of SIMD targets: one row per target, its name, whether the processor can run it, and
-// its kernels, the angle-lane kernel (angles of one sphere across a register) and the sphere-lane
-// kernel (the series of one sphere per lane). The choice of the angular path (angular_path.hpp),
-// the choice of the sphere lanes (sphere_lane_path.hpp), their names in CALLVOREL_ANGULAR and
-// CALLVOREL_SPHERE_LANES and the lists of paths the tests run all come from this table. A new
-// target is its register header, its kernel files and one row in simd_targets.cpp.
+// its kernels: the angle-lane kernel (angles of one sphere across a register), the sphere-lane
+// kernel (the series of one sphere per lane) and the sweeps of the matrix expansion. The choice of
+// the angular path (angular_path.hpp), the choice of the sphere lanes (sphere_lane_path.hpp), their
+// names in CALLVOREL_ANGULAR and CALLVOREL_SPHERE_LANES and the lists of paths the tests run all
+// come from this table. A new target is its register header, its kernel files and one row in
+// simd_targets.cpp.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,9 @@
 
 namespace scattering {
 
-struct LaneKernel;        // consumers/angle_lanes.hpp
-struct SeriesLaneKernel;  // series/sphere_lanes.hpp
+struct AngleLaneKernel;   // consumers/angle_lanes.hpp
+struct SphereLaneKernel;  // series/sphere_lanes.hpp
+struct ExpansionSweeps;   // consumers/expansion_sweeps.hpp
 
 enum class SimdTarget { Scalar, Sse2, Avx2, Avx512 };
 
@@ -27,9 +29,10 @@ struct SimdTargetRow {
   SimdTarget target;
   const char* name;                     // in CALLVOREL_ANGULAR, CALLVOREL_SPHERE_LANES and tests
   bool (*onProcessor)();                // whether the processor can run its instructions
-  const LaneKernel* angleLanes;         // its angle-lane kernel; nullptr: the scalar path
-  const SeriesLaneKernel* sphereLanes;  // its sphere-lane kernel; nullptr: one sphere at a time
+  const AngleLaneKernel* angleLanes;    // its angle-lane kernel; nullptr: the scalar path
+  const SphereLaneKernel* sphereLanes;  // its sphere-lane kernel; nullptr: one sphere at a time
   bool withSphereLanes;                 // whether it has sphere lanes in a build with lane kernels
+  const ExpansionSweeps* expansionLanes;  // its sweeps of the matrix expansion; nullptr: scalar
 };
 
 // Every target, the scalar one first, then by register width from the narrowest; a target this

@@ -14,7 +14,7 @@ std::optional<SimdTarget> availableOrNone(std::optional<SimdTarget> wanted) {
 
 }  // namespace
 
-const SeriesLaneKernel* sphereLaneKernel(SimdTarget target) {
+const SphereLaneKernel* sphereLaneKernel(SimdTarget target) {
   return simdTargetAvailable(target) ? simdTargetRow(target).sphereLanes : nullptr;
 }
 
@@ -25,7 +25,7 @@ SimdTarget activeSphereLanes() {
   return fromEnvironment ? *fromEnvironment : activeAngularPath();
 }
 
-const SeriesLaneKernel* activeSphereLaneKernel() {
+const SphereLaneKernel* activeSphereLaneKernel() {
   return sphereLaneKernel(activeSphereLanes());
 }
 

@@ -12,7 +12,7 @@ namespace scattering {
 
 // The sphere-lane kernel of a target that is available and has one; nullptr (one sphere at a time)
 // for the others.
-const SeriesLaneKernel* sphereLaneKernel(SimdTarget target);
+const SphereLaneKernel* sphereLaneKernel(SimdTarget target);
 
 // The target whose sphere lanes the batches use: the one forced by forceSphereLanes if any;
 // otherwise the one named by the environment variable CALLVOREL_SPHERE_LANES (a target's name in
@@ -22,7 +22,7 @@ const SeriesLaneKernel* sphereLaneKernel(SimdTarget target);
 SimdTarget activeSphereLanes();
 
 // The kernel of activeSphereLanes(); nullptr: one sphere at a time.
-const SeriesLaneKernel* activeSphereLaneKernel();
+const SphereLaneKernel* activeSphereLaneKernel();
 
 // Forces the sphere lanes for the following calls (an unavailable target falls back as above);
 // nullopt returns to the default choice. For tests and benchmarks; not to be called while a

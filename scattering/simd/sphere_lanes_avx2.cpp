@@ -12,10 +12,10 @@
 
 namespace scattering {
 
-static_assert(series_kernel::SphereLaneRegister<Avx2Register>);
+static_assert(sphere_lane_kernel::SphereLaneRegister<Avx2Register>);
 
-extern constinit const SeriesLaneKernel kAvx2SeriesKernel =
-    series_kernel::seriesKernelOf<Avx2Register>();
+extern constinit const SphereLaneKernel kAvx2SeriesKernel =
+    sphere_lane_kernel::seriesKernelOf<Avx2Register>();
 
 }  // namespace scattering
 

@@ -12,10 +12,10 @@
 
 namespace scattering {
 
-static_assert(series_kernel::SphereLaneRegister<Avx512Register>);
+static_assert(sphere_lane_kernel::SphereLaneRegister<Avx512Register>);
 
-extern constinit const SeriesLaneKernel kAvx512SeriesKernel =
-    series_kernel::seriesKernelOf<Avx512Register>();
+extern constinit const SphereLaneKernel kAvx512SeriesKernel =
+    sphere_lane_kernel::seriesKernelOf<Avx512Register>();
 
 }  // namespace scattering
 

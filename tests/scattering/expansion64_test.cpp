@@ -17,6 +17,7 @@
 #include "support/forced_path.hpp"
 #include "support/json_reader.hpp"
 #include "support/reference_record.hpp"
+#include "support/sanitizers.hpp"
 
 namespace {
 
@@ -107,6 +108,9 @@ TEST(Expansion64, RebuiltMatrixAgainstTheAmplitudesOfLargeSpheres) {
   for (const JsonValue& s : doc["spheres"].items) {
     const double x = binary64(s["x"]);
     if (x < 1e3) continue;
+    // The sanitizer build checks memory, not accuracy: the largest sphere (minutes there) only in
+    // the plain builds.
+    if (testing_support::kAddressSanitizer && x > 2e4) continue;
     const std::complex<double> m = {binary64(s["m_re"]), binary64(s["m_im"])};
     const callvorel::Expansion64 e = callvorel::expansion64(x, m);
     // Each angle from its stored cosine through t = 1 - mu, exact in binary64 near mu = 1.

@@ -11,7 +11,10 @@ For each sphere of the table this computes, with mpmath,
 - the absorption efficiency of each layer (the power it absorbs over pi a^2 I_0, a the outer
   radius), whose sum is qabs;
 - S_1(mu) and S_2(mu) at the sphere's angles;
-- a_n and b_n at a few orders.
+- a_n and b_n at a few orders;
+- at a few orders, the coefficients of the field in every layer: U = A psi_n(rho) + B xi_n(rho)
+  of the TE and TM potentials (regular A, outgoing B), normalised so that in the medium
+  U = psi_n - b_n xi_n (TE) and psi_n - a_n xi_n (TM).
 
 Method (direct matching of the fields at each interface, not the ratios and log-derivatives the
 binary64 library uses): in layer l the radial functions of the TE and TM Debye potentials are
@@ -184,6 +187,7 @@ def evaluate(sphere: Sphere, run: Run) -> dict:
         a = [mpc(0)] * (N + 1)
         b = [mpc(0)] * (N + 1)
         layer_abs = [[mpf(0)] * L for _ in range(N + 1)]
+        fields = {}  # (mode, n, layer): (A, B) of U = A psi_n + B xi_n, normalised
         for n in range(1, N + 1):
             for mode in ("te", "tm"):
                 # (A, B) of each layer, unnormalised; the fluxes at each surface follow later.
@@ -218,6 +222,7 @@ def evaluate(sphere: Sphere, run: Run) -> dict:
                     a[n] = c
                 for l in range(L):
                     A_l, B_l = coefficients[l][0] / alpha, coefficients[l][1] / alpha
+                    fields[(mode, n, l)] = (A_l, B_l)
                     flux = []
                     for side in (0, 1):
                         if l == 0 and side == 0:
@@ -264,7 +269,12 @@ def evaluate(sphere: Sphere, run: Run) -> dict:
             s2.append(v2)
         return {"qext": qext, "qsca": qsca, "qabs": qabs, "qbk": qbk, "g": g,
                 "qpr": qext - g * qsca, "layer_qabs": per_layer, "s1": s1, "s2": s2,
-                "a": a, "b": b, "qabs_layers_sum": mp.fsum(per_layer)}
+                "a": a, "b": b, "qabs_layers_sum": mp.fsum(per_layer), "fields": fields}
+
+
+def field_orders(n_terms: int) -> list[int]:
+    """The orders whose field coefficients in every layer are stored."""
+    return sorted({1, 2, min(5, n_terms), n_terms // 4})
 
 
 def stored_indices(n_terms: int) -> list[int]:
@@ -280,6 +290,10 @@ def worst_difference(first: dict, second: dict, n_terms: int) -> tuple[mpf, str]
     for n in stored_indices(n_terms):
         pairs += [(f"a[{n}]", first["a"][n], second["a"][n]),
                   (f"b[{n}]", first["b"][n], second["b"][n])]
+    for key, (A, B) in first["fields"].items():
+        if key[1] in field_orders(n_terms):
+            A2, B2 = second["fields"][key]
+            pairs += [(f"A{key}", A, A2), (f"B{key}", B, B2)]
     worst, where = mpf(0), ""
     for name, u, v in pairs:
         d = relative_difference(u, v)
@@ -342,6 +356,12 @@ def compute_sphere(sphere: Sphere) -> tuple[dict, float]:
                 "n": stored_indices(N),
                 "a": [complex_pair(first["a"][n]) for n in stored_indices(N)],
                 "b": [complex_pair(first["b"][n]) for n in stored_indices(N)],
+            },
+            "fields": {
+                "n": field_orders(N),
+                **{f"{mode}_{part}": [[complex_pair(first["fields"][(mode, n, l)][j])
+                                       for l in range(len(sphere.x))] for n in field_orders(N)]
+                   for mode in ("te", "tm") for j, part in enumerate(("regular", "outgoing"))},
             },
             "check": {"dps": second_run.dps, "n_terms": second_run.n_terms,
                       "max_rel_diff": mpmath.nstr(worst, 3), "max_rel_diff_at": where},

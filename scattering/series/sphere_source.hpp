@@ -1,0 +1,146 @@
+// The coefficient source of a homogeneous sphere: the geometry as data (x, m and the table of
+// D_n(m x)) and the Riccati-Bessel recurrences that yield, term by term, a_n and b_n with their
+// shares of the absorption, and on request the coefficients of the field inside, c_n and d_n. The
+// consumers (consumers/efficiency_sums.hpp, the angular sweep, the caller's arrays) take each term
+// as it comes; a layered sphere is another source of the same terms.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "scattering/arith/complex.hpp"
+#include "scattering/arith/complex_arith.hpp"
+#include "scattering/arith/nan_order.hpp"
+
+namespace scattering {
+
+// A homogeneous sphere as the source reads it: x and m in binary64, the term count and D_n(m x),
+// n = 1 .. N. psi_n(x) comes from its upward recurrence up to n = upwardEnd, and above it
+// (binary64 only) from psi_n = psi_{n-1} / (Dx[n] + n/x), Dx[n] = D_n(x): where psi_n falls off
+// (n > x) the upward recurrence loses about as many digits as psi_n falls, the quotient none.
+struct SeriesInput {
+  double x;
+  Complex64 m;
+  std::int32_t N;
+  const Complex64* D;
+  std::int32_t upwardEnd;
+  const double* Dx = nullptr;
+  // When given (binary64 only), the logarithmic derivatives of the potentials just outside the
+  // sphere, n = 1 .. N at index n, in place of D_n/m (tm, for a_n) and m D_n (te, for b_n): the
+  // coefficient source of a layered sphere. D and m are then not read (nor asked for c_n, d_n).
+  const Complex64* tm = nullptr;
+  const Complex64* te = nullptr;
+};
+
+// The coefficients of term n. absorbedA, absorbedB: the shares Re a_n - |a_n|^2 and
+// Re b_n - |b_n|^2 of the absorption (with Absorption only, else 0); c, d only when asked for.
+struct SphereTerm {
+  Complex64 a, b;
+  double absorbedA = 0.0, absorbedB = 0.0;
+  Complex64 c = {0.0, 0.0}, d = {0.0, 0.0};
+};
+
+namespace series_detail {
+
+// a_n (or b_n) from t = D_n/m (or m D_n):
+//   q = t + n/x,  a_n = (q psi_n - psi_{n-1}) / (q xi_n - xi_{n-1}),  xi_n = psi_n - i chi_n,
+// and with Absorption also its share of the absorption, Re a_n - |a_n|^2. As psi_{n-1} chi_n -
+// psi_n chi_{n-1} = 1 for every n, that share is -Im q / |q xi_n - xi_{n-1}|^2: no difference of
+// nearly equal values, and exactly zero when Im q is (a real m gives a real D_n).
+// The denominator q xi_n - xi_{n-1} is left in `denominator` for the internal coefficients.
+template <NaNOrder O, bool Absorption>
+Complex64 coefficient(Complex64 t, double nOverX, double psi, Complex64 xi, double psiPrev,
+                      double chiPrev, double& absorption, Complex64& denominator) {
+  const Complex64 q = {sumIn<O>(t.re, nOverX), t.im + 0.0};
+  const Complex64 qpsi = timesReal<O>(q, psi);
+  const Complex64 numerator = {qpsi.re - psiPrev, qpsi.im - 0.0};
+  const Complex64 qxi = times<O>(q, xi);
+  denominator = {qxi.re - psiPrev, qxi.im + chiPrev};
+  if constexpr (Absorption) {
+    // |denominator|^2 unscaled: an overflow to infinity gives the term's true limit, 0.
+    const double norm = sumIn<O>(denominator.re * denominator.re, denominator.im * denominator.im);
+    absorption = -q.im / norm;
+  }
+  return smithQuotient<O>(numerator, denominator);
+}
+
+}  // namespace series_detail
+
+// The terms n = 1, 2, .. of one sphere, each sum of two values that may both be NaN in the NaN
+// order O. Full: the binary64 series (psi_n above upwardEnd by its quotient, the shares of the
+// absorption); otherwise the program's. With `internal`, also c_n and d_n from the denominators
+// Da, Db of a_n, b_n and psi_n(m x) = psi_{n-1}(m x) / (D_n(m x) + n/(m x)), psi_0 = sin(m x):
+//   c_n = -i m / (psi_n(m x) Db),  d_n = -i / (psi_n(m x) Da)
+// (the boundary conditions at the surface with the Wronskian psi_{n-1} chi_n - psi_n chi_{n-1} =
+// 1).
+template <NaNOrder O, bool Full>
+class SphereSource {
+ public:
+  SphereSource(const SeriesInput& in, bool internal) : in_(in), internal_(internal) {
+    // psi_n and chi_n by upward recurrence from psi_0 = sin x, psi_{-1} = cos x, chi_0 = cos x,
+    // chi_{-1} = -sin x.
+    const double sinx = std::sin(in.x), cosx = std::cos(in.x);
+    psiPrev_ = sinx;
+    psiPrev2_ = cosx;
+    chiPrev_ = cosx;
+    chiPrev2_ = -sinx;
+    if (internal_) {
+      mx_ = timesReal<O>(in.m, in.x);
+      psiMx_ = {std::sin(mx_.re) * std::cosh(mx_.im), std::cos(mx_.re) * std::sinh(mx_.im)};
+    }
+  }
+
+  // The coefficients of term k (k = 1, 2, .. in turn), n = k.
+  SphereTerm next(std::int32_t k) {
+    const double xd = in_.x;
+    const Complex64 md = in_.m;
+    const Complex64* D = in_.D;
+    const double n = static_cast<double>(k);
+    const double f = 2.0 * n + -1.0;  // 2n - 1
+    const double nOverX = n / xd;
+
+    // psi_n = (2n-1) psi_{n-1}/x - psi_{n-2} (binary64 past in.upwardEnd: psi_{n-1} / (D_n(x) +
+    // n/x)), the same recurrence for chi_n; xi_n = psi_n - i chi_n.
+    double psi;
+    if constexpr (Full) {
+      psi = k <= in_.upwardEnd ? (psiPrev_ * f) / xd - psiPrev2_ : psiPrev_ / (in_.Dx[k] + nOverX);
+    } else {
+      psi = (psiPrev_ * f) / xd - psiPrev2_;
+    }
+    const double chiStep = (chiPrev_ * f) / xd;
+    const double chi = chiStep - chiPrev2_;
+    const Complex64 xi = {psi, chiPrev2_ - chiStep};
+
+    SphereTerm t;
+    Complex64 Da, Db;
+    const bool layered = Full && in_.tm != nullptr;
+    const Complex64 ta = layered ? in_.tm[k] : smithQuotient<O>(D[k], md);
+    const Complex64 tb = layered ? in_.te[k] : times<O>(md, D[k]);
+    t.a = series_detail::coefficient<O, Full>(ta, nOverX, psi, xi, psiPrev_, chiPrev_, t.absorbedA,
+                                              Da);
+    t.b = series_detail::coefficient<O, Full>(tb, nOverX, psi, xi, psiPrev_, chiPrev_, t.absorbedB,
+                                              Db);
+    if (internal_) {
+      const Complex64 nOverMx = smithQuotient<O>(Complex64{n, 0.0}, mx_);
+      psiMx_ =
+          smithQuotient<O>(psiMx_, {sumIn<O>(D[k].re, nOverMx.re), sumIn<O>(D[k].im, nOverMx.im)});
+      t.c = smithQuotient<O>(Complex64{md.im, -md.re}, times<O>(psiMx_, Db));
+      t.d = smithQuotient<O>(Complex64{0.0, -1.0}, times<O>(psiMx_, Da));
+    }
+
+    psiPrev2_ = psiPrev_;
+    psiPrev_ = psi;
+    chiPrev2_ = chiPrev_;
+    chiPrev_ = chi;
+    return t;
+  }
+
+ private:
+  const SeriesInput& in_;
+  bool internal_;
+  double psiPrev_, psiPrev2_;                       // psi_{n-1}, psi_{n-2}
+  double chiPrev_, chiPrev2_;                       // chi_{n-1}, chi_{n-2}
+  Complex64 mx_ = {0.0, 0.0}, psiMx_ = {0.0, 0.0};  // m x and psi_{n-1}(m x), when internal
+};
+
+}  // namespace scattering
