@@ -16,8 +16,10 @@ namespace scattering {
 // The coefficients of one order n of a region, with E_n = i^n (2n+1)/(n(n+1)), P_n the
 // coefficient of M_o1n and Q_n that of -i N_e1n in E, m the region's index relative to the
 // medium:
-//   alpha = E_n P_n, beta = -i E_n Q_n       (E = sum alpha M_o1n/E_n... as in the header)
+//   alpha = E_n P_n, beta = -i E_n Q_n       (E = sum E_n (P_n M_o1n - i Q_n N_e1n))
 //   gamma = i m beta, delta = -i m alpha     (H = -m sum E_n (Q_n M_e1n + i P_n N_o1n))
+// so that outside P_n = -b_n, Q_n = -a_n and inside P_n = c_n, Q_n = d_n (both times
+// exp(|Im m| x) in a region of regular functions, see FieldRegion)
 // and bound = n(n+1)/2 (|alpha| + |beta| + |gamma| + |delta|), each modulus as |re| + |im|: with
 // the radial factors it bounds the order's terms at any angles.
 struct OrderCoefficients {
