@@ -21,15 +21,16 @@
 // from the core outward, across each shell by ratios of Riccati-Bessel functions of the shell's
 // complex arguments and across each interface by the boundary conditions, and a_n, b_n formed from
 // them just outside as for a homogeneous sphere. No Bessel function of complex argument is formed,
-// only log-derivatives and quotients, so thin, strongly absorbing and many shells hold; a shell
-// with gain thicker than about 350/|Im m| overflows and gives NaN results. Series length: N =
+// only log-derivatives and quotients, so thin, strongly absorbing and many shells hold; in a
+// shell with gain the outgoing function is z h_n^(2), which falls off there, in place of
+// z h_n^(1), so that gain too holds at any depth. Series length: N =
 // ceil(x + 8 x^(1/3) + 3) from the outer x, the downward recurrences of D_n from M + 15 +
 // 16 ceil(M^(1/3)), M = max(N, ceil of the largest |m_l x_l|); beyond kMaxSeriesLength64 it
 // throws LimitError (never a shortened series).
 //
 // Accuracy, measured against a high-precision calculation built another way (direct matching of
 // the fields at each interface, 40 digits checked at 60:
-// tests/data/reference/layered_reference.json, 21 spheres: core-shell up to x = 1e4, thin absorbing
+// tests/data/reference/layered_reference.json, 25 spheres: core-shell up to x = 1e4, thin absorbing
 // shells, 5 and 10 layers, m < 1, metal shells), worst relative errors: qext, qsca, g 1.1e-14,
 // qabs 1.7e-14 (exactly 0 when lossless), qbk 1.8e-13 and S11 1.3e-12 up to x = 1e3, and S12, S33,
 // S34 within the same of S11; at x = 1e4 qbk and S11 1.2e-11, where a one-ulp change of a layer's x

@@ -23,7 +23,7 @@ from typing import Any
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core, _double
+from . import _checks, _core, _double, _layered
 
 SERIES = ("alpha1", "alpha2", "alpha3", "alpha4", "beta1", "beta2")
 # Spheres of a size average expanded in one call of the batch (bounds the storage of its series).
@@ -121,10 +121,12 @@ def expansion_coefficients(x: float, m: complex, nmom: int | None = None, *,
 
     Parameters
     ----------
-    x : float
-        The size parameter 2*pi*a*medium/lambda.
-    m : complex
-        The sphere's refractive index (imaginary part positive for an absorbing sphere).
+    x : float or sequence of float
+        The size parameter 2*pi*a*medium/lambda; a sequence gives a layered sphere (the outer
+        size parameter of each layer, core first, as for scatter()).
+    m : complex or sequence of complex
+        The sphere's refractive index (imaginary part positive for an absorbing sphere), one
+        per layer for a layered sphere.
     nmom : int, optional
         L, the highest order. Default: 2N, N the length of the sphere's series, the last order
         that is not zero; orders past 2N are returned as 0.
@@ -152,11 +154,21 @@ def expansion_coefficients(x: float, m: complex, nmom: int | None = None, *,
     forward peak keeps its place; the work grows as N^2 (about 0.15 s for all orders at
     x = 1e4 on one core with AVX-512).
     """
+    if _layered.is_layered(x):
+        return _layered_expansion(x, m, order_argument(nmom, "nmom"), medium)
     x = _checks.positive(x, "x")
     nmom = order_argument(nmom, "nmom")
     m_rel = complex(_double.relative_index(_checks.complex_number(m, "m"), medium))
     series = _core.expansion64(x, m_rel, -1 if nmom is None else nmom, False)
     return _coefficients(series, qsca=float(series["qsca"]))
+
+
+def _layered_expansion(x, m, nmom, medium):
+    """The expansion of a layered sphere, from its a_n and b_n."""
+    xs, ms, a, b = _layered.coefficients(x, m, False, medium)
+    series = _core.expansion_from_coefficients64(a, b, -1 if nmom is None else nmom)
+    qsca = float(_core.scatter_layered64(xs, ms, 2, None, None, False)["qsca"])
+    return _coefficients(series, qsca=qsca)
 
 
 def average_expansion(average, highest, threads=0):

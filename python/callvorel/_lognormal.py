@@ -148,7 +148,8 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
               points: int | None = None, *, threads: int | None = None,
               theta: ArrayLike | None = None, mu: ArrayLike | None = None,
               precision: str = "double", moments: int | None = None,
-              expansion: int | None = None, length_unit: str | None = None) -> SizeAverage:
+              expansion: int | None = None, length_unit: str | None = None,
+              radius_ratios: ArrayLike | None = None) -> SizeAverage:
     """Number-weighted means over a log-normal size distribution.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -169,8 +170,9 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
         wavelength with its own quadrature.
     m : complex or array_like
         The sphere's refractive index, or one per wavelength.
-    nang, medium, threads, theta, mu, precision, moments, expansion, length_unit
-        As for polydisperse (medium one index, or one per wavelength); the spheres are
+    nang, medium, threads, theta, mu, precision, moments, expansion, length_unit, radius_ratios
+        As for polydisperse (medium one index, or one per wavelength; radius_ratios for layered
+        spheres of those ratios, median_radius the outer radius); the spheres are
         computed as it says.
     rtol : float, optional
         The relative tolerance of the mean cross sections cext, csca (cabs relative to cext)
@@ -210,7 +212,11 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     much below rtol = 1e-6 (precision "single"). Ctrl-C stops it within a call of the batch
     (well under a second).
     """
-    if is_spectrum(wavelength, m, medium):
+    layers = None
+    if radius_ratios is not None:
+        from ._layered_average import checked_layers
+        layers = checked_layers(radius_ratios, m, precision, moments, expansion)
+    elif is_spectrum(wavelength, m, medium):
         return over_spectrum(lambda lam, index, outside: lognormal(
             median_radius, gsd, lam, index, nang, outside, rtol, points, threads=threads,
             theta=theta, mu=mu, precision=precision, moments=moments, expansion=expansion,
@@ -219,17 +225,22 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     expansion = order_argument(expansion, "expansion")
     length_unit = _units.length_unit(length_unit)
     average = with_series(_lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol,
-                                     points, threads, theta, mu, precision), moments, expansion,
-                          _checks.threads_argument(threads))
+                                     points, threads, theta, mu, precision, layers), moments,
+                          expansion, _checks.threads_argument(threads))
     parameters = {"kind": "lognormal", "median_radius": float(median_radius), "gsd": float(gsd)}
     parameters.update({"rtol": float(rtol)} if points is None else {"points": int(points)})
     return replace(average, length_unit=length_unit, distribution=parameters)
 
 
 def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, threads, theta,
-               mu, precision):
-    """lognormal at one wavelength, without the moments."""
-    wavelength, m, medium = check_optics(wavelength, m, medium)
+               mu, precision, layers=None):
+    """lognormal at one wavelength, without the moments; layers (ratios, m) for layered
+    spheres of those radius ratios."""
+    if layers is None:
+        wavelength, m, medium = check_optics(wavelength, m, medium)
+    else:
+        wavelength = _checks.positive(_checks.real(wavelength, "wavelength"), "wavelength")
+        medium = _checks.medium_index(medium)
     median_radius = _checks.real(median_radius, "median_radius")
     gsd, rtol = _checks.real(gsd, "gsd"), _checks.real(rtol, "rtol")
     _checks.positive(median_radius, "median_radius")
@@ -244,7 +255,11 @@ def _lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol, points, th
     backend = precision_of(precision, theta, mu)
     nang, precision = backend.nang(nang), backend.name
     threads = _checks.threads_argument(threads)
-    sums = WeightedSums(wavelength, m, nang, medium, threads, precision, theta, mu)
+    if layers is None:
+        sums = WeightedSums(wavelength, m, nang, medium, threads, precision, theta, mu)
+    else:
+        from ._layered_average import LayeredSums
+        sums = LayeredSums(wavelength, layers[1], layers[0], nang, medium, threads, theta, mu)
     if gsd == 1.0:
         radius, weight = np.array([median_radius]), np.array([1.0])
         return sums.average(sums.add(radius, weight), radius, weight)

@@ -27,7 +27,8 @@ def legendre_moments(x: float, m: complex, nmom: int | None = None, *,
     x, m, nmom, medium
         As for expansion_coefficients: the size parameter, the sphere's refractive index
         (imaginary part positive for an absorbing sphere), L the highest moment (default 2N,
-        moments past 2N are 0) and the real index of the surrounding medium (default 1).
+        moments past 2N are 0) and the real index of the surrounding medium (default 1). x and
+        m as sequences give a layered sphere, core first, as for scatter().
 
     Returns
     -------

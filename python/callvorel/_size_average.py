@@ -311,6 +311,20 @@ def _named(error, start, radius, describe):
     return _checks.sphere_named(error, name_of)
 
 
+def checked_radii(radius, weight):
+    """radius and weight as float64 arrays: 1-D, of one length, radii positive and finite,
+    weights finite and non-negative with a positive sum (TypeError/ValueError otherwise)."""
+    radius = np.asarray(_checks.reals(radius, "radius"), dtype=np.float64)
+    weight = np.asarray(_checks.reals(weight, "weight"), dtype=np.float64)
+    if radius.ndim != 1 or radius.shape != weight.shape or radius.size == 0:
+        raise ValueError("radius and weight must be 1-D arrays of the same, non-zero length")
+    if not np.all(np.isfinite(radius) & (radius > 0)):
+        raise ValueError("every radius must be positive and finite")
+    if not np.all(np.isfinite(weight) & (weight >= 0)) or not weight.sum() > 0:
+        raise ValueError("weights must be finite and non-negative with a positive sum")
+    return radius, weight
+
+
 def size_parameters(radius, wavelength, medium, precision):
     """The spheres' x: in binary32 as the program forms it, or ((2 pi r) medium)/wavelength
     in binary64 for precision "double"."""
@@ -332,7 +346,8 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
                  nang: int = 91, medium: float = 1.0, *, threads: int | None = None,
                  theta: ArrayLike | None = None, mu: ArrayLike | None = None,
                  precision: str = "double", moments: int | None = None,
-                 expansion: int | None = None, length_unit: str | None = None) -> SizeAverage:
+                 expansion: int | None = None, length_unit: str | None = None,
+                 radius_ratios: ArrayLike | None = None) -> SizeAverage:
     """Number-weighted means of the scattering results over a set of sphere radii.
 
     m = n + ik is the sphere's own refractive index, k >= 0 for an absorbing sphere (an index
@@ -376,6 +391,11 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
         SizeAverage.length_unit, it gives the Dataset's CF units (um, um2, 1/um), the plots'
         axes and legends, and optical_coefficients(unit=) its conversion. Default None: the
         caller's unit, not recorded.
+    radius_ratios : array_like, optional
+        Layered spheres: each layer's outer radius over the sphere's, core first, strictly
+        increasing and ending with 1, with m one index per layer (core first; one wavelength,
+        binary64, no moments or expansion). radius is then the outer radius, and every layer's
+        size parameter is its ratio times the sphere's.
 
     Returns
     -------
@@ -403,22 +423,20 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
     pi*radius^2*Q with radius in float64. Ctrl-C stops it within a call of the batch (well under
     a second).
     """
+    if radius_ratios is not None:
+        from ._layered_average import layered_polydisperse  # it builds on this module
+        return layered_polydisperse(radius, weight, wavelength, m, nang, medium, threads, theta,
+                                    mu, precision, moments, expansion, length_unit,
+                                    radius_ratios)
     if is_spectrum(wavelength, m, medium):
         return over_spectrum(lambda lam, index, outside: polydisperse(
             radius, weight, lam, index, nang, outside, threads=threads, theta=theta, mu=mu,
             precision=precision, moments=moments, expansion=expansion,
             length_unit=length_unit), wavelength, m, medium)
-    radius = np.asarray(_checks.reals(radius, "radius"), dtype=np.float64)
-    weight = np.asarray(_checks.reals(weight, "weight"), dtype=np.float64)
+    radius, weight = checked_radii(radius, weight)
     backend = precision_of(precision, theta, mu)
     nang, precision = backend.nang(nang), backend.name
     threads = _checks.threads_argument(threads)
-    if radius.ndim != 1 or radius.shape != weight.shape or radius.size == 0:
-        raise ValueError("radius and weight must be 1-D arrays of the same, non-zero length")
-    if not np.all(np.isfinite(radius) & (radius > 0)):
-        raise ValueError("every radius must be positive and finite")
-    if not np.all(np.isfinite(weight) & (weight >= 0)) or not weight.sum() > 0:
-        raise ValueError("weights must be finite and non-negative with a positive sum")
     wavelength, m, medium = check_optics(wavelength, m, medium)
     check_sizes(radius, wavelength, medium, lambda i: f"radius[{i}] = {radius[i]!r}", precision)
     moments = order_argument(moments, "moments")

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import callvorel
+from callvorel._moments import phase_function
 from conftest import TEST_DATA
 
 REFERENCE = json.loads((TEST_DATA / "reference" / "layered_reference.json").read_text())
@@ -26,13 +27,14 @@ def pairs(values):
 def one_ulp_change(x, m, theta, name):
     """The largest relative change of a result when one layer's x moves by one ulp: where that is
     above the target, binary64 cannot hold the value closer than a few times it."""
-    base = getattr(callvorel.scatter(x, m, theta=theta), name)
+    gain = any(v.imag < 0 for v in m)
+    base = getattr(callvorel.scatter(x, m, theta=theta, gain=gain), name)
     worst = 0.0
     for layer in range(len(x)):
         for direction in (np.inf, -np.inf):
             moved = list(x)
             moved[layer] = float(np.nextafter(x[layer], direction))
-            value = getattr(callvorel.scatter(moved, m, theta=theta), name)
+            value = getattr(callvorel.scatter(moved, m, theta=theta, gain=gain), name)
             worst = max(worst, float(np.max(np.abs(value - base) / np.abs(base))))
     return worst
 
@@ -41,7 +43,8 @@ def one_ulp_change(x, m, theta, name):
 def test_matches_the_high_precision_reference(entry):
     x, m = layers_of(entry)
     theta = [float(t) for t in entry["theta_deg"]]
-    r = callvorel.scatter(x, m, theta=theta)
+    gain = any(v.imag < 0 for v in m)
+    r = callvorel.scatter(x, m, theta=theta, gain=gain)
     outer = x[-1]
     targets = {"qext": 1e-12 if outer > 1e3 else 1e-13, "qsca": 1e-12 if outer > 1e3 else 1e-13,
                "g": 1e-12 if outer > 1e3 else 1e-13, "qbk": 1e-11, "qabs": 1e-12}
@@ -63,7 +66,7 @@ def test_matches_the_high_precision_reference(entry):
     if max(errors.values()) > target:
         target = max(target, 4 * one_ulp_change(x, m, theta, "s11"))
     assert max(errors.values()) <= target, (errors, target)
-    c = callvorel.coefficients(x, m)
+    c = callvorel.coefficients(x, m, gain=gain)
     for n, a, b in zip(entry["coefficients"]["n"], pairs(entry["coefficients"]["a"]),
                        pairs(entry["coefficients"]["b"])):
         if n <= c.n[-1]:
@@ -145,15 +148,16 @@ def test_gain_per_layer_and_the_batch_names_the_sphere():
 @pytest.mark.parametrize("entry", SPHERES, ids=[e["name"] for e in SPHERES])
 def test_each_layers_absorption_and_field_match_the_reference(entry):
     x, m = layers_of(entry)
-    absorbed = callvorel.layer_absorption(x, m)
+    gain = any(v.imag < 0 for v in m)
+    absorbed = callvorel.layer_absorption(x, m, gain=gain)
     reference = np.array([float(v) for v in entry["layer_qabs"]])
     qabs = float(entry["qabs"])
     for layer, value in enumerate(absorbed):
         if m[layer].imag == 0.0:
             assert value == 0.0
         else:
-            assert abs(value - reference[layer]) <= 1e-12 * qabs, layer
-    fields = callvorel.layered_field_coefficients(x, m)
+            assert abs(value - reference[layer]) <= 1e-12 * abs(qabs), layer
+    fields = callvorel.layered_field_coefficients(x, m, gain=gain)
     N = fields["a"].size
     for key in ("te_regular", "te_outgoing", "tm_regular", "tm_outgoing"):
         regular = key.split("_")[0] + "_regular"
@@ -178,3 +182,56 @@ def test_the_field_of_one_layer_is_the_homogeneous_spheres():
     assert not np.any(one["te_outgoing"]) and not np.any(one["tm_outgoing"])
     absorbed = callvorel.layer_absorption([4.0], [1.5 + 0.02j])
     assert absorbed[0] == pytest.approx(callvorel.scatter(4.0, 1.5 + 0.02j).qabs, rel=1e-14)
+
+
+def test_the_moments_of_a_layered_sphere():
+    x, m = [8.0, 10.0], [1.5 + 0.01j, 1.33]
+    chi = callvorel.legendre_moments(x, m)
+    r = callvorel.scatter(x, m, theta=[0.0, 30.0, 90.0, 150.0, 180.0])
+    assert chi[0] == pytest.approx(1.0, rel=1e-14)
+    assert chi[1] == pytest.approx(r.g, rel=1e-13)
+    # The phase function from the moments is the amplitudes' S11, normalised.
+    p = phase_function(chi, r.mu)
+    assert np.allclose(p, 4 * r.s11 / (x[-1] ** 2 * r.qsca), rtol=1e-12, atol=0)
+    one = callvorel.legendre_moments([10.0], [1.5 + 0.01j])
+    assert np.allclose(one, callvorel.legendre_moments(10.0, 1.5 + 0.01j), rtol=1e-14, atol=1e-16)
+
+
+def test_a_deep_shell_with_gain():
+    # Against the field-matching reference (40 digits, 60 where it needed them) at a gain depth
+    # |Im m| (x_l - x_(l-1)) of 30, where z h_n^(1) and psi_n would be one function to 26 digits.
+    r = callvorel.scatter([5.0, 10.0], [1.5, 1.3 - 6j], gain=True)
+    assert r.qext == pytest.approx(2.365478526355767894042597, rel=1e-14)
+    assert r.qbk == pytest.approx(5.399612958907945937611262e-1, rel=1e-13)
+    assert callvorel.scatter([5.0, 10.0], [1.5 - 2j, 1.3], gain=True).qabs < 0
+
+
+def test_a_size_average_over_layered_spheres_of_fixed_radius_ratios():
+    radius, weight = np.linspace(0.5, 2.0, 40), np.linspace(1.0, 2.0, 40)
+    m = [1.5 + 0.01j, 1.33]
+    average = callvorel.polydisperse(radius, weight, 0.55, m, radius_ratios=[0.8, 1.0], nang=7)
+    x = 2 * np.pi * radius / 0.55
+    each = [callvorel.scatter([0.8 * v, v], m, nang=7) for v in x]
+    area = weight * np.pi * radius ** 2
+    assert average.qext == pytest.approx(np.sum(area * [e.qext for e in each]) / area.sum(),
+                                         rel=1e-14)
+    one = callvorel.polydisperse(radius, weight, 0.55, [1.5 + 0.01j], radius_ratios=[1.0], nang=7)
+    homogeneous = callvorel.polydisperse(radius, weight, 0.55, 1.5 + 0.01j, nang=7)
+    assert one.qext == homogeneous.qext and np.array_equal(one.s11, homogeneous.s11)
+    for ratios, words in (([0.8, 0.9], "ending with 1"), ([0.9, 0.8, 1.0], "strictly")):
+        with pytest.raises(ValueError, match=words):
+            callvorel.polydisperse(radius, weight, 0.55, [1.5, 1.4, 1.33], radius_ratios=ratios)
+    with pytest.raises(ValueError, match="one index per layer"):
+        callvorel.polydisperse(radius, weight, 0.55, m, radius_ratios=[0.5, 0.8, 1.0])
+
+
+def test_a_lognormal_average_over_layered_spheres():
+    one = callvorel.lognormal(1.0, 1.5, 0.55, [1.5 + 0.01j], radius_ratios=[1.0], nang=7)
+    homogeneous = callvorel.lognormal(1.0, 1.5, 0.55, 1.5 + 0.01j, nang=7)
+    assert one.qext == homogeneous.qext and one.g == homogeneous.g
+    coated = callvorel.lognormal(1.0, 1.5, 0.55, [1.5 + 0.01j, 1.33], radius_ratios=[0.8, 1.0],
+                                 nang=7, points=30)
+    assert 0 < coated.qabs < coated.qext
+    with pytest.raises(ValueError, match="binary64 only"):
+        callvorel.lognormal(1.0, 1.5, 0.55, [1.5, 1.33], radius_ratios=[0.8, 1.0],
+                            precision="single")

@@ -20,8 +20,13 @@ Complex64 startingQuotient(Complex64 z1, Complex64 z2) {
     const Complex64 phase = {decay * std::cos(2.0 * w.re), decay * std::sin(2.0 * w.re)};
     return product(quotient(exp2izMinusOne(z1), exp2izMinusOne(z2)), phase);
   }
-  const Complex64 n1 = {-z1.re, -z1.im}, n2 = {-z2.re, -z2.im};
-  return quotient(exp2izMinusOne(n1), exp2izMinusOne(n2));
+  // With gain the outgoing function is xi_n^(2) = z h_n^(2)(z), which falls off there:
+  // R_0 = (1 - exp(2iz))/2 and Q_0 = exp(2i(z1 - z2)) (exp(-2iz1) - 1)/(exp(-2iz2) - 1).
+  const Complex64 w = minus(z2, z1);
+  const double decay = std::exp(2.0 * w.im);
+  const Complex64 phase = {decay * std::cos(2.0 * w.re), -(decay * std::sin(2.0 * w.re))};
+  const Complex64 n1 = negated(z1), n2 = negated(z2);
+  return product(quotient(exp2izMinusOne(n1), exp2izMinusOne(n2)), phase);
 }
 
 // One argument's state in the upward pass: 1/z, D3_n(z).
@@ -84,7 +89,7 @@ void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& le
   const std::size_t L = sphere.x.size();
   const std::int32_t N = length.N, NSTART = length.NSTART;
   const std::size_t stride = static_cast<std::size_t>(NSTART) + 1;
-  storage.D.resize((2 * L - 1) * stride);
+  storage.D.resize((keepSurfaces || L < 2 ? 2 * L - 1 : 3) * stride);
   storage.tm.resize(static_cast<std::size_t>(N) + 1);
   storage.te.resize(static_cast<std::size_t>(N) + 1);
   if (keepSurfaces) {
@@ -94,68 +99,80 @@ void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& le
     storage.transferTE.assign((static_cast<std::size_t>(N) + 1) * L, Complex64{0.0, 0.0});
   }
 
-  // D_n downward at every argument, side by side: the core's m_1 x_1, then z1 and z2 of each
-  // shell.
-  Complex64* table = storage.D.data();
-  std::vector<Complex64> arguments = {timesReal<kOrder>(sphere.m[0], sphere.x[0])};
-  std::vector<Complex64*> tables = {table};
-  const Complex64* core = table;
-  std::vector<Shell> shells(L - 1);
-  bool lossless = sphere.m[0].im == 0.0;
+  // Shell by shell outward, each over every order: the core's D_n(m_1 x_1) and the first shell's
+  // two arguments side by side, then two at a time. Without keepSurfaces three tables serve every
+  // shell, so that the storage does not grow with the layers.
+  const auto tableAt = [&](std::size_t k) {
+    return storage.D.data() + (keepSurfaces ? k : (k == 0 ? 0 : 2 - k % 2)) * stride;
+  };
+  const Complex64 coreArgument = timesReal<kOrder>(sphere.m[0], sphere.x[0]);
+  if (L == 1) {
+    logDerivativeDownward<kOrder>(coreArgument, NSTART, tableAt(0));
+  } else {
+    const Complex64 arguments[] = {coreArgument, timesReal<kOrder>(sphere.m[1], sphere.x[0]),
+                                   timesReal<kOrder>(sphere.m[1], sphere.x[1])};
+    Complex64* const tables[] = {tableAt(0), tableAt(1), tableAt(2)};
+    logDerivativesDownward(arguments, NSTART, tables);
+  }
+  const Complex64* core = tableAt(0);
+  bool realSoFar = sphere.m[0].im == 0.0;  // every layer up to here lossless
+  for (std::int32_t n = 1; n <= N; ++n) {
+    const auto k = static_cast<std::size_t>(n);
+    storage.tm[k] = storage.te[k] = core[n];
+    if (keepSurfaces) storage.surfaceTM[k * L] = storage.surfaceTE[k * L] = core[n];
+  }
   for (std::size_t l = 1; l < L; ++l) {
-    Shell& s = shells[l - 1];
+    Shell s;
     const Complex64 z1 = timesReal<kOrder>(sphere.m[l], sphere.x[l - 1]);
     const Complex64 z2 = timesReal<kOrder>(sphere.m[l], sphere.x[l]);
-    Complex64* inner = table + (2 * l - 1) * stride;
-    Complex64* outer = table + 2 * l * stride;
-    arguments.insert(arguments.end(), {z1, z2});
-    tables.insert(tables.end(), {inner, outer});
+    Complex64* inner = tableAt(2 * l - 1);
+    Complex64* outer = tableAt(2 * l);
+    if (l > 1) {
+      const Complex64 arguments[] = {z1, z2};
+      Complex64* const tables[] = {inner, outer};
+      logDerivativesDownward(arguments, NSTART, tables);
+    }
     s.Dinner = inner;
     s.Douter = outer;
-    s.inner = {quotient(Complex64{1.0, 0.0}, z1), Complex64{0.0, 1.0}};
-    s.outer = {quotient(Complex64{1.0, 0.0}, z2), Complex64{0.0, 1.0}};
+    // D3_0 = i for xi_n = z h_n^(1), -i for z h_n^(2) in a shell with gain.
+    const Complex64 d3Start = {0.0, sphere.m[l].im < 0.0 ? -1.0 : 1.0};
+    s.inner = {quotient(Complex64{1.0, 0.0}, z1), d3Start};
+    s.outer = {quotient(Complex64{1.0, 0.0}, z2), d3Start};
     s.q = startingQuotient(z1, z2);
     s.ratio = quotient(sphere.m[l], sphere.m[l - 1]);
     s.inverseRatio = quotient(sphere.m[l - 1], sphere.m[l]);
     s.lossless = sphere.m[l].im == 0.0;
-    lossless = lossless && s.lossless;
-  }
-  logDerivativesDownward(arguments, NSTART, tables);
-  const Complex64 mL = sphere.m[L - 1];
-
-  for (std::int32_t n = 1; n <= N; ++n) {
-    const double nd = static_cast<double>(n);
-    Complex64 tm = core[n], te = core[n];
-    bool realH = sphere.m[0].im == 0.0;
-    Complex64* keptTM =
-        keepSurfaces ? storage.surfaceTM.data() + static_cast<std::size_t>(n) * L : nullptr;
-    Complex64* keptTE =
-        keepSurfaces ? storage.surfaceTE.data() + static_cast<std::size_t>(n) * L : nullptr;
-    if (keepSurfaces) keptTM[0] = keptTE[0] = tm;
-    std::size_t layer = 0;
-    for (Shell& s : shells) {
+    realSoFar = realSoFar && s.lossless;
+    for (std::int32_t n = 1; n <= N; ++n) {
+      const auto k = static_cast<std::size_t>(n);
+      const double nd = static_cast<double>(n);
       // Q_n = Q_(n-1) [(D3_n(z1) + n/z1)/(D_n(z1) + n/z1)] [(D_n(z2) + n/z2)/(D3_n(z2) + n/z2)].
       const Complex64 n1 = stepUp(s.inner, nd);
       const Complex64 n2 = stepUp(s.outer, nd);
       const Complex64 up = product(plus(s.inner.d3, n1), plus(s.Douter[n], n2));
       const Complex64 down = product(plus(s.Dinner[n], n1), plus(s.outer.d3, n2));
       s.q = product(s.q, quotient(up, down));
-      realH = realH && s.lossless;
-      ++layer;
-      const std::size_t at = static_cast<std::size_t>(n) * L + layer;
-      tm = across(s, n, product(s.ratio, tm), realH,
-                  keepSurfaces ? storage.transferTM.data() + at : nullptr);
-      te = across(s, n, product(te, s.inverseRatio), realH,
-                  keepSurfaces ? storage.transferTE.data() + at : nullptr);
+      const std::size_t at = k * L + l;
+      const Complex64 tm = across(s, n, product(s.ratio, storage.tm[k]), realSoFar,
+                                  keepSurfaces ? storage.transferTM.data() + at : nullptr);
+      const Complex64 te = across(s, n, product(storage.te[k], s.inverseRatio), realSoFar,
+                                  keepSurfaces ? storage.transferTE.data() + at : nullptr);
+      storage.tm[k] = tm;
+      storage.te[k] = te;
       if (keepSurfaces) {
-        keptTM[layer] = tm;
-        keptTE[layer] = te;
+        storage.surfaceTM[at] = tm;
+        storage.surfaceTE[at] = te;
       }
     }
-    Complex64 a = quotient(tm, mL), b = product(mL, te);
-    if (lossless) a.im = b.im = 0.0;
-    storage.tm[static_cast<std::size_t>(n)] = a;
-    storage.te[static_cast<std::size_t>(n)] = b;
+  }
+  // Just outside: H_L/m_L for TM, m_L H_L for TE.
+  const Complex64 mL = sphere.m[L - 1];
+  for (std::int32_t n = 1; n <= N; ++n) {
+    const auto k = static_cast<std::size_t>(n);
+    Complex64 a = quotient(storage.tm[k], mL), b = product(mL, storage.te[k]);
+    if (realSoFar) a.im = b.im = 0.0;
+    storage.tm[k] = a;
+    storage.te[k] = b;
   }
 }
 

@@ -17,8 +17,10 @@
 // with exp(2iz) (exp(-2iz) for a layer with gain) so that it neither overflows nor cancels. In
 // an absorbing layer Q_n is about exp(-2 Im m_l (x_l - x_(l-1))): the recurrence holds for thin
 // and opaque shells alike, and no function of complex argument is formed, only their ratios.
-// A layer with gain (Im m_l < 0) thicker than about 350/|Im m_l| makes Q_n overflow: its results
-// are then NaN, never a shortened series.
+// In a shell with gain (Im m_l < 0) psi_n and xi_n = z h_n^(1) would both grow as exp|Im z| and
+// tell the two parts of U apart only to exp(-2 |Im m_l| (x_l - x_(l-1))); there the outgoing
+// function is xi_n^(2) = z h_n^(2), which falls off (D3_0 = -i, Q_0 with exp(-2iz)), and Q_n is
+// again about exp(-2 |Im m_l| (x_l - x_(l-1))).
 #pragma once
 
 #include <cstdint>

@@ -17,7 +17,8 @@ struct Functions {
 
 // psi_n = psi_(n-1) / (D_n + n/z) from psi_0 = sin z; xi_n = xi_(n-1) / (D3_n + n/z) from
 // xi_0 = -i exp(iz), D3_n upward from D3_0 = i; D_n from the downward table d.
-Functions functionsAt(Complex64 z, const Complex64* d, std::int32_t N) {
+// With `incoming`, xi_n^(2) = z h_n^(2)(z) in place of xi_n: xi^(2)_0 = i exp(-iz), D3_0 = -i.
+Functions functionsAt(Complex64 z, const Complex64* d, std::int32_t N, bool incoming = false) {
   Functions f;
   const auto size = static_cast<std::size_t>(N) + 1;
   f.psi.resize(size);
@@ -26,8 +27,10 @@ Functions functionsAt(Complex64 z, const Complex64* d, std::int32_t N) {
   f.d3.resize(size);
   const double decay = std::exp(-z.im);
   f.psi[0] = {std::sin(z.re) * std::cosh(z.im), std::cos(z.re) * std::sinh(z.im)};
-  f.xi[0] = {decay * std::sin(z.re), -decay * std::cos(z.re)};
-  f.d3[0] = {0.0, 1.0};
+  const double growth = std::exp(z.im);
+  f.xi[0] = incoming ? Complex64{growth * std::sin(z.re), growth * std::cos(z.re)}
+                     : Complex64{decay * std::sin(z.re), -decay * std::cos(z.re)};
+  f.d3[0] = {0.0, incoming ? -1.0 : 1.0};
   const Complex64 inverse = quotient(Complex64{1.0, 0.0}, z);
   for (std::int32_t n = 1; n <= N; ++n) {
     const auto k = static_cast<std::size_t>(n);
@@ -47,7 +50,7 @@ struct ShellRatios {
 };
 
 ShellRatios ratiosOf(Complex64 z1, Complex64 z2, const Functions& f1, const Functions& f2,
-                     std::int32_t N) {
+                     std::int32_t N, bool incoming) {
   ShellRatios r;
   const auto size = static_cast<std::size_t>(N) + 1;
   r.psi.resize(size);
@@ -62,7 +65,7 @@ ShellRatios ratiosOf(Complex64 z1, Complex64 z2, const Functions& f1, const Func
         product(expI(Complex64{-d.re, -d.im}), quotient(exp2izMinusOne(Complex64{-z1.re, -z1.im}),
                                                         exp2izMinusOne(Complex64{-z2.re, -z2.im})));
   }
-  r.xi[0] = expI(Complex64{-d.re, -d.im});
+  r.xi[0] = incoming ? expI(d) : expI(Complex64{-d.re, -d.im});
   const Complex64 inverse1 = quotient(Complex64{1.0, 0.0}, z1);
   const Complex64 inverse2 = quotient(Complex64{1.0, 0.0}, z2);
   for (std::int32_t n = 1; n <= N; ++n) {
@@ -107,11 +110,12 @@ LayeredFieldCoefficients layeredFieldCoefficients(const LayeredSphere& sphere,
   for (std::size_t l = 0; l < L; ++l) {
     const Complex64* d = storage.D.data() + (l == 0 ? 0 : 2 * l) * stride;
     const Complex64 z2 = timesReal<kOrder>(sphere.m[l], sphere.x[l]);
-    outer.push_back(functionsAt(z2, d, N));
+    const bool incoming = l > 0 && sphere.m[l].im < 0.0;  // a shell with gain: h_n^(2)
+    outer.push_back(functionsAt(z2, d, N, incoming));
     if (l > 0) {
       const Complex64 z1 = timesReal<kOrder>(sphere.m[l], sphere.x[l - 1]);
-      const Functions f1 = functionsAt(z1, storage.D.data() + (2 * l - 1) * stride, N);
-      ratios.push_back(ratiosOf(z1, z2, f1, outer.back(), N));
+      const Functions f1 = functionsAt(z1, storage.D.data() + (2 * l - 1) * stride, N, incoming);
+      ratios.push_back(ratiosOf(z1, z2, f1, outer.back(), N, incoming));
     }
   }
   const double x = sphere.x.back();
@@ -161,12 +165,15 @@ LayeredFieldCoefficients layeredFieldCoefficients(const LayeredSphere& sphere,
         const Complex64 A = isFinite(f.psi[k]) ? quotient(alpha, f.psi[k]) : Complex64{0.0, 0.0};
         const Complex64 B = l == 0 ? Complex64{0.0, 0.0} : quotient(beta, f.xi[k]);
         const std::size_t at = (k - 1) * L + l;
+        // In a shell with gain the outgoing part came as B xi^(2) = B (2 psi - xi): in the
+        // convention's psi, xi it is (A + 2B) psi - B xi.
+        const bool incoming = l > 0 && ml.im < 0.0;
         // The radial flux through the outer surface: -|U|^2 Im(H/conj m) (TE), -|U|^2 Im(H/m)
         // (TM).
         const Complex64 scaled = quotient(H2, te ? Complex64{ml.re, -ml.im} : ml);
         c.outerFlux[at] -= norm(U2) * scaled.im;
-        (te ? c.teRegular : c.tmRegular)[at] = A;
-        (te ? c.teOutgoing : c.tmOutgoing)[at] = B;
+        (te ? c.teRegular : c.tmRegular)[at] = incoming ? plus(A, timesReal<kOrder>(B, 2.0)) : A;
+        (te ? c.teOutgoing : c.tmOutgoing)[at] = incoming ? negated(B) : B;
         if (l > 0)
           U = plus(product(alpha, ratios[l - 1].psi[k]), product(beta, ratios[l - 1].xi[k]));
         mOut = ml;

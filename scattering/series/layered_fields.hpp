@@ -18,7 +18,9 @@
 // layered_coefficients.hpp, and the ratios psi_n(z1)/psi_n(z2), xi_n(z1)/xi_n(z2) across each
 // shell, all in range). Where psi_n(z2) leaves binary64 (|Im m_l| x_l above about 710) A is 0,
 // the value rounded; B, or A far above n = |m_l x_l| in a thin core, may then be infinite. The
-// fluxes and each layer's absorption use alpha and beta only and stay finite.
+// fluxes and each layer's absorption use alpha and beta only and stay finite. In a shell with
+// gain the pass runs with xi_n^(2) = z h_n^(2) (see layered_coefficients.hpp) and hands back
+// A + 2B and -B, the same field in the convention's psi_n and xi_n.
 #pragma once
 
 #include <cstddef>

@@ -85,6 +85,8 @@ SPHERES = (
     ("core-shell x=1e4", (8000.0, 10000.0), (1.2 + 0.001j, 1.5 + 0.0001j)),
     ("lossless core-shell x=1e4", (5000.0, 10000.0), (1.33, 1.1)),
     ("thin absorbing shell x=1000", (995.0, 1000.0), (1.33, 1.5 + 1.0j)),
+    ("thin absorbing shell x=1e4", (9990.0, 10000.0), (1.33 + 1e-5j, 1.6 + 0.5j)),
+    ("opaque shell x=1000", (500.0, 1000.0), (1.5, 1.2 + 0.2j)),
     ("thin absorbing shell x=100", (99.5, 100.0), (1.2, 2.0 + 1.0j)),
     ("metal nanoshell", (0.8, 1.0), (1.1, 0.2 + 3.0j)),
     ("soot coated", (20.0, 25.0), (1.32 + 0.6j, 1.1)),
@@ -99,6 +101,8 @@ SPHERES = (
     ("ten layers", tuple(10.0 * k for k in range(1, 11)),
      (1.5, 1.2 + 0.1j, 1.6, 1.1 + 0.01j, 1.4, 1.33, 1.05 + 1e-3j, 1.45, 0.9, 1.3 + 1e-4j)),
     ("homogeneous as one layer", (10.0,), (1.5 + 0.01j,)),
+    ("shell with gain", (5.0, 10.0), (1.5, 1.3 - 0.5j)),
+    ("deep shell with gain", (5.0, 10.0), (1.5 + 0.01j, 1.3 - 2.0j)),
 )
 
 

@@ -1,0 +1,71 @@
+"""Size averages over layered spheres of fixed radius ratios: the outer radius varies, each
+layer's radius is its ratio times the outer one, in binary64."""
+
+from __future__ import annotations
+
+from dataclasses import replace
+
+import numpy as np
+
+from . import _checks, _core, _double, _layered, _units
+from ._chunks import FIXED_COST
+from ._size_average import _RESULTS, WeightedSums, checked_radii
+
+
+class LayeredSums(WeightedSums):
+    """WeightedSums whose spheres are layered: x of each layer = its ratio times the outer x."""
+
+    def __init__(self, wavelength, m, ratios, nang, medium, threads=0, theta=None, mu=None):
+        super().__init__(wavelength, complex(m[-1]), nang, medium, threads, "double", theta, mu)
+        self.m = m
+        self.ratios = ratios
+        self.m_layers = _double.relative_index(np.asarray(m, dtype=np.complex128), medium)
+
+    def _cost(self, x):
+        # The work of the homogeneous sphere of the layers' largest |m|, one share per
+        # recurrence of D_n (2L - 1 of them); the layers' own checks come with the batch.
+        largest = np.array([complex(np.max(np.abs(self.m_layers)))])
+        cost = _core.sphere_cost64(x, largest, *self.angles, False)
+        cost = cost * (2 * self.ratios.size - 1)
+        return np.where(np.isfinite(cost), cost, FIXED_COST)
+
+    def _compute(self, x):
+        layers = x[:, None] * self.ratios[None, :]  # the outer ratio is 1: x itself
+        values = _layered.scatter_many(layers, self.m_layers, *self.angles, False, 1.0,
+                                       self.threads)
+        return {name: values[name] for name in _RESULTS}
+
+
+def checked_layers(radius_ratios, m, precision, moments, expansion):
+    """(ratios, m) of an average over layered spheres as float64 and complex128 arrays, or
+    ValueError/TypeError."""
+    if precision != "double":
+        raise ValueError("layered spheres are computed in binary64 only: precision must be "
+                         f"\"double\", not {precision!r}")
+    if moments is not None or expansion is not None:
+        raise ValueError("moments and expansion are not averaged over layered spheres")
+    ratios = np.asarray(_checks.reals(radius_ratios, "radius_ratios"), dtype=np.float64)
+    if ratios.ndim != 1 or ratios.size == 0 or ratios[-1] != 1.0:
+        raise ValueError("radius_ratios must be a 1-D sequence of each layer's outer radius over "
+                         "the sphere's, core first, ending with 1")
+    if not np.all(ratios > 0) or not np.all(np.diff(ratios) > 0):
+        raise ValueError("radius_ratios must be positive and strictly increasing, core first")
+    m = np.asarray(_checks.complexes(m, "m"), dtype=np.complex128)
+    if m.shape != ratios.shape:
+        raise ValueError(f"m must hold one index per layer ({ratios.size}), core first, not of "
+                         f"shape {m.shape}")
+    return ratios, m
+
+
+def layered_polydisperse(radius, weight, wavelength, m, nang, medium, threads, theta, mu,
+                         precision, moments, expansion, length_unit, radius_ratios):
+    """polydisperse over layered spheres of fixed radius ratios (the outer radii given)."""
+    ratios, m = checked_layers(radius_ratios, m, precision, moments, expansion)
+    radius, weight = checked_radii(radius, weight)
+    threads = _checks.threads_argument(threads)
+    wavelength = _checks.positive(_checks.real(wavelength, "wavelength"), "wavelength")
+    medium = _checks.medium_index(medium)
+    length_unit = _units.length_unit(length_unit)
+    sums = LayeredSums(wavelength, m, ratios, nang, medium, threads, theta, mu)
+    average = sums.average(sums.add(radius, weight), radius, weight)
+    return replace(average, length_unit=length_unit, distribution={"kind": "given"})
