@@ -252,3 +252,18 @@ def test_a_spectrum_of_layered_spheres_has_one_index_per_layer_per_wavelength():
     assert shared.qext.shape == (3,)
     assert shared.qext[1] == callvorel.lognormal(1.0, 1.5, 0.55, m[1], radius_ratios=[0.8, 1.0],
                                                  nang=7, points=20).qext
+
+
+def test_a_layered_average_as_a_dataset_and_netcdf(tmp_path):
+    xarray = pytest.importorskip("xarray")
+    average = callvorel.polydisperse(np.linspace(0.5, 2.0, 10), np.ones(10),
+                                     np.array([0.45, 0.55]), [1.5 + 0.01j, 1.33],
+                                     radius_ratios=[0.8, 1.0], nang=7)
+    dataset = average.to_xarray()
+    assert dataset["m_real"].dims == ("wavelength", "layer")
+    np.testing.assert_array_equal(dataset["m_imag"].values, [[0.01, 0.0], [0.01, 0.0]])
+    path = tmp_path / "layered.nc"
+    dataset.to_netcdf(path)
+    with xarray.open_dataset(path) as back:
+        np.testing.assert_array_equal(back["qext"].values, average.qext)
+        assert back["m_real"].shape == (2, 2)
