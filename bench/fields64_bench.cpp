@@ -6,6 +6,8 @@
 // inside the sphere); BM_Fields64Shell: 10^6 points at random directions between |p| = x and 2x.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -48,18 +50,30 @@ std::vector<double> shellPoints() {
   return p;
 }
 
-// One repetition of every available path in turn; the counter of each path its seconds.
+// The CPU time of the calling thread, which alone runs a batch of one thread: on a loaded machine
+// the wall time also counts the time the thread waits for a core.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// One repetition of every available path in turn; the counters of each path its wall seconds
+// (<path>_s) and its thread's CPU seconds (<path>_cpu_s).
 void runPaths(benchmark::State& state, const std::vector<double>& points) {
   const std::size_t n = points.size() / 3;
   std::vector<std::complex<double>> e(3 * n), h(3 * n);
   std::vector<double> seconds(scattering::simdTargets().size(), 0.0);
+  std::vector<double> cpu(seconds.size(), 0.0);
   for (auto _ : state) {
     for (std::size_t t = 0; t < scattering::simdTargets().size(); ++t) {
       const scattering::SimdTargetRow& row = scattering::simdTargets()[t];
       if (!scattering::simdTargetAvailable(row.target)) continue;
       scattering::forceAngularPath(row.target);
       const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = threadSeconds();
       callvorel::fields64Into(kX, kM, points, {e.data(), h.data(), nullptr}, 1);
+      cpu[t] += threadSeconds() - cpuStart;
       seconds[t] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       benchmark::DoNotOptimize(e.data());
     }
@@ -67,9 +81,10 @@ void runPaths(benchmark::State& state, const std::vector<double>& points) {
   scattering::forceAngularPath(std::nullopt);
   for (std::size_t t = 0; t < seconds.size(); ++t) {
     const scattering::SimdTargetRow& row = scattering::simdTargets()[t];
-    if (scattering::simdTargetAvailable(row.target))
-      state.counters[std::string(row.name) + "_s"] =
-          seconds[t] / static_cast<double>(state.iterations());
+    if (!scattering::simdTargetAvailable(row.target)) continue;
+    const double runs = static_cast<double>(state.iterations());
+    state.counters[std::string(row.name) + "_s"] = seconds[t] / runs;
+    state.counters[std::string(row.name) + "_cpu_s"] = cpu[t] / runs;
   }
 }
 

@@ -26,17 +26,22 @@
 // The internal series is carried with c_n, d_n times exp(|Im m| x) and j_n(m|p|) times
 // exp(-|Im m| |p|), so that a strongly absorbing sphere neither overflows nor underflows.
 //
-// Term count, point by point: the orders are summed up to n at least x + 1 and then until the
-// bound of two consecutive orders' terms, (2n+1)/2 (|coefficients|) (largest radial factor),
-// which bounds every component's term whatever the angles (|pi_n|, |tau_n| <= n(n+1)/2), falls
-// below kFieldTolerance times max(1, the largest field component so far), and at most
-// fieldOrders(x) orders. The coefficients decay past n = x like psi_n(x) / xi_n(x), much more
-// slowly than the far-field count assumes near the surface, which is why the near-field count is
-// longer: fieldOrders(x) = ceil(x + 16 x^(1/3) + 16). The bound of the last order summed is the
-// point's error estimate (the remaining orders fall off faster than geometrically).
+// Term count, point by point: the orders are summed up to n = floor(x) + 1 at least, and then
+// until the bounds of two consecutive orders both fall below kFieldTolerance (the fields being in
+// units of |E_inc|), at most fieldOrders(x) orders. The bound of order n,
+//   n(n+1)/2 (|alpha_n| + |beta_n| + |gamma_n| + |delta_n|) (|z_n| + |w_n| + n(n+1) |z_n / rho|)
+// with the order's coefficients (E_n times those of the series above, and those times i m for H)
+// and its radial factors z_n and w_n = (rho z_n)'/rho, each modulus taken as |re| + |im|, bounds
+// every component's term at any angle (|pi_n|, |tau_n| <= n(n+1)/2). Past n = x the coefficients
+// fall off like psi_n(x)/xi_n(x), but next to the surface the outgoing functions grow like
+// xi_n(|p|): the near field's terms fall off only like psi_n(x), which is why the near-field
+// count is longer than the far-field one, fieldOrders(x) = ceil(x + 16 x^(1/3) + 16). The bound
+// of the last order summed is the point's error estimate (the orders left out fall off faster
+// than geometrically).
 //
 // Every result has the same bits on every SIMD path (CALLVOREL_ANGULAR) and thread count: the
-// points outside go across the lanes of the path, each lane carrying out the scalar path's steps.
+// points go across the lanes of the path (those outside and those inside in groups of their own),
+// each lane carrying out the scalar path's steps in the same order.
 #pragma once
 
 #include "callvorel/cxx20_required.hpp"
@@ -50,7 +55,7 @@
 
 namespace callvorel {
 
-// The tolerance of the term count: the terms summed last are below this times the field.
+// The tolerance of the term count: the bound of the terms summed last, in units of |E_inc|.
 inline constexpr double kFieldTolerance = 1e-17;
 
 // The largest |p| accepted: far beyond any physical use, and small enough that |p|^2 and the

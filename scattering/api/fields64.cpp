@@ -39,19 +39,18 @@ void checkFieldInputs(double x, std::complex<double> m, std::span<const double> 
     throw LimitError("more than " + std::to_string(kMaxFieldPoints) + " points");
   for (std::size_t i = 0; i < points.size(); i += 3) {
     const double* p = points.data() + i;
-    const std::string which =
-        "point " + std::to_string(i / 3) + " (" + scattering::shortestText(p[0]) + ", " +
-        scattering::shortestText(p[1]) + ", " + scattering::shortestText(p[2]) + ")";
-    for (int k = 0; k < 3; ++k)
-      if (!std::isfinite(p[k])) throw std::invalid_argument(which + " is not finite");
-    for (int k = 0; k < 3; ++k)
-      if (std::fabs(p[k]) > kMaxFieldRadius)
-        throw std::invalid_argument(
-            which + " lies beyond |p| = " + scattering::shortestText(kMaxFieldRadius));
-    const double r2 = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
-    if (!(std::sqrt(r2) <= kMaxFieldRadius))
+    const auto which = [&]() {
+      return "point " + std::to_string(i / 3) + " (" + scattering::shortestText(p[0]) + ", " +
+             scattering::shortestText(p[1]) + ", " + scattering::shortestText(p[2]) + ")";
+    };
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+      throw std::invalid_argument(which() + " is not finite");
+    const bool within = std::fabs(p[0]) <= kMaxFieldRadius && std::fabs(p[1]) <= kMaxFieldRadius &&
+                        std::fabs(p[2]) <= kMaxFieldRadius &&
+                        std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) <= kMaxFieldRadius;
+    if (!within)
       throw std::invalid_argument(
-          which + " lies beyond |p| = " + scattering::shortestText(kMaxFieldRadius));
+          which() + " lies beyond |p| = " + scattering::shortestText(kMaxFieldRadius));
   }
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "scattering/consumers/field_sums.hpp"
-#include "scattering/series/field_series.hpp"
+#include "scattering/consumers/field_regions.hpp"
 #include "scattering/simd/simd_targets.hpp"
 
 namespace scattering {
@@ -25,14 +25,15 @@ inline std::size_t insideScratch(const FieldRegion& r, int lanes) {
   return 2 * static_cast<std::size_t>(lanes) * (r.orders.size() + 2);
 }
 
+// The kernels of the targets, each defined in its kernel file (simd/field_lanes_*.cpp), a column
+// of the table of SIMD targets; the scalar one in field_points.cpp.
 extern const FieldLaneKernel kScalarFieldKernel;
-#ifdef CALLVOREL_LANE_KERNELS
 extern const FieldLaneKernel kSse2FieldKernel;
 extern const FieldLaneKernel kAvx2FieldKernel;
 extern const FieldLaneKernel kAvx512FieldKernel;
-#endif
 
-// The kernel of the active path (activeAngularPath, CALLVOREL_ANGULAR): the one of its target.
+// The kernel of the active path (activeAngularPath, CALLVOREL_ANGULAR): the one of its target's
+// row, the scalar kernel where the row has none.
 const FieldLaneKernel& activeFieldKernel();
 
 }  // namespace scattering

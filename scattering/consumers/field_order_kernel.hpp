@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "scattering/consumers/field_sums.hpp"
-#include "scattering/series/field_series.hpp"
+#include "scattering/consumers/field_regions.hpp"
 
 namespace scattering::field_kernel {
 
@@ -257,7 +257,7 @@ CALLVOREL_FIELD_INLINE void storeComplex(double* p, std::size_t k, CV<V> z) {
 }
 
 // The regular series of region r at L points inside it, one per lane: the scaled j_n(z) of each
-// lane's z = m |p| by the downward recurrence of their ratios (series/scaled_bessel.hpp), each
+// lane's z = m |p| by the downward recurrence of their ratios (consumers/scaled_bessel.hpp), each
 // lane from its own first order, then the orders summed as outsideLanes sums them. scratch holds
 // 2 L (orders + 2) doubles.
 template <class V, class M, int L>

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "scattering/series/scaled_bessel.hpp"
+#include "scattering/consumers/scaled_bessel.hpp"
 #include "scattering/simd/angular_path.hpp"
+#include "scattering/simd/simd_targets.hpp"
 
 #define CALLVOREL_FIELD_TARGET
 #include "scattering/consumers/field_order_kernel.hpp"
@@ -15,19 +16,8 @@ extern const FieldLaneKernel kScalarFieldKernel{1, field_kernel::outsideLanes<do
                                                 field_kernel::insideLanes<double, bool, 1>};
 
 const FieldLaneKernel& activeFieldKernel() {
-#ifdef CALLVOREL_LANE_KERNELS
-  switch (activeAngularPath()) {
-    case SimdTarget::Sse2:
-      return kSse2FieldKernel;
-    case SimdTarget::Avx2:
-      return kAvx2FieldKernel;
-    case SimdTarget::Avx512:
-      return kAvx512FieldKernel;
-    case SimdTarget::Scalar:
-      break;
-  }
-#endif
-  return kScalarFieldKernel;
+  const FieldLaneKernel* lanes = simdTargetRow(activeAngularPath()).fieldLanes;
+  return lanes != nullptr ? *lanes : kScalarFieldKernel;
 }
 
 namespace {

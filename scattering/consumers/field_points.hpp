@@ -8,7 +8,7 @@
 
 #include "scattering/arith/complex.hpp"
 #include "scattering/consumers/field_lanes.hpp"
-#include "scattering/series/field_series.hpp"
+#include "scattering/consumers/field_regions.hpp"
 
 namespace scattering {
 

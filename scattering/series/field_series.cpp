@@ -6,7 +6,7 @@
 
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/series/log_derivative.hpp"
-#include "scattering/series/scaled_bessel.hpp"
+#include "scattering/consumers/scaled_bessel.hpp"
 
 namespace callvorel {
 

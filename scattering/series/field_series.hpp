@@ -1,7 +1,5 @@
-// The field series of a sphere as its consumer takes it: for each region between two interfaces
-// (the core, each layer, the medium), per order n, the coefficients of its regular part
-// (j_n, inside) or of its outgoing part (h_n, the medium's scattered field). A layered sphere
-// supplies more regions; the consumer sums each point's series in the region that holds it.
+// The field series of a homogeneous sphere: its interior and the medium as the regions of
+// consumers/field_regions.hpp.
 #pragma once
 
 #include <cstdint>
@@ -9,39 +7,9 @@
 
 #include "callvorel/fields64.hpp"
 #include "scattering/arith/complex.hpp"
+#include "scattering/consumers/field_regions.hpp"
 
 namespace scattering {
-
-// The coefficients of one order n of a region, with E_n = i^n (2n+1)/(n(n+1)), P_n the
-// coefficient of M_o1n and Q_n that of -i N_e1n in E, m the region's index relative to the
-// medium:
-//   alpha = E_n P_n, beta = -i E_n Q_n       (E = sum alpha M_o1n/E_n... as in the header)
-//   gamma = i m beta, delta = -i m alpha     (H = -m sum E_n (Q_n M_e1n + i P_n N_o1n))
-// and bound = n(n+1)/2 (|alpha| + |beta| + |gamma| + |delta|), each modulus as |re| + |im|: with
-// the radial factors it bounds the order's terms at any angles.
-struct OrderCoefficients {
-  Complex64 alpha, beta, gamma, delta;
-  double bound;
-};
-
-// One region of the series: the points with inner < |p| <= outer (the medium: |p| > inner).
-//   m         the region's index relative to the medium (1 for the medium)
-//   outgoing  false: regular radial functions j_n(m |p|), carried as j_n exp(-|Im m| |p|) with
-//             the coefficients times exp(|Im m| outer); true: h_n(|p|) of the medium
-//   orders    orders[n-1] for n = 1 .. N
-struct FieldRegion {
-  Complex64 m;
-  double inner, outer;
-  bool outgoing;
-  std::vector<OrderCoefficients> orders;
-};
-
-// A sphere's regions, from the centre out; the last one is the medium (its field adds the
-// incident wave).
-struct FieldSeries {
-  std::vector<FieldRegion> regions;
-  double x;  // the outer radius, k a
-};
 
 // The series of a homogeneous sphere (x, m): its interior and the medium, fieldOrders(x) orders
 // each. x and m as fields64Into checks them.

@@ -51,14 +51,27 @@ TEST(FieldReference64, PointsOfTheHighPrecisionTableWithinTheirTolerances) {
       const double* p = &points[3 * i];
       const bool inside = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) <= x;
       // A point within an ulp of the surface may fall on the other side here: its normal
-      // component differs there by the jump of the field, so only matching sides are compared.
-      if (inside != pt["inside"].boolean) continue;
+      // component differs there by the jump of the field, so there only the tangential parts,
+      // continuous across the surface, are compared.
+      const bool tangentialOnly = inside != pt["inside"].boolean;
+      const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+      const double u[3] = {p[0] / r, p[1] / r, p[2] / r};
       const std::string where = "x=" + s["x"].text + " m=" + s["m"][0].text + "+" + s["m"][1].text +
                                 "i point " + std::to_string(i);
       for (int k = 0; k < 3; ++k) {
         for (int field = 0; field < 2; ++field) {
-          const std::complex<Wide> want = wideComplex(pt[field == 0 ? "E" : "H"][k]);
-          const C got = (field == 0 ? f.e : f.h)[3 * i + static_cast<std::size_t>(k)];
+          const char* name = field == 0 ? "E" : "H";
+          const C* v = &(field == 0 ? f.e : f.h)[3 * i];
+          std::complex<Wide> want = wideComplex(pt[name][k]);
+          C got = v[k];
+          if (tangentialOnly) {
+            std::complex<Wide> wantNormal = 0;
+            for (int c = 0; c < 3; ++c)
+              wantNormal += wideComplex(pt[name][c]) * Wide(u[c]);
+            const C gotNormal = v[0] * u[0] + v[1] * u[1] + v[2] * u[2];
+            want -= wantNormal * Wide(u[k]);
+            got -= gotNormal * u[k];
+          }
           const Wide dr = got.real() - want.real(), di = got.imag() - want.imag();
           const double err =
               static_cast<double>(std::sqrt(dr * dr + di * di) / std::max<Wide>(1, std::abs(want)));
@@ -75,7 +88,7 @@ TEST(FieldReference64, PointsOfTheHighPrecisionTableWithinTheirTolerances) {
       EXPECT_LE(f.error[i], fieldTolerance(x)) << where;
     }
   }
-  EXPECT_GT(compared, 300u);
+  EXPECT_GT(compared, 500u);
   std::printf("worst error of a field component against the reference: %.2e (%s)\n", worstAll,
               worstWhere.c_str());
 }

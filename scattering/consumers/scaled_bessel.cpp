@@ -1,4 +1,4 @@
-#include "scattering/series/scaled_bessel.hpp"
+#include "scattering/consumers/scaled_bessel.hpp"
 
 #include <algorithm>
 #include <cmath>
