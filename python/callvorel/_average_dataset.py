@@ -86,11 +86,14 @@ def average_dataset(average, length_unit=None):
     data["weight"] = (("wavelength", "node"), np.atleast_2d(average.weight),
                       {"long_name": "normalised number weight of each radius", "units": "1"})
     index = along(average.m)
-    data["m_real"] = ("wavelength", index.real, {"long_name": "real part of the sphere's "
-                                                 "refractive index", "units": "1"})
-    data["m_imag"] = ("wavelength", index.imag, {"long_name": "imaginary part of the sphere's "
-                                                 "refractive index (positive: absorbing)",
-                                                 "units": "1"})
+    # A layered sphere's indices: one per layer, core first, along "layer".
+    index_dims, whose = (("wavelength", "layer"), "each layer's") if index.ndim == 2 else (
+        "wavelength", "the sphere's")
+    data["m_real"] = (index_dims, index.real, {"long_name": f"real part of {whose} "
+                                               "refractive index", "units": "1"})
+    data["m_imag"] = (index_dims, index.imag, {"long_name": f"imaginary part of {whose} "
+                                               "refractive index (positive: absorbing)",
+                                               "units": "1"})
     if getattr(average, "moments", None) is not None:
         data["moments"] = (("wavelength", "moment"), along(average.moments),
                            {"long_name": "Legendre moments chi_l of the phase function",

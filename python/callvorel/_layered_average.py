@@ -10,6 +10,7 @@ import numpy as np
 from . import _checks, _core, _double, _layered, _units
 from ._chunks import FIXED_COST
 from ._size_average import _RESULTS, WeightedSums, checked_radii
+from ._spectra import over_spectrum
 
 
 class LayeredSums(WeightedSums):
@@ -57,9 +58,32 @@ def checked_layers(radius_ratios, m, precision, moments, expansion):
     return ratios, m
 
 
+def is_layered_spectrum(wavelength, m, medium):
+    """Whether an average over layered spheres is a spectrum: wavelengths or media given as
+    arrays, or m as rows of layers (wavelength, layer)."""
+    return np.ndim(wavelength) != 0 or np.ndim(medium) != 0 or np.ndim(m) == 2
+
+
+def over_layered_spectrum(average_at, wavelength, m, medium):
+    """The spectrum of average_at(wavelength_k, layers_k, medium_k): m one row of layer indices
+    for every wavelength, or one row for all; stacked along wavelength as over_spectrum does."""
+    rows = np.asarray(_checks.complexes(m, "m"), dtype=np.complex128)
+    rows = rows[None, :] if rows.ndim == 1 else rows
+    if rows.ndim != 2:
+        raise ValueError(f"m must be one row of layer indices or one per wavelength, not of "
+                         f"shape {rows.shape}")
+    # The rows go through the spectrum by their number, broadcast against the wavelengths.
+    return over_spectrum(lambda lam, row, outside: average_at(lam, rows[int(row.real)], outside),
+                         wavelength, np.arange(rows.shape[0]), medium)
+
+
 def layered_polydisperse(radius, weight, wavelength, m, nang, medium, threads, theta, mu,
                          precision, moments, expansion, length_unit, radius_ratios):
     """polydisperse over layered spheres of fixed radius ratios (the outer radii given)."""
+    if is_layered_spectrum(wavelength, m, medium):
+        return over_layered_spectrum(lambda lam, row, outside: layered_polydisperse(
+            radius, weight, lam, row, nang, outside, threads, theta, mu, precision, moments,
+            expansion, length_unit, radius_ratios), wavelength, m, medium)
     ratios, m = checked_layers(radius_ratios, m, precision, moments, expansion)
     radius, weight = checked_radii(radius, weight)
     threads = _checks.threads_argument(threads)

@@ -214,7 +214,12 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     """
     layers = None
     if radius_ratios is not None:
-        from ._layered_average import checked_layers
+        from ._layered_average import checked_layers, is_layered_spectrum, over_layered_spectrum
+        if is_layered_spectrum(wavelength, m, medium):
+            return over_layered_spectrum(lambda lam, row, outside: lognormal(
+                median_radius, gsd, lam, row, nang, outside, rtol, points, threads=threads,
+                theta=theta, mu=mu, precision=precision, moments=moments, expansion=expansion,
+                length_unit=length_unit, radius_ratios=radius_ratios), wavelength, m, medium)
         layers = checked_layers(radius_ratios, m, precision, moments, expansion)
     elif is_spectrum(wavelength, m, medium):
         return over_spectrum(lambda lam, index, outside: lognormal(

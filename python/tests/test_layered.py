@@ -235,3 +235,35 @@ def test_a_lognormal_average_over_layered_spheres():
     with pytest.raises(ValueError, match="binary64 only"):
         callvorel.lognormal(1.0, 1.5, 0.55, [1.5, 1.33], radius_ratios=[0.8, 1.0],
                             precision="single")
+
+
+def test_a_spectrum_of_layered_spheres_has_one_index_per_layer_per_wavelength():
+    radius, weight = np.linspace(0.5, 2.0, 20), np.ones(20)
+    wavelength = np.array([0.45, 0.55, 0.65])
+    m = np.array([[1.5 + 0.02j, 1.34], [1.5 + 0.01j, 1.33], [1.49 + 0.01j, 1.33]])
+    spectrum = callvorel.polydisperse(radius, weight, wavelength, m, radius_ratios=[0.8, 1.0],
+                                      nang=7)
+    for k in range(3):
+        one = callvorel.polydisperse(radius, weight, wavelength[k], m[k], radius_ratios=[0.8, 1.0],
+                                     nang=7)
+        assert spectrum.qext[k] == one.qext and np.array_equal(spectrum.s11[k], one.s11)
+    shared = callvorel.lognormal(1.0, 1.5, wavelength, m[1], radius_ratios=[0.8, 1.0], nang=7,
+                                 points=20)
+    assert shared.qext.shape == (3,)
+    assert shared.qext[1] == callvorel.lognormal(1.0, 1.5, 0.55, m[1], radius_ratios=[0.8, 1.0],
+                                                 nang=7, points=20).qext
+
+
+def test_a_layered_average_as_a_dataset_and_netcdf(tmp_path):
+    xarray = pytest.importorskip("xarray")
+    average = callvorel.polydisperse(np.linspace(0.5, 2.0, 10), np.ones(10),
+                                     np.array([0.45, 0.55]), [1.5 + 0.01j, 1.33],
+                                     radius_ratios=[0.8, 1.0], nang=7)
+    dataset = average.to_xarray()
+    assert dataset["m_real"].dims == ("wavelength", "layer")
+    np.testing.assert_array_equal(dataset["m_imag"].values, [[0.01, 0.0], [0.01, 0.0]])
+    path = tmp_path / "layered.nc"
+    dataset.to_netcdf(path)
+    with xarray.open_dataset(path) as back:
+        np.testing.assert_array_equal(back["qext"].values, average.qext)
+        assert back["m_real"].shape == (2, 2)

@@ -47,7 +47,9 @@ SeriesLength64 layeredSeriesLength(const LayeredSphere& sphere);
 
 // The working tables of one layered sphere, grown as needed and reused.
 struct LayeredStorage {
-  std::vector<Complex64> D;       // D_n at the 2L-1 arguments, each NSTART+1 long
+  // D_n, NSTART+1 values per argument: the core's, then each shell's inner and outer one (all
+  // 2L-1 when the surfaces are kept, else three tables that every shell reuses in turn).
+  std::vector<Complex64> D;
   std::vector<Complex64> tm, te;  // the medium-side log-derivatives, n = 1 .. N at index n
   // When kept: H^TM and H^TE of layer l at its outer surface (in the layer's own argument
   // m_l k r), order n at [n*L + l].
