@@ -1,8 +1,8 @@
 // callvorel: what a caller may ask of a batch before running it, without computing any sphere:
 // whether the batch may run (its checks, with the exceptions the batch would throw), and the
 // estimated work of each sphere, for a caller that cuts a batch into pieces of equal work (as the
-// Python package's chunked tables do). Both precisions: the binary32 batch of <callvorel/scatter.hpp>
-// and the binary64 batch of <callvorel/scatter64.hpp>.
+// Python package's chunked tables do). Both precisions: the binary32 batch of
+// <callvorel/scatter.hpp> and the binary64 batch of <callvorel/scatter64.hpp>.
 //
 // Like every function of the library, each sets round-to-nearest with subnormal numbers kept and
 // every exception masked before anything else and puts the caller's modes back before it returns,
@@ -16,8 +16,8 @@
 #include <span>
 #include <vector>
 
-#include "callvorel/scatter64.hpp"
 #include "callvorel/scatter.hpp"
+#include "callvorel/scatter64.hpp"
 
 namespace callvorel {
 

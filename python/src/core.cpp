@@ -20,9 +20,9 @@
 #include "arguments.hpp"
 #include "batch_into.hpp"
 #include "binary64.hpp"
+#include "docstrings.hpp"
 #include "expansion64.hpp"
 #include "fields.hpp"
-#include "docstrings.hpp"
 #include "json_numbers.hpp"
 #include "signal_stop.hpp"
 

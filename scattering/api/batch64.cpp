@@ -10,9 +10,9 @@
 #include "callvorel/batch64.hpp"
 #include "scattering/api/rounded_batch.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
-#include "scattering/batch/sphere_checks.hpp"
 #include "scattering/batch/medium_index.hpp"
 #include "scattering/batch/output_spans.hpp"
+#include "scattering/batch/sphere_checks.hpp"
 
 namespace callvorel {
 namespace {

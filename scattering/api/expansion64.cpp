@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "scattering/consumers/expansion.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/batch/sphere_checks.hpp"
 #include "scattering/batch/worker_pool.hpp"
+#include "scattering/consumers/expansion.hpp"
 
 namespace callvorel {
 namespace {

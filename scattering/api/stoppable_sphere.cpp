@@ -1,7 +1,7 @@
 // The one-sphere functions of both precisions with a stop request: the same computation, asked
 // to stop inside its series (series/stop_point.hpp).
-#include "callvorel/scatter64.hpp"
 #include "callvorel/scatter.hpp"
+#include "callvorel/scatter64.hpp"
 #include "scattering/series/stop_point.hpp"
 
 namespace callvorel {

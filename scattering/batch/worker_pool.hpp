@@ -46,10 +46,10 @@ struct BatchWork {
 // Runs every item of `work` on the calling thread and up to threads - 1 threads of the pool (fewer
 // when the system refuses to start one, or when another batch holds the pool). The calling thread
 // asks `stop` (when set) once before any item starts, then between its items and while it waits
-// for the others, at most every kStopPollMilliseconds. Once an item throws or stop returns true, no thread takes a further item;
-// the items under way finish. Then the first exception is rethrown, or callvorel::BatchStopped is
-// thrown. Each pool thread runs in round-to-nearest with subnormals kept; the calling thread runs
-// in it for the duration of the call.
+// for the others, at most every kStopPollMilliseconds. Once an item throws or stop returns true, no
+// thread takes a further item; the items under way finish. Then the first exception is rethrown, or
+// callvorel::BatchStopped is thrown. Each pool thread runs in round-to-nearest with subnormals
+// kept; the calling thread runs in it for the duration of the call.
 void runBatchWork(const BatchWork& work, unsigned threads, const callvorel::StopRequest& stop);
 
 // The threads of the pool now (for tests and measurements).

@@ -2,8 +2,8 @@
 // of the scalar kernel (one lane). One per SIMD target; the scalar one always present.
 #pragma once
 
-#include "scattering/consumers/field_sums.hpp"
 #include "scattering/consumers/field_regions.hpp"
+#include "scattering/consumers/field_sums.hpp"
 #include "scattering/simd/simd_targets.hpp"
 
 namespace scattering {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "scattering/consumers/field_sums.hpp"
 #include "scattering/consumers/field_regions.hpp"
+#include "scattering/consumers/field_sums.hpp"
 
 namespace scattering::field_kernel {
 

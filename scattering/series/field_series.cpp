@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "scattering/arith/complex_arith.hpp"
-#include "scattering/series/log_derivative.hpp"
 #include "scattering/consumers/scaled_bessel.hpp"
+#include "scattering/series/log_derivative.hpp"
 
 namespace callvorel {
 

@@ -1,8 +1,8 @@
 // A stop request honoured inside the series of one sphere, so that a single call for a huge
 // sphere can be stopped as a batch can. The request is the calling thread's, set for the duration
 // of a call by ScopedSphereStop; the series asks it at term kTermsPerStopPoint, and then every
-// kTermsPerStopPoint terms at most every kStopPollMilliseconds, as a batch asks its own. Asking never
-// changes what the series computes.
+// kTermsPerStopPoint terms at most every kStopPollMilliseconds, as a batch asks its own. Asking
+// never changes what the series computes.
 #pragma once
 
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "callvorel/scatter64.hpp"
 #include "callvorel/scatter.hpp"
+#include "callvorel/scatter64.hpp"
 
 namespace {
 
