@@ -54,9 +54,7 @@ class Material:
     evaluate: Callable[[np.ndarray], np.ndarray] = field(repr=False)
 
     def __reduce__(self):
-        from .materials import describe
-
-        return describe, (self.name,)
+        return material_named, (self.name,)
 
 
 TABLE_INTERPOLATION = ("n linear in the wavelength between tabulated wavelengths; k linear in "
@@ -246,3 +244,8 @@ MATERIALS = {m.name: m for m in (
               _log_polynomial((1.811, 0.1263, 0.0270, 0.0417), (0.5821, 0.1213, 0.2309, -0.0100)),
               (0.4, 30.0)),
 )}
+
+
+def material_named(name: str) -> Material:
+    """The package's record of the material `name` (what an unpickled Material becomes)."""
+    return MATERIALS[name]
