@@ -108,7 +108,8 @@ from ._report import AmplitudeCase, ReportCase, read_amplitudes, read_report
 from ._results import Coefficients, Scattering, ScatteringBatch
 from ._layered import layer_absorption, layered_field_coefficients
 from ._scatter import coefficients, scatter, scatter_many, scattering_angles
-from ._size_average import SizeAverage, polydisperse
+from ._polydisperse import polydisperse
+from ._size_average import SizeAverage
 from ._suspension import OpticalCoefficients
 from ._tables import Table, table
 from . import materials
