@@ -105,4 +105,22 @@ struct Fields64 {
 Fields64 fields64(double x, std::complex<double> m, std::span<const double> points,
                   unsigned threads = 0, bool gain = false, const StopRequest& stop = {});
 
+// The fields of a layered sphere: x[l] and m[l] the outer size parameter and the index (relative
+// to the medium) of layer l, core first, as scatterLayered64 (layered.hpp) takes them; the outer
+// surface at |p| = x.back(). A point on an interface takes the field of the layer inside it. In
+// each shell the field has a regular part (j_n(m_l |p|)) and an outgoing one (h_n(m_l |p|)), both
+// carried scaled so that an absorbing shell neither overflows nor underflows while its
+// coefficients stay within binary64 (|Im m_l| x_l up to about 700). The term count and the error
+// estimate are those of fields64Into with x = x.back() (a shell's two parts each summed to their
+// own bound, the estimate their sum). Checks: the layers as scatterLayered64 checks them (messages
+// naming the layer), x.back() within [kMinFieldSize, kMaxFieldSize], the points as fields64Into.
+// One layer gives the bits of fields64Into(x[0], m[0], ...). Threads, stop request and output as
+// fields64Into.
+void fieldsLayered64Into(std::span<const double> x, std::span<const std::complex<double>> m,
+                         std::span<const double> points, const FieldsOutput64& out,
+                         unsigned threads = 0, bool gain = false, const StopRequest& stop = {});
+Fields64 fieldsLayered64(std::span<const double> x, std::span<const std::complex<double>> m,
+                         std::span<const double> points, unsigned threads = 0, bool gain = false,
+                         const StopRequest& stop = {});
+
 }  // namespace callvorel

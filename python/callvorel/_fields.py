@@ -8,7 +8,7 @@ import os
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core
+from . import _checks, _core, _layered
 from ._double import relative_index
 
 # The bytes a point takes: its coordinates (a contiguous copy), E and H (3 complex128 each) and
@@ -27,10 +27,10 @@ class Fields:
 
     Attributes
     ----------
-    x : float
-        The size parameter k a.
-    m : complex
-        The relative index m/medium.
+    x : float or numpy.ndarray of float64
+        The size parameter k a; of a layered sphere each layer's outer one, core first.
+    m : complex or numpy.ndarray of complex128
+        The relative index m/medium; of a layered sphere one per layer.
     points : numpy.ndarray of float64, (N, 3)
         The positions p = k r (the sphere's surface at |p| = x).
     E, H : numpy.ndarray of complex128, (N, 3)
@@ -39,8 +39,8 @@ class Fields:
         Each point's error estimate: the bound of the last terms summed (units of |E_inc|).
     """
 
-    x: float
-    m: complex
+    x: float | np.ndarray
+    m: complex | np.ndarray
     points: np.ndarray
     E: np.ndarray
     H: np.ndarray
@@ -95,14 +95,12 @@ def _points_array(points, scale=None):
     return array
 
 
-def _layer_value(value, name):
+def _one_layer(value):
+    """value itself for a number, its one entry for a one-layer sequence, else None."""
     if np.ndim(value) == 0:
         return value
     flat = np.asarray(value).reshape(-1)
-    if flat.size != 1:
-        raise ValueError(f"{name} holds {flat.size} layers: the fields are computed for "
-                         "homogeneous spheres (one x and one m)")
-    return flat[0]
+    return flat[0] if flat.size == 1 else None
 
 
 def fields(x: float | None = None, m: complex | None = None, points: ArrayLike | None = None, *,
@@ -119,18 +117,21 @@ def fields(x: float | None = None, m: complex | None = None, points: ArrayLike |
 
     Parameters
     ----------
-    x : float
+    x : float or sequence of float
         The size parameter k a = 2 pi a medium / wavelength; or None with radius= and
-        wavelength=.
-    m : complex
-        The sphere's own refractive index n + ik (k >= 0 absorbing).
+        wavelength=. A sequence gives a layered sphere: each layer's outer size parameter,
+        core first, strictly increasing (one entry: the homogeneous sphere, the same bits).
+    m : complex or sequence of complex
+        The sphere's own refractive index n + ik (k >= 0 absorbing); of a layered sphere one
+        per layer, core first.
     points : array_like of float, (N, 3)
         The positions: with x, as k r (units of 1/k, the surface at |p| = x); with radius and
         wavelength, in the radius's unit, the sphere's centre at the origin.
     medium : float
         The medium's real refractive index.
     radius, wavelength : float
-        The sphere's radius and the vacuum wavelength, in one unit, in place of x.
+        The sphere's radius (of a layered sphere each layer's outer radius, a sequence) and the
+        vacuum wavelength, in one unit, in place of x.
     threads : int or None
         Threads (None or 0: the processors the process may run on).
     gain : bool
@@ -152,7 +153,15 @@ def fields(x: float | None = None, m: complex | None = None, points: ArrayLike |
     if points is None or m is None:
         raise TypeError("fields() needs m and points")
     medium = _checks.medium_index(medium)
-    m = _checks.complex_number(_layer_value(m, "m"), "m")
+    size = x if x is not None else radius
+    if _layered.is_layered(size) or _layered.is_layered(m):
+        if _one_layer(size) is None or _one_layer(m) is None:
+            return _layered_fields(x, m, points, medium, radius, wavelength, threads, gain)
+        if x is not None:
+            x = _one_layer(x)
+        else:
+            radius = _one_layer(radius)
+    m = _checks.complex_number(_one_layer(m), "m")
     if x is None:
         if radius is None or wavelength is None:
             raise TypeError("fields() needs x, or radius= and wavelength=")
@@ -164,7 +173,7 @@ def fields(x: float | None = None, m: complex | None = None, points: ArrayLike |
     else:
         if radius is not None or wavelength is not None:
             raise TypeError("give x, or radius= and wavelength=, not both")
-        x = _checks.positive(_layer_value(x, "x"), "x")
+        x = _checks.positive(x, "x")
         array = _points_array(points)
     rel = complex(relative_index(m, medium))
     count = array.shape[0]
@@ -174,3 +183,27 @@ def fields(x: float | None = None, m: complex | None = None, points: ArrayLike |
     _core.fields64_into(float(x), rel, array, e, h, error, _checks.threads_argument(threads),
                         bool(gain))
     return Fields(x=float(x), m=rel, points=array, E=e, H=h, error=error)
+
+
+def _layered_fields(x, m, points, medium, radius, wavelength, threads, gain):
+    """fields() of a sphere of two or more layers."""
+    if x is None:
+        if radius is None or wavelength is None:
+            raise TypeError("fields() needs x, or radius= and wavelength=")
+        wavelength = _checks.positive(wavelength, "wavelength")
+        k = (2.0 * np.pi * medium) / wavelength
+        radii, rel = _layered.layers(radius, m, medium)
+        xs = radii * k
+        array = _points_array(points, k)
+    else:
+        if radius is not None or wavelength is not None:
+            raise TypeError("give x, or radius= and wavelength=, not both")
+        xs, rel = _layered.layers(x, m, medium)
+        array = _points_array(points)
+    count = array.shape[0]
+    e = np.empty((count, 3), dtype=np.complex128)
+    h = np.empty((count, 3), dtype=np.complex128)
+    error = np.empty(count)
+    _core.fields_layered64_into(xs, rel, array, e, h, error, _checks.threads_argument(threads),
+                                bool(gain))
+    return Fields(x=xs, m=rel, points=array, E=e, H=h, error=error)

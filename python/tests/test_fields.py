@@ -58,9 +58,33 @@ def test_bad_points_are_refused(points, message):
         callvorel.fields(1.0, 1.5, points)
 
 
+LAYER_POINTS = [[0, 0, 0], [0.3, 0.2, 0.1], [0.5, 0.5, 0.5], [0, 0, 1.0], [1.2, -0.4, 0.7],
+                [5.0, 0, -3.0]]
+
+
+def test_layered_spheres():
+    # one layer: the homogeneous sphere's bits
+    one = callvorel.fields(1.0, 1.5 + 0.1j, LAYER_POINTS)
+    seq = callvorel.fields([1.0], [1.5 + 0.1j], LAYER_POINTS)
+    assert one.E.tobytes() == seq.E.tobytes() and one.H.tobytes() == seq.H.tobytes()
+    # two equal layers: the homogeneous sphere's fields
+    two = callvorel.fields([0.6, 1.0], [1.5 + 0.1j, 1.5 + 0.1j], LAYER_POINTS)
+    np.testing.assert_allclose(two.E, one.E, rtol=0, atol=1e-13)
+    np.testing.assert_allclose(two.H, one.H, rtol=0, atol=1e-13)
+    assert two.x.tolist() == [0.6, 1.0]
+    # the radius/wavelength form with the layers' radii and the medium
+    shell = callvorel.fields([0.5, 1.0], [1.5, 0.2 + 3j], LAYER_POINTS)
+    k = 2 * np.pi * 1.33 / 0.5
+    by_radius = callvorel.fields(None, [1.5 * 1.33, (0.2 + 3j) * 1.33], np.array(LAYER_POINTS) / k,
+                                 radius=[0.5 / k, 1.0 / k], wavelength=0.5, medium=1.33)
+    np.testing.assert_allclose(by_radius.E, shell.E, rtol=1e-12, atol=1e-14)
+    with pytest.raises(ValueError, match="layer 1"):
+        callvorel.fields([1.0, 0.5], [1.5, 2.0], [[0, 0, 0]])
+    with pytest.raises(ValueError):
+        callvorel.fields([0.5, 1.0], [1.5], [[0, 0, 0]])
+
+
 def test_layers_and_arguments():
-    with pytest.raises(ValueError, match="homogeneous"):
-        callvorel.fields([0.5, 1.0], [1.5, 2.0], [[0, 0, 0]])
     with pytest.raises(TypeError):
         callvorel.fields(1.0, 1.5, [[0, 0, 0]], radius=1.0, wavelength=1.0)
     with pytest.raises(ValueError, match="gain"):

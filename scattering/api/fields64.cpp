@@ -9,10 +9,12 @@
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/arith/number_text.hpp"
 #include "scattering/batch/batch_run.hpp"
+#include "scattering/batch/layered_checks.hpp"
 #include "scattering/batch/sphere_checks.hpp"
 #include "scattering/batch/worker_pool.hpp"
 #include "scattering/consumers/field_points.hpp"
 #include "scattering/series/field_series.hpp"
+#include "scattering/series/layered_field_series.hpp"
 
 namespace callvorel {
 
@@ -25,13 +27,24 @@ constexpr std::size_t kPointsPerBlock = 256;
 // The estimated work of one order at one point, in the units of the runtime's cost (ns).
 constexpr double kCostPerPointOrder = 10.0;
 
-void checkFieldInputs(double x, std::complex<double> m, std::span<const double> points, bool gain) {
+void checkPoints(std::span<const double> points);
+
+// x within the fields' range (a finite positive x outside it; the others are the sphere's checks).
+void checkFieldSize(double x) {
   if (std::isfinite(x) && x > 0 && !(x >= kMinFieldSize && x <= kMaxFieldSize))
     throw std::invalid_argument("x = " + scattering::shortestText(x) +
                                 " is outside the fields' range [" +
                                 scattering::shortestText(kMinFieldSize) + ", " +
                                 scattering::shortestText(kMaxFieldSize) + "]");
+}
+
+void checkFieldInputs(double x, std::complex<double> m, std::span<const double> points, bool gain) {
+  checkFieldSize(x);
   scattering::checkedSphere64(x, m, gain);
+  checkPoints(points);
+}
+
+void checkPoints(std::span<const double> points) {
   if (points.size() % 3 != 0)
     throw std::invalid_argument("points hold " + std::to_string(points.size()) +
                                 " coordinates, not 3 per point");
@@ -54,16 +67,10 @@ void checkFieldInputs(double x, std::complex<double> m, std::span<const double> 
   }
 }
 
-}  // namespace
-
-void fields64Into(double x, std::complex<double> m, std::span<const double> points,
-                  const FieldsOutput64& out, unsigned threads, bool gain, const StopRequest& stop) {
-  const scattering::ScopedIeeeArithmetic arithmetic;
-  checkFieldInputs(x, m, points, gain);
+// The points of a checked call in blocks on the batch runtime's threads.
+void runFieldPoints(const scattering::FieldSeries& series, std::span<const double> points,
+                    const FieldsOutput64& out, unsigned threads, const StopRequest& stop) {
   const std::size_t count = points.size() / 3;
-  if (count == 0) return;
-  const scattering::FieldSeries series =
-      scattering::homogeneousFieldSeries(x, {m.real(), m.imag()});
   const scattering::FieldLaneKernel& kernel = scattering::activeFieldKernel();
   const std::size_t blocks = (count + kPointsPerBlock - 1) / kPointsPerBlock;
   std::vector<std::size_t> order(blocks);
@@ -84,6 +91,55 @@ void fields64Into(double x, std::complex<double> m, std::span<const double> poin
   };
   scattering::runBatchOf<scattering::FieldStorage, scattering::makeFieldStorage>(order, workers,
                                                                                  stop, work);
+}
+
+// The checked geometry of a layered sphere for its fields.
+scattering::CheckedLayers checkedFieldLayers(std::span<const double> x,
+                                             std::span<const std::complex<double>> m,
+                                             std::span<const double> points, bool gain) {
+  if (!x.empty()) checkFieldSize(x.back());
+  scattering::CheckedLayers c = scattering::checkedLayers(x, m, gain);
+  checkPoints(points);
+  return c;
+}
+
+}  // namespace
+
+void fields64Into(double x, std::complex<double> m, std::span<const double> points,
+                  const FieldsOutput64& out, unsigned threads, bool gain, const StopRequest& stop) {
+  const scattering::ScopedIeeeArithmetic arithmetic;
+  checkFieldInputs(x, m, points, gain);
+  if (points.empty()) return;
+  runFieldPoints(scattering::homogeneousFieldSeries(x, {m.real(), m.imag()}), points, out, threads,
+                 stop);
+}
+
+void fieldsLayered64Into(std::span<const double> x, std::span<const std::complex<double>> m,
+                         std::span<const double> points, const FieldsOutput64& out,
+                         unsigned threads, bool gain, const StopRequest& stop) {
+  if (x.size() == 1 && m.size() == 1) {
+    fields64Into(x[0], m[0], points, out, threads, gain, stop);
+    return;
+  }
+  const scattering::ScopedIeeeArithmetic arithmetic;
+  const scattering::CheckedLayers c = checkedFieldLayers(x, m, points, gain);
+  if (points.empty()) return;
+  runFieldPoints(scattering::layeredFieldSeries(c.sphere), points, out, threads, stop);
+}
+
+Fields64 fieldsLayered64(std::span<const double> x, std::span<const std::complex<double>> m,
+                         std::span<const double> points, unsigned threads, bool gain,
+                         const StopRequest& stop) {
+  Fields64 f;
+  {
+    const scattering::ScopedIeeeArithmetic arithmetic;
+    checkedFieldLayers(x, m, points, gain);
+  }
+  f.e.resize(points.size());
+  f.h.resize(points.size());
+  f.error.resize(points.size() / 3);
+  fieldsLayered64Into(x, m, points, {f.e.data(), f.h.data(), f.error.data()}, threads, gain, stop);
+  return f;
 }
 
 Fields64 fields64(double x, std::complex<double> m, std::span<const double> points,

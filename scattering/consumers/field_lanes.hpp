@@ -18,6 +18,10 @@ struct FieldLaneKernel {
   // of insideScratch(r, lanes) doubles.
   void (*inside)(const FieldRegion& r, int minOrders, const InsidePoint* points, PointSums* out,
                  double* scratch);
+  // The sums of the outgoing part of shell r at `lanes` points inside it
+  // (field_order_kernel.hpp, shellOutgoingLanes).
+  void (*shellOutgoing)(const FieldRegion& r, int minOrders, const ShellPoint* points,
+                        PointSums* out);
 };
 
 // The scratch doubles of the inside lanes of a region.

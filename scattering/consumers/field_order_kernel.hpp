@@ -309,4 +309,39 @@ CALLVOREL_FIELD_TARGET void insideLanes(const FieldRegion& r, int minOrders,
   storeSums<V, L>(series.sums, series.lastBound, out);
 }
 
+// The outgoing part of shell r at L points inside it, one per lane: h_n(z) of each lane's complex
+// z = m |p|, carried as h_n exp(Im z), by the upward recurrence from h_-1 = exp(i Re z) / z and
+// h_0 = -i exp(i Re z) / z, the orders summed as outsideLanes sums them.
+template <class V, class M, int L>
+CALLVOREL_FIELD_TARGET void shellOutgoingLanes(const FieldRegion& r, int minOrders,
+                                               const ShellPoint* points, PointSums* out) {
+  double invRe[L], invIm[L], cosRe[L], sinRe[L], mu[L];
+  for (int l = 0; l < L; ++l) {
+    invRe[l] = points[l].invZ.re;
+    invIm[l] = points[l].invZ.im;
+    cosRe[l] = points[l].cosRe;
+    sinRe[l] = points[l].sinRe;
+    mu[l] = points[l].mu;
+  }
+  const CV<V> inv{loadLanes<V>(invRe), loadLanes<V>(invIm)};
+  const CV<V> phase{loadLanes<V>(cosRe), loadLanes<V>(sinRe)};
+  const V zero = V{} + 0.0;
+  CV<V> hPrev = times(phase, inv);
+  CV<V> h{hPrev.im, zero - hPrev.re};  // -i h_-1
+  LaneSeries<V, M> series = startSeries<V, M>(loadLanes<V>(mu));
+  const int orders = static_cast<int>(r.shellOutgoing.size());
+  for (int n = 1; n <= orders; ++n) {
+    const double dn = n;
+    // h_n = (2n-1)/z h_{n-1} - h_{n-2}
+    const CV<V> hn = sub(scale(times(h, inv), zero + (2.0 * dn - 1.0)), hPrev);
+    hPrev = h;
+    h = hn;
+    const CV<V> zr = times(h, inv);
+    const CV<V> w = sub(hPrev, scale(zr, zero + dn));
+    const OrderCoefficients& coefficients = r.shellOutgoing[static_cast<std::size_t>(n - 1)];
+    if (!sumOrder<V, M, L>(series, coefficients, n, minOrders, h, zr, w)) break;
+  }
+  storeSums<V, L>(series.sums, series.lastBound, out);
+}
+
 }  // namespace scattering::field_kernel

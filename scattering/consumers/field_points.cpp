@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "scattering/arith/complex_arith.hpp"
 #include "scattering/consumers/scaled_bessel.hpp"
 #include "scattering/simd/angular_path.hpp"
 #include "scattering/simd/simd_targets.hpp"
@@ -13,7 +14,8 @@
 namespace scattering {
 
 extern const FieldLaneKernel kScalarFieldKernel{1, field_kernel::outsideLanes<double, bool, 1>,
-                                                field_kernel::insideLanes<double, bool, 1>};
+                                                field_kernel::insideLanes<double, bool, 1>,
+                                                field_kernel::shellOutgoingLanes<double, bool, 1>};
 
 const FieldLaneKernel& activeFieldKernel() {
   const FieldLaneKernel* lanes = simdTargetRow(activeAngularPath()).fieldLanes;
@@ -55,6 +57,15 @@ int minOrdersOf(const FieldSeries& series) {
 Complex64 timesReal(Complex64 a, double c) {
   return {a.re * c, a.im * c};
 }
+// s += t c, the sums and the bound of a shell's outgoing part added to its regular part's.
+void addScaled(PointSums& s, const PointSums& t, double c) {
+  Complex64* to[] = {&s.ar, &s.at, &s.ap, &s.br, &s.bt, &s.bp};
+  const Complex64* from[] = {&t.ar, &t.at, &t.ap, &t.br, &t.bt, &t.bp};
+  for (int k = 0; k < 6; ++k)
+    *to[k] = {to[k]->re + from[k]->re * c, to[k]->im + from[k]->im * c};
+  s.bound = s.bound + t.bound * c;
+}
+
 Complex64 plus3(Complex64 a, Complex64 b, Complex64 c) {
   return {a.re + b.re + c.re, a.im + b.im + c.im};
 }
@@ -98,6 +109,8 @@ struct PendingGroup {
   PointGeometry geometry[kMaxFieldLanes];
   Lane lanes[kMaxFieldLanes];
   double scale[kMaxFieldLanes];
+  ShellPoint shell[kMaxFieldLanes];  // a shell's points for its outgoing part
+  double shellScale[kMaxFieldLanes];
   int filled = 0;
 };
 
@@ -108,9 +121,9 @@ void computeFieldPoints(const FieldSeries& series, const double* p, std::size_t 
   const int minOrders = minOrdersOf(series);
   const auto at = [](Complex64* v, std::size_t i) { return v == nullptr ? v : v + 3 * i; };
   const auto one = [](double* v, std::size_t i) { return v == nullptr ? v : v + i; };
-  PointSums sums[kMaxFieldLanes];
+  PointSums sums[kMaxFieldLanes], shellSums[kMaxFieldLanes];
   // Each group's points stored; the lanes past `filled` repeat the first point.
-  const auto store = [&](auto& group, bool outside) {
+  const auto store = [&](auto& group, bool outside, bool shell = false) {
     for (int l = 0; l < group.filled; ++l) {
       const std::size_t i = group.index[l];
       PointSums s = sums[l];
@@ -120,6 +133,7 @@ void computeFieldPoints(const FieldSeries& series, const double* p, std::size_t 
           *v = {v->re * c, v->im * c};
         s.bound = s.bound * c;
       }
+      if (shell) addScaled(s, shellSums[l], group.shellScale[l]);
       storePoint(s, group.geometry[l], p + 3 * i, outside, at(e, i), at(h, i), one(error, i));
     }
     group.filled = 0;
@@ -138,7 +152,13 @@ void computeFieldPoints(const FieldSeries& series, const double* p, std::size_t 
       group.lanes[l] = group.lanes[0];
     storage.scratch.resize(insideScratch(series.regions[r], kernel.lanes));
     kernel.inside(series.regions[r], minOrders, group.lanes, sums, storage.scratch.data());
-    store(group, false);
+    const bool shell = !series.regions[r].shellOutgoing.empty();
+    if (shell) {
+      for (int l = group.filled; l < kernel.lanes; ++l)
+        group.shell[l] = group.shell[0];
+      kernel.shellOutgoing(series.regions[r], minOrders, group.shell, shellSums);
+    }
+    store(group, false, shell);
   };
   for (std::size_t i = 0; i < count; ++i) {
     const PointGeometry g = geometryOf(p + 3 * i);
@@ -163,6 +183,12 @@ void computeFieldPoints(const FieldSeries& series, const double* p, std::size_t 
     group.lanes[l] = {z, besselRatioStart(orders + 1, z), scaledSinc(z), g.mu};
     // the scale of the radial functions and coefficients: exp(|Im m| |p|) exp(-|Im m| outer)
     group.scale[l] = std::exp(std::fabs(z.im) - std::fabs(region.m.im * region.outer));
+    if (!region.shellOutgoing.empty()) {
+      group.shell[l] = {z, smithQuotient<NaNOrder::Free>({1.0, 0.0}, z), std::cos(z.re),
+                        std::sin(z.re), g.mu};
+      // exp(-Im(m) (|p| - ref)), at most 1
+      group.shellScale[l] = std::exp(-(z.im - region.m.im * shellReference(region)));
+    }
     if (group.filled == kernel.lanes) flushInside(r);
   }
   if (outside.filled > 0) flushOutside();

@@ -32,12 +32,22 @@ struct OrderCoefficients {
 //   outgoing  false: regular radial functions j_n(m |p|), carried as j_n exp(-|Im m| |p|) with
 //             the coefficients times exp(|Im m| outer); true: h_n(|p|) of the medium
 //   orders    orders[n-1] for n = 1 .. N
+//   shellOutgoing  a shell's outgoing part beside its regular one (empty elsewhere): the
+//             coefficients of h_n(m |p|), carried as h_n exp(Im(m) |p|) with the coefficients
+//             times exp(-Im(m) ref), ref = inner (outer in a shell with gain), so that the
+//             scale exp(-Im(m) (|p| - ref)) of a point is at most 1
 struct FieldRegion {
   Complex64 m;
   double inner, outer;
   bool outgoing;
   std::vector<OrderCoefficients> orders;
+  std::vector<OrderCoefficients> shellOutgoing = {};
 };
+
+// The reference radius of a shell's outgoing part (see FieldRegion::shellOutgoing).
+inline double shellReference(const FieldRegion& r) {
+  return r.m.im < 0 ? r.outer : r.inner;
+}
 
 // A sphere's regions, from the centre out; the last one is the medium (its field adds the
 // incident wave).

@@ -33,4 +33,11 @@ struct InsidePoint {
   double mu;
 };
 
+// A point of a shell as its outgoing lanes take it: z = m |p|, 1/z, cos and sin of Re z, and
+// mu = cos theta.
+struct ShellPoint {
+  Complex64 z, invZ;
+  double cosRe, sinRe, mu;
+};
+
 }  // namespace scattering

@@ -50,7 +50,8 @@ Complex64 orderFactor(int n) {
   }
 }
 
-// The coefficients of order n of a region of index m whose field has P of M_o1n and Q of -i N_e1n.
+}  // namespace
+
 OrderCoefficients orderCoefficients(int n, Complex64 m, Complex64 p, Complex64 q) {
   const Complex64 en = orderFactor(n);
   OrderCoefficients c;
@@ -64,8 +65,6 @@ OrderCoefficients orderCoefficients(int n, Complex64 m, Complex64 p, Complex64 q
       0.5 * n * (n + 1.0) * (norm1(c.alpha) + norm1(c.beta) + norm1(c.gamma) + norm1(c.delta));
   return c;
 }
-
-}  // namespace
 
 FieldSeries homogeneousFieldSeries(double x, Complex64 m) {
   const int orders = callvorel::fieldOrders(x);

@@ -11,6 +11,10 @@
 
 namespace scattering {
 
+// The coefficients of order n of a region of index m whose field has P of M_o1n and Q of
+// -i N_e1n (OrderCoefficients, consumers/field_regions.hpp).
+OrderCoefficients orderCoefficients(int n, Complex64 m, Complex64 p, Complex64 q);
+
 // The series of a homogeneous sphere (x, m): its interior and the medium, fieldOrders(x) orders
 // each. x and m as fields64Into checks them.
 FieldSeries homogeneousFieldSeries(double x, Complex64 m);

@@ -17,7 +17,8 @@ using Mask = decltype(Lanes{} < Lanes{});
 }  // namespace
 
 extern const FieldLaneKernel kAvx2FieldKernel{4, field_kernel::outsideLanes<Lanes, Mask, 4>,
-                                              field_kernel::insideLanes<Lanes, Mask, 4>};
+                                              field_kernel::insideLanes<Lanes, Mask, 4>,
+                                              field_kernel::shellOutgoingLanes<Lanes, Mask, 4>};
 
 }  // namespace scattering
 

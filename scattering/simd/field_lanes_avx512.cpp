@@ -17,7 +17,8 @@ using Mask = decltype(Lanes{} < Lanes{});
 }  // namespace
 
 extern const FieldLaneKernel kAvx512FieldKernel{8, field_kernel::outsideLanes<Lanes, Mask, 8>,
-                                                field_kernel::insideLanes<Lanes, Mask, 8>};
+                                                field_kernel::insideLanes<Lanes, Mask, 8>,
+                                                field_kernel::shellOutgoingLanes<Lanes, Mask, 8>};
 
 }  // namespace scattering
 

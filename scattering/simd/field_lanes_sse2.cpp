@@ -15,7 +15,8 @@ using Mask = decltype(Lanes{} < Lanes{});
 }  // namespace
 
 extern const FieldLaneKernel kSse2FieldKernel{2, field_kernel::outsideLanes<Lanes, Mask, 2>,
-                                              field_kernel::insideLanes<Lanes, Mask, 2>};
+                                              field_kernel::insideLanes<Lanes, Mask, 2>,
+                                              field_kernel::shellOutgoingLanes<Lanes, Mask, 2>};
 
 }  // namespace scattering
 

@@ -16,17 +16,14 @@
 #include <vector>
 
 #include "callvorel/scatter64.hpp"
+#include "support/field_geometry.hpp"
 #include "support/forced_path.hpp"
 
 namespace {
 
 using C = std::complex<double>;
 
-// The tangential part of v at the unit direction u.
-std::vector<C> tangential(const C* v, const double* u) {
-  const C normal = v[0] * u[0] + v[1] * u[1] + v[2] * u[2];
-  return {v[0] - normal * u[0], v[1] - normal * u[1], v[2] - normal * u[2]};
-}
+using testing_support::tangential;
 
 TEST(Fields64, TangentialFieldsContinuousAcrossTheSurface) {
   struct Sphere {
@@ -68,93 +65,27 @@ TEST(Fields64, TangentialFieldsContinuousAcrossTheSurface) {
 }
 
 TEST(Fields64, FarFieldGivesTheAmplitudes) {
-  // E_sca,theta -> exp(i rho)/(-i rho) cos phi S_2, E_sca,phi -> -exp(i rho)/(-i rho) sin phi S_1;
-  // the 1/rho corrections removed by Richardson extrapolation from rho and 2 rho.
   const double x = 1.0, theta = 60.0, phi = 30.0;
   const C m{1.5, 0.1};
-  const double deg = std::acos(-1.0) / 180;
-  const double st = std::sin(theta * deg), ct = std::cos(theta * deg);
-  const double sp = std::sin(phi * deg), cp = std::cos(phi * deg);
-  const double e_theta[3] = {ct * cp, ct * sp, -st}, e_phi[3] = {-sp, cp, 0};
   const callvorel::Scattering64 amp =
       callvorel::scatter64(x, m, callvorel::anglesInDegrees(std::vector<double>{theta}));
-  C s1Est[2], s2Est[2];
-  const double radii[2] = {2e4, 4e4};
-  for (int k = 0; k < 2; ++k) {
-    const double r = radii[k];
-    const std::vector<double> p = {r * st * cp, r * st * sp, r * ct};
-    const callvorel::Fields64 f = callvorel::fields64(x, m, p);
-    const C wave = std::exp(C(0, p[2]));
-    const C sca[3] = {f.e[0] - wave, f.e[1], f.e[2]};
-    const C et = sca[0] * e_theta[0] + sca[1] * e_theta[1] + sca[2] * e_theta[2];
-    const C ep = sca[0] * e_phi[0] + sca[1] * e_phi[1] + sca[2] * e_phi[2];
-    const C spherical = std::exp(C(0, r)) / C(0, -r);
-    s2Est[k] = et / (spherical * cp);
-    s1Est[k] = -ep / (spherical * sp);
-  }
-  const C s1 = 2.0 * s1Est[1] - s1Est[0], s2 = 2.0 * s2Est[1] - s2Est[0];
+  C s1, s2;
+  testing_support::farFieldAmplitudes(
+      [&](const std::vector<double>& p) { return callvorel::fields64(x, m, p).e; }, theta, phi, s1,
+      s2);
   EXPECT_LE(std::abs(s1 - amp.s1[0]), 1e-7 * std::abs(amp.s1[0]));
   EXPECT_LE(std::abs(s2 - amp.s2[0]), 1e-7 * std::abs(amp.s2[0]));
 }
 
-// Gauss-Legendre nodes and weights on [-1, 1].
-void gaussLegendre(int n, std::vector<double>& nodes, std::vector<double>& weights) {
-  nodes.resize(static_cast<std::size_t>(n));
-  weights.resize(static_cast<std::size_t>(n));
-  const double pi = std::acos(-1.0);
-  for (int i = 0; i < n; ++i) {
-    double z = std::cos(pi * (i + 0.75) / (n + 0.5)), dp = 0;
-    for (int it = 0; it < 100; ++it) {
-      double p0 = 1, p1 = z;
-      for (int k = 2; k <= n; ++k) {
-        const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
-        p0 = p1;
-        p1 = p2;
-      }
-      dp = n * (z * p1 - p0) / (z * z - 1);
-      const double dz = p1 / dp;
-      z -= dz;
-      if (std::fabs(dz) < 1e-16) break;
-    }
-    nodes[static_cast<std::size_t>(i)] = z;
-    weights[static_cast<std::size_t>(i)] = 2 / ((1 - z * z) * dp * dp);
-  }
-}
-
 TEST(Fields64, PoyntingFluxThroughASphereGivesQabs) {
-  // -(1/2) Re closed integral of (E x H*) . r_hat over a sphere of radius R around the particle,
-  // over the incident intensity 1/2 and the area pi x^2, is Qabs (areas in units of 1/k^2).
   struct Sphere {
     double x;
     C m;
   };
   for (const Sphere& s : {Sphere{1.0, {1.5, 0.1}}, Sphere{3.0, {0.3, 2.5}}}) {
-    const int nTheta = 80, nPhi = 48;
-    const double radius = 1.5 * s.x, pi = std::acos(-1.0);
-    std::vector<double> mu, w;
-    gaussLegendre(nTheta, mu, w);
-    std::vector<double> points;
-    for (int i = 0; i < nTheta; ++i)
-      for (int j = 0; j < nPhi; ++j) {
-        const double st = std::sqrt(1 - mu[i] * mu[i]), phi = 2 * pi * j / nPhi;
-        points.insert(points.end(),
-                      {radius * st * std::cos(phi), radius * st * std::sin(phi), radius * mu[i]});
-      }
-    const callvorel::Fields64 f = callvorel::fields64(s.x, s.m, points);
-    double flux = 0;
-    for (std::size_t q = 0; q < points.size() / 3; ++q) {
-      const C* e = &f.e[3 * q];
-      const C* h = &f.h[3 * q];
-      const C sx = e[1] * std::conj(h[2]) - e[2] * std::conj(h[1]);
-      const C sy = e[2] * std::conj(h[0]) - e[0] * std::conj(h[2]);
-      const C sz = e[0] * std::conj(h[1]) - e[1] * std::conj(h[0]);
-      const double sr = 0.5 *
-                        (sx.real() * points[3 * q] + sy.real() * points[3 * q + 1] +
-                         sz.real() * points[3 * q + 2]) /
-                        radius;
-      flux += sr * w[q / nPhi] * (2 * pi / nPhi) * radius * radius;
-    }
-    const double qabs = -flux / (0.5 * pi * s.x * s.x);
+    const testing_support::FluxSphere sphere = testing_support::fluxSphere(1.5 * s.x, 80, 48);
+    const callvorel::Fields64 f = callvorel::fields64(s.x, s.m, sphere.points);
+    const double qabs = testing_support::absorptionFromFlux(sphere, f.e, f.h, s.x);
     const callvorel::Scattering64 r = callvorel::scatter64(s.x, s.m, callvorel::angleGrid(2));
     EXPECT_NEAR(qabs, r.qabs, 1e-10 * r.qabs) << "x=" << s.x;
   }
