@@ -114,3 +114,25 @@ def test_field_map_and_its_picture():
     np.testing.assert_allclose(np.hypot(surface[:, 0], surface[:, 1]), 3.0)
     with pytest.raises(ValueError, match="plane"):
         callvorel.field_map(3.0, 1.5, plane="zz")
+
+
+def test_layered_fields_against_the_high_precision_reference():
+    # tests/data/reference/make_layered_near_field_reference.py: 40 digits, checked at 60
+    import json
+    import os
+
+    path = os.path.join(os.environ.get("CALLVOREL_TEST_DATA", "../../tests/data"), "reference",
+                        "layered_near_field_reference.json")
+    with open(path) as f:
+        spheres = json.load(f)["spheres"]
+    for sphere in spheres:
+        x = [float(v) for v in sphere["x"]]
+        m = [complex(float(a), float(b)) for a, b in sphere["m"]]
+        points = np.array([[float(c) for c in p["p"]] for p in sphere["points"]])
+        got = callvorel.fields(x, m, points)
+        for k, p in enumerate(sphere["points"]):
+            for name, values in (("E", got.E[k]), ("H", got.H[k])):
+                want = np.array([complex(float(a), float(b)) for a, b in p[name]])
+                scale = max(1.0, float(np.max(np.abs(want))))
+                err = float(np.max(np.abs(values - want))) / scale
+                assert err <= 1e-12, (x, p["p"], name, err)

@@ -161,10 +161,11 @@ def harmonics(n, pi, tau, zn, dzn, rho, sinth, cphi, sphi):
     return mo, me, no, ne
 
 
-def point_fields(x, m, coef, p):
+def point_angles(p):
+    """(px, py, pz, r, theta, phi, axis) of a point: r = AXIS_OFFSET at the origin, axis = +1 or
+    -1 on the z axis (else 0)."""
     px, py, pz = (mp.mpf(v) for v in p)
     r = mp.sqrt(px * px + py * py + pz * pz)
-    inside = r <= mp.mpf(x)
     axis = 0
     if r == 0:
         r = mp.mpf(AXIS_OFFSET)
@@ -176,6 +177,13 @@ def point_fields(x, m, coef, p):
         if rxy == 0:
             axis = 1 if pz > 0 else -1
             theta = mp.mpf(0) if pz > 0 else mp.pi
+    return px, py, pz, r, theta, phi, axis
+
+
+def point_fields(x, m, coef, p):
+    px, py, pz = (mp.mpf(v) for v in p)
+    inside = mp.sqrt(px * px + py * py + pz * pz) <= mp.mpf(x)
+    px, py, pz, r, theta, phi, axis = point_angles(p)
     nmax = len(coef)
     pis, taus = angular(nmax, theta, axis)
     sinth, costh = mp.sin(theta), mp.cos(theta)
