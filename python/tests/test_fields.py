@@ -116,6 +116,22 @@ def test_field_map_and_its_picture():
         callvorel.field_map(3.0, 1.5, plane="zz")
 
 
+def test_field_map_of_a_layered_sphere_draws_every_interface():
+    import matplotlib
+
+    matplotlib.use("Agg")
+    x, m = [2.0, 3.0], [1.5 + 0.01j, 2.0 + 0.5j]
+    fm = callvorel.field_map(x, m, extent=1.5, points=31)
+    assert fm.u[0] == -4.5 and list(fm.x) == x
+    U, V = np.meshgrid(fm.u, fm.v)
+    grid = np.column_stack([U.ravel(), np.zeros(U.size), V.ravel()])
+    np.testing.assert_array_equal(fm.E2, callvorel.fields(x, m, grid).E2.reshape(U.shape))
+    ax = callvorel.plot(fm)
+    radii = [np.hypot(*line.get_xydata().T).mean() for line in ax.lines]
+    np.testing.assert_allclose(radii, x)
+    assert "x = (2, 3)" in ax.get_title() and "FieldMap(x=(2, 3)" in repr(fm)
+
+
 def test_layered_fields_against_the_high_precision_reference():
     # tests/data/reference/make_layered_near_field_reference.py: 40 digits, checked at 60
     import json
