@@ -64,6 +64,12 @@ inline constexpr std::size_t kMaxLayers = 1000;
 Scattering64 scatterLayered64(std::span<const double> x, std::span<const std::complex<double>> m,
                               const AngleSet& angles, bool gain = false);
 
+// scatterLayered64 with a stop request (see StopRequest), asked on the calling thread inside the
+// sphere's series as scatter64's is: when it returns true the call throws BatchStopped. A call
+// that is not stopped gives scatterLayered64's results, bit for bit.
+Scattering64 scatterLayered64(std::span<const double> x, std::span<const std::complex<double>> m,
+                              const AngleSet& angles, bool gain, const StopRequest& stop);
+
 // The expansion coefficients a_n, b_n (n = 1 .. N at index n-1) of the scattered field of a
 // layered sphere, in the conventions of coefficients64. The same checks as scatterLayered64.
 Coefficients64 coefficientsLayered64(std::span<const double> x,

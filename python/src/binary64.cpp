@@ -128,10 +128,9 @@ py::dict scatterLayered64(const Reals& x, const Indices& m, long long nang,
   const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
   const auto [xs, ms] = copiesOf(x, m);
   callvorel::Scattering64 s;
-  {
-    py::gil_scoped_release unlocked;
-    s = callvorel::scatterLayered64(xs, ms, angles, gain);
-  }
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    s = callvorel::scatterLayered64(xs, ms, angles, gain, stop);
+  });
   return resultDict(angles, s);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "callvorel/scatter.hpp"
+#include "callvorel/layered.hpp"
 #include "callvorel/scatter64.hpp"
 
 namespace {
@@ -27,6 +28,13 @@ TEST(SphereStop, ARequestAskedInsideTheSeriesStopsOneCall) {
   EXPECT_EQ(asked, 1);
   EXPECT_THROW(callvorel::scatter(100.0f, {1.33f, 1e-3f}, 19, stop), callvorel::BatchStopped);
   EXPECT_EQ(asked, 2);
+  // A layered sphere's series is asked as well.
+  const double layers[] = {60.0, 100.0};
+  const std::complex<double> indices[] = {{1.5, 1e-2}, {1.33, 1e-3}};
+  EXPECT_THROW(callvorel::scatterLayered64(layers, indices, angles, false, stop),
+               callvorel::BatchStopped);
+  EXPECT_EQ(asked, 3);
+  asked = 2;
   // A shorter series is never asked; nor is a call without a request.
   EXPECT_NO_THROW(callvorel::scatter64(20.0, {1.33, 1e-3}, angles, false, stop));
   EXPECT_NO_THROW(callvorel::scatter(20.0f, {1.33f, 1e-3f}, 19, stop));
@@ -51,6 +59,12 @@ TEST(SphereStop, ARequestThatNeverStopsKeepsTheBits) {
   const callvorel::Scattering one = callvorel::scatter(3000.0f, {1.33f, 1e-4f}, 91);
   const callvorel::Scattering two = callvorel::scatter(3000.0f, {1.33f, 1e-4f}, 91, never);
   EXPECT_TRUE(sameBytes(one.s1, two.s1) && sameBytes(one.s11, two.s11) && one.qext == two.qext);
+  const double layers[] = {2000.0, 3000.0};
+  const std::complex<double> indices[] = {{1.5, 1e-2}, {1.33, 1e-4}};
+  const callvorel::Scattering64 layered = callvorel::scatterLayered64(layers, indices, angles);
+  const callvorel::Scattering64 layeredAsked =
+      callvorel::scatterLayered64(layers, indices, angles, false, never);
+  EXPECT_TRUE(sameBytes(layered.s1, layeredAsked.s1) && layered.qext == layeredAsked.qext);
 }
 
 }  // namespace
