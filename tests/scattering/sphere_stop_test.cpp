@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "callvorel/scatter.hpp"
 #include "callvorel/layered.hpp"
+#include "callvorel/scatter.hpp"
 #include "callvorel/scatter64.hpp"
 
 namespace {
