@@ -28,4 +28,44 @@ extern template void addAngularTerm<NaNOrder::Free>(const AngularTables&, AngleL
 extern template void addAngularTerm<NaNOrder::Ordered>(const AngularTables&, AngleLayout, double,
                                                        Complex64, Complex64, double, double);
 
+// The values of one term as the accurate form uses them (the lanes read the same values).
+struct AccurateTerm {
+  double n, nPlus1, twoNPlus1, invN;  // n, n+1, 2n+1 and 1/n
+  double w, k;                        // w_n and k = sigma w_n
+  Complex64 a, b;
+  Complex64 d;  // w_n (a_n - b_n), the weight of C = S_2 - S_1
+  Complex64 p;  // -k (a_n + b_n), the weight of C = S_2 + S_1 at a mirror or flipped angle
+};
+
+// The term of a_n, b_n with weight w and mirror sign sigma.
+AccurateTerm accurateTerm(double n, Complex64 a, Complex64 b, double w, double sigma);
+
+// Term q in the accurate form (AngularForm::Accurate, angular_tables.hpp) on the scalar path,
+// the same operations as the lanes (angle_lane_kernel.hpp). With r_n in piPrev where the
+// difference form runs, tau_n - pi_n = dd:
+//   A += c (a pi + f b tau),  B += c (f a tau + b pi),  C += e dd,
+// with (c, f, e) = (w, 1, d) at an angle with mu >= 0 and (k, -1, p) where mu < 0 (the angle is
+// then the mirror of |mu|); on the grid also the mirror sums
+//   A' += k (a pi - b tau),  B' += k (b pi - a tau),  C' += p dd.
+// The sums of C are kept in tables.S12 (real part) and tables.S34 (imaginary part).
+template <NaNOrder O>
+void addAccurateTerm(const AngularTables& tables, AngleLayout layout, const AccurateTerm& q);
+
+extern template void addAccurateTerm<NaNOrder::Free>(const AngularTables&, AngleLayout,
+                                                     const AccurateTerm&);
+extern template void addAccurateTerm<NaNOrder::Ordered>(const AngularTables&, AngleLayout,
+                                                        const AccurateTerm&);
+
+// Whether C at result index j of the layout is S_2 + S_1 (a mirror angle, or mu_j < 0) rather
+// than S_2 - S_1.
+inline bool sumsAtMirror(const AngularTables& t, AngleLayout layout, std::int32_t j) {
+  return j >= layout.forward || t.mu[j] < 0.0;
+}
+
+// Replaces the sums of C in tables.S12 and tables.S34 by the matrix elements: with D = S_2 - S_1
+// and P = S_2 + S_1, one of them the sum C and the other B - A or A + B,
+//   S12 = (D_r P_r + D_i P_i) / 2 = Re(D conj P) / 2,  S34 = (D_i P_r - D_r P_i) / 2,
+// each sum of two values that may both be NaN keeping the first one's.
+void formCrossTerms(const AngularTables& tables, AngleLayout layout);
+
 }  // namespace scattering

@@ -25,7 +25,7 @@ SphereResult64 computeLayeredSphere64(const LayeredSphere& sphere, const SeriesL
   fastThenCareful(
       [&](auto order, AngularPath path) {
         constexpr NaNOrder O = decltype(order)::value;
-        AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path);
+        AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path, AngularForm::Accurate);
         return runSeries<O, double>(in, angular, sums, out);
       },
       [&] { return allFinite(sums, t.angular, count, in.N, out); });

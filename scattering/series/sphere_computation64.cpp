@@ -21,7 +21,7 @@ bool isFinite(Complex64 z) {
 template <NaNOrder O>
 bool runFullSeries(const SeriesInput& in, const SizedTables& t, const SeriesAngles& angles,
                    AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
-  AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path);
+  AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path, AngularForm::Accurate);
   return runSeries<O, double>(in, angular, sums, out);
 }
 
@@ -34,7 +34,7 @@ bool allFinite(const SeriesSums<double>& s, const AngularTables& t, std::int32_t
     return false;
   for (std::int32_t j = 0; j < count; ++j) {
     if (!std::isfinite(t.Are[j]) || !std::isfinite(t.Aim[j]) || !std::isfinite(t.Bre[j]) ||
-        !std::isfinite(t.Bim[j]))
+        !std::isfinite(t.Bim[j]) || !std::isfinite(t.S12[j]) || !std::isfinite(t.S34[j]))
       return false;
   }
   if (out != nullptr) {

@@ -19,8 +19,9 @@ void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember64> mem
   SphereGroup& g = storage.group;
   const std::int32_t count = static_cast<std::int32_t>(members.size());
   g.nang = angles.layout.forward;
-  g.anglesInLanes = g.nang <= kMaxLaneAngles;
-  if (g.anglesInLanes) std::copy(angles.mu, angles.mu + g.nang, g.mu);
+  // The lanes sum no angles (the accurate form is the one-sphere sweep's): with none asked for
+  // the coefficients need not be kept either.
+  g.anglesInLanes = g.nang == 0;
   g.maxN = 0;
   g.maxStart = 0;
   for (std::int32_t l = 0; l < kernel.lanes; ++l) {
@@ -47,7 +48,8 @@ SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t
   if (storage.group.anglesInLanes) {
     copyLaneAmplitudes(lanes, l, angles.layout, t.angular);
   } else {
-    AngularSweep<NaNOrder::Free> angular(t.angular, t.lanes, angles.layout, activeAngularPath());
+    AngularSweep<NaNOrder::Free> angular(t.angular, t.lanes, angles.layout, activeAngularPath(),
+                                         AngularForm::Accurate);
     exact = sweepCoefficients(storage.tables, l, N, angular);
   }
 

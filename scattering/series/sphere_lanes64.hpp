@@ -24,9 +24,9 @@ struct GroupMember64 {
   const SphereSize64* size;  // runsInLanes
 };
 
-// Runs the binary64 series of the members (1 .. kernel.lanes of them) in the kernel's lanes, with
-// the amplitude sums at `angles` in the lanes too when there are at most kMaxLaneAngles forward
-// angles.
+// Runs the binary64 series of the members (1 .. kernel.lanes of them) in the kernel's lanes. Their
+// amplitudes at `angles` are summed afterwards from the stored coefficients, by the accurate sweep
+// of one sphere (angular_sweep.hpp), so that they have the bits of computeSphere64.
 void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember64> members,
               const SeriesAngles& angles, GroupStorage& storage);
 
