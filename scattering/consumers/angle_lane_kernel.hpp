@@ -180,9 +180,15 @@ CALLVOREL_LANE_TARGET constexpr std::int32_t accurateOffset(std::int32_t i) {
   return i * 3 * R::kLanes;
 }
 
-// Which recurrences the lanes of a register run: the one in mu, the one in s, or both (then each
-// lane takes its own).
+// Which recurrences the lanes of a register or a block run: the one in mu, the one in s, or both
+// (then each lane takes its own).
 enum class LaneForms { InMu, InS, Both };
+inline constexpr std::int32_t kLaneFormCount = 3;
+
+// The forms of two registers together.
+constexpr LaneForms unite(LaneForms a, LaneForms b) {
+  return a == b ? a : LaneForms::Both;
+}
 
 template <AngleLaneRegister R>
 CALLVOREL_LANE_TARGET inline LaneForms formsOf(const double* vector) {
@@ -199,13 +205,14 @@ CALLVOREL_LANE_TARGET inline LaneForms formsOf(const double* vector) {
 // elsewhere, in |mu|,
 //   tau_n = (n |mu|) pi_n - (n+1) pi_{n-1},  pi_{n+1} = (((2n+1) |mu|) pi_n - (n+1) pi_{n-1}) / n,
 //   dd = tau_n - pi_n.
-template <AccurateAngleRegister R, std::int32_t V>
+// F: the forms of the whole block, so that a block of one form runs its registers' steps side by
+// side without a branch.
+template <AccurateAngleRegister R, std::int32_t V, LaneForms F>
 CALLVOREL_LANE_TARGET void advanceAccurate(double* block, const TermLanes* terms,
                                            std::int32_t termCount, double* scratch) {
   using Reg = typename R::Reg;
   Reg mu[V], slot[V], piCur[V], negS[V];
   typename R::Mask inS[V];
-  LaneForms forms[V];
   const Reg zero = R::broadcast(0.0);
   for (std::int32_t u = 0; u < V; ++u) {
     const double* vector = block + u * kLaneFields * R::kLanes;
@@ -214,7 +221,6 @@ CALLVOREL_LANE_TARGET void advanceAccurate(double* block, const TermLanes* terms
     piCur[u] = field<R>(vector, kPiCur);
     negS[u] = field<R>(vector, kNegStep);
     inS[u] = R::greater(field<R>(vector, kDiffForm), zero);
-    forms[u] = formsOf<R>(vector);
   }
   for (std::int32_t t = 0; t < termCount; ++t) {
     const TermLanes& term = terms[t];
@@ -226,22 +232,22 @@ CALLVOREL_LANE_TARGET void advanceAccurate(double* block, const TermLanes* terms
       const Reg pi = piCur[u];
       Reg tauS = pi, ddS = pi, piS = pi, slotS = pi;
       Reg tauMu = pi, ddMu = pi, piMu = pi, slotMu = pi;
-      if (forms[u] != LaneForms::InMu) {
+      if constexpr (F != LaneForms::InMu) {
         ddS = R::mul(negS[u], R::add(slot[u], R::mul(n, pi)));
         tauS = R::add(pi, ddS);
         slotS = R::add(slot[u], R::mul(twoNPlus1, pi));
         piS = R::add(pi, R::mul(R::add(R::add(pi, pi), R::mul(negS[u], slotS)), invN));
       }
-      if (forms[u] != LaneForms::InS) {
+      if constexpr (F != LaneForms::InS) {
         const Reg back = R::mul(nPlus1, slot[u]);
         tauMu = R::sub(R::mul(R::mul(n, mu[u]), pi), back);
         piMu = R::div(R::sub(R::mul(R::mul(twoNPlus1, mu[u]), pi), back), n);
         ddMu = R::sub(tauMu, pi);
       }
       Reg tau, dd;
-      if (forms[u] == LaneForms::InS) {
+      if constexpr (F == LaneForms::InS) {
         tau = tauS, dd = ddS, piCur[u] = piS, slot[u] = slotS;
-      } else if (forms[u] == LaneForms::InMu) {
+      } else if constexpr (F == LaneForms::InMu) {
         tau = tauMu, dd = ddMu, piCur[u] = piMu, slot[u] = slotMu;
       } else {
         tau = R::select(inS[u], tauS, tauMu);
@@ -252,7 +258,7 @@ CALLVOREL_LANE_TARGET void advanceAccurate(double* block, const TermLanes* terms
       double* out = scratch + accurateOffset<R>(u * kTermChunk + t);
       R::store(out, pi);
       R::store(out + R::kLanes, tau);
-      R::store(out + 2 * R::kLanes, dd);
+      if constexpr (F != LaneForms::InMu) R::store(out + 2 * R::kLanes, dd);  // for the sums of C
     }
   }
   for (std::int32_t u = 0; u < V; ++u) {
@@ -269,7 +275,8 @@ CALLVOREL_LANE_TARGET void advanceAccurate(double* block, const TermLanes* terms
 // at any angles the lanes with mu < 0 take the mirror sums of |mu| as their own:
 //   A += c (a pi + f b tau),  B += c (f a tau + b pi),  C += e dd,
 // (c, f, e) = (w, 1, d) where mu >= 0 and (k, -1, p) where mu < 0.
-template <AccurateAngleRegister R, bool Mirror>
+// WithC: whether a lane of the register runs the difference form (else no sums of C).
+template <AccurateAngleRegister R, bool Mirror, bool WithC>
 CALLVOREL_LANE_TARGET void addAccurateAmplitudes(double* vector, const TermLanes* terms,
                                                  std::int32_t termCount, const double* scratch) {
   using Reg = typename R::Reg;
@@ -286,7 +293,6 @@ CALLVOREL_LANE_TARGET void addAccurateAmplitudes(double* vector, const TermLanes
     const double* entry = scratch + accurateOffset<R>(t);
     const Reg pi = R::load(entry);
     const Reg tau = R::load(entry + R::kLanes);
-    const Reg dd = R::load(entry + 2 * R::kLanes);
     const Reg w = termField<R>(q, kTermW);
     const Reg k = termField<R>(q, kTermK);
     const Reg aRe = termField<R>(q, kTermARe), aIm = termField<R>(q, kTermAIm);
@@ -303,23 +309,29 @@ CALLVOREL_LANE_TARGET void addAccurateAmplitudes(double* vector, const TermLanes
       fwdAIm = R::add(fwdAIm, R::mul(R::add(apIm, btIm), w));
       fwdBRe = R::add(fwdBRe, R::mul(R::add(atRe, bpRe), w));
       fwdBIm = R::add(fwdBIm, R::mul(R::add(atIm, bpIm), w));
-      fwdCRe = R::add(fwdCRe, R::mul(dRe, dd));
-      fwdCIm = R::add(fwdCIm, R::mul(dIm, dd));
       mirARe = R::add(mirARe, R::mul(R::sub(apRe, btRe), k));
       mirAIm = R::add(mirAIm, R::mul(R::sub(apIm, btIm), k));
       mirBRe = R::add(mirBRe, R::mul(R::sub(bpRe, atRe), k));
       mirBIm = R::add(mirBIm, R::mul(R::sub(bpIm, atIm), k));
-      mirCRe = R::add(mirCRe, R::mul(pRe, dd));
-      mirCIm = R::add(mirCIm, R::mul(pIm, dd));
+      if constexpr (WithC) {
+        const Reg dd = R::load(entry + 2 * R::kLanes);
+        fwdCRe = R::add(fwdCRe, R::mul(dRe, dd));
+        fwdCIm = R::add(fwdCIm, R::mul(dIm, dd));
+        mirCRe = R::add(mirCRe, R::mul(pRe, dd));
+        mirCIm = R::add(mirCIm, R::mul(pIm, dd));
+      }
     } else {
       const Reg c = R::select(flip, k, w);
-      const Reg eRe = R::select(flip, pRe, dRe), eIm = R::select(flip, pIm, dIm);
       fwdARe = R::add(fwdARe, R::mul(R::add(apRe, R::mul(f, btRe)), c));
       fwdAIm = R::add(fwdAIm, R::mul(R::add(apIm, R::mul(f, btIm)), c));
       fwdBRe = R::add(fwdBRe, R::mul(R::add(R::mul(f, atRe), bpRe), c));
       fwdBIm = R::add(fwdBIm, R::mul(R::add(R::mul(f, atIm), bpIm), c));
-      fwdCRe = R::add(fwdCRe, R::mul(eRe, dd));
-      fwdCIm = R::add(fwdCIm, R::mul(eIm, dd));
+      if constexpr (WithC) {
+        const Reg dd = R::load(entry + 2 * R::kLanes);
+        const Reg eRe = R::select(flip, pRe, dRe), eIm = R::select(flip, pIm, dIm);
+        fwdCRe = R::add(fwdCRe, R::mul(eRe, dd));
+        fwdCIm = R::add(fwdCIm, R::mul(eIm, dd));
+      }
     }
   }
   setField<R>(vector, kFwdARe, fwdARe);
@@ -338,15 +350,21 @@ CALLVOREL_LANE_TARGET void addAccurateAmplitudes(double* vector, const TermLanes
   }
 }
 
-template <AccurateAngleRegister R, std::int32_t... V>
+template <AccurateAngleRegister R, LaneForms F, std::int32_t... V>
 constexpr std::array<AdvanceFn, kBlockVectors + 1> accurateAdvanceBySize(
     std::integer_sequence<std::int32_t, V...>) {
-  return {nullptr, &advanceAccurate<R, V + 1>...};
+  return {nullptr, &advanceAccurate<R, V + 1, F>...};
 }
 
+// advanceAccurate by the block's forms and size.
 template <AccurateAngleRegister R>
-inline constexpr std::array<AdvanceFn, kBlockVectors + 1> kAdvanceAccurate =
-    accurateAdvanceBySize<R>(std::make_integer_sequence<std::int32_t, kBlockVectors>{});
+inline constexpr std::array<std::array<AdvanceFn, kBlockVectors + 1>, kLaneFormCount>
+    kAdvanceAccurate = {accurateAdvanceBySize<R, LaneForms::InMu>(
+                            std::make_integer_sequence<std::int32_t, kBlockVectors>{}),
+                        accurateAdvanceBySize<R, LaneForms::InS>(
+                            std::make_integer_sequence<std::int32_t, kBlockVectors>{}),
+                        accurateAdvanceBySize<R, LaneForms::Both>(
+                            std::make_integer_sequence<std::int32_t, kBlockVectors>{})};
 
 // The whole sweep of vectorCount registers across the gathered terms (angle_lanes.hpp) in form F:
 // blocks of up to kBlockVectors registers step their angular functions together, then each
@@ -363,15 +381,25 @@ CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
   for (std::int32_t blk = 0; blk < blocks; ++blk) {
     const std::int32_t inBlock = vectorCount / blocks + (blk < vectorCount % blocks ? 1 : 0);
     double* block = vectors + v0 * kStride;
-    (kAccurate ? kAdvanceAccurate<R> : kAdvance<R>)[inBlock](block, terms, termCount, scratch);
+    if constexpr (kAccurate) {
+      LaneForms forms = formsOf<R>(block);
+      for (std::int32_t u = 1; u < inBlock; ++u)
+        forms = unite(forms, formsOf<R>(block + u * kStride));
+      kAdvanceAccurate<R>[static_cast<std::size_t>(forms)][inBlock](block, terms, termCount,
+                                                                    scratch);
+    } else {
+      kAdvance<R>[inBlock](block, terms, termCount, scratch);
+    }
     for (std::int32_t u = 0; u < inBlock; ++u) {
       double* vector = block + u * kStride;
-      if constexpr (kAccurate)
-        addAccurateAmplitudes<R, Mirror>(vector, terms, termCount,
-                                         scratch + accurateOffset<R>(u * kTermChunk));
+      const double* entries = scratch + (kAccurate ? accurateOffset<R>(u * kTermChunk)
+                                                   : piTauOffset<R>(u * kTermChunk));
+      if constexpr (!kAccurate)
+        addAmplitudes<R, Mirror>(vector, terms, termCount, entries);
+      else if (formsOf<R>(vector) == LaneForms::InMu)
+        addAccurateAmplitudes<R, Mirror, false>(vector, terms, termCount, entries);
       else
-        addAmplitudes<R, Mirror>(vector, terms, termCount,
-                                 scratch + piTauOffset<R>(u * kTermChunk));
+        addAccurateAmplitudes<R, Mirror, true>(vector, terms, termCount, entries);
     }
     v0 += inBlock;
   }

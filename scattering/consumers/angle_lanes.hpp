@@ -57,7 +57,7 @@ enum LaneField : std::int32_t {
   kDiffForm,  // 1 where the difference form is used, else 0
   kFlip,      // 1 where mu_j < 0 (the sums are those of the mirror of |mu_j|), else 0
   kFlipSign,  // -1 where mu_j < 0, else 1
-  kFwdCRe,    // C_j: S_2 - S_1 where mu_j >= 0, S_2 + S_1 where mu_j < 0
+  kFwdCRe,    // C_j in the difference form: S_2 - S_1 where mu_j >= 0, S_2 + S_1 where mu_j < 0
   kFwdCIm,
   kMirCRe,  // C_j' = S_2 + S_1 at the mirror angle
   kMirCIm,

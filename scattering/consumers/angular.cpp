@@ -2,6 +2,7 @@
 
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/arith/nan_order.hpp"
+#include "scattering/consumers/table_values.hpp"
 
 namespace scattering {
 namespace {
@@ -90,10 +91,11 @@ void addAccurateTerm(const AngularTables& t, AngleLayout layout, const AccurateT
     const double mu = t.mu[j];
     const bool flip = mu < 0.0;
     const double mabs = flip ? -mu : mu;
+    const bool difference = inDifferenceForm(mu);
     const double pi = t.piCur[j];
     const double slot = t.piPrev[j];  // r_n (difference form) or pi_{n-1}
     double tau, dd, piNext, slotNext;
-    if (mabs >= kDifferenceFormCosine) {
+    if (difference) {
       const double negS = -(1.0 - mabs);
       dd = negS * (slot + q.n * pi);  // tau_n - pi_n = -s (r_n + n pi_n)
       tau = pi + dd;
@@ -120,8 +122,10 @@ void addAccurateTerm(const AngularTables& t, AngleLayout layout, const AccurateT
     t.Aim[j] = sumIn<O>(t.Aim[j], productIn<O>(sumIn<O>(apIm, f * btIm), c));
     t.Bre[j] = sumIn<O>(t.Bre[j], productIn<O>(sumIn<O>(f * atRe, bpRe), c));
     t.Bim[j] = sumIn<O>(t.Bim[j], productIn<O>(sumIn<O>(f * atIm, bpIm), c));
-    t.S12[j] = sumIn<O>(t.S12[j], productIn<O>(e.re, dd));
-    t.S34[j] = sumIn<O>(t.S34[j], productIn<O>(e.im, dd));
+    if (difference) {
+      t.S12[j] = sumIn<O>(t.S12[j], productIn<O>(e.re, dd));
+      t.S34[j] = sumIn<O>(t.S34[j], productIn<O>(e.im, dd));
+    }
 
     if (layout.mirror && j < forward - 1) {  // 90 degrees has no mirror
       const std::int32_t jm = last - j;
@@ -129,14 +133,24 @@ void addAccurateTerm(const AngularTables& t, AngleLayout layout, const AccurateT
       t.Aim[jm] = sumIn<O>(t.Aim[jm], productIn<O>(apIm - btIm, q.k));
       t.Bre[jm] = sumIn<O>(t.Bre[jm], productIn<O>(bpRe - atRe, q.k));
       t.Bim[jm] = sumIn<O>(t.Bim[jm], productIn<O>(bpIm - atIm, q.k));
-      t.S12[jm] = sumIn<O>(t.S12[jm], productIn<O>(q.p.re, dd));
-      t.S34[jm] = sumIn<O>(t.S34[jm], productIn<O>(q.p.im, dd));
+      if (difference) {
+        t.S12[jm] = sumIn<O>(t.S12[jm], productIn<O>(q.p.re, dd));
+        t.S34[jm] = sumIn<O>(t.S34[jm], productIn<O>(q.p.im, dd));
+      }
     }
   }
 }
 
 void formCrossTerms(const AngularTables& t, AngleLayout layout) {
+  const std::int32_t last = 2 * layout.forward - 2;  // on the grid the index of 180 degrees
   for (std::int32_t j = 0; j < layout.count(); ++j) {
+    if (!inDifferenceForm(t.mu[j < layout.forward ? j : last - j])) {
+      const TableValuesOf<double> v =
+          tableValues(Complex64{t.Are[j], t.Aim[j]}, Complex64{t.Bre[j], t.Bim[j]});
+      t.S12[j] = v.S12;
+      t.S34[j] = v.S34;
+      continue;
+    }
     const Complex64 c = {t.S12[j], t.S34[j]};
     Complex64 d, p;  // S_2 - S_1 and S_2 + S_1
     if (sumsAtMirror(t, layout, j)) {

@@ -47,7 +47,8 @@ AccurateTerm accurateTerm(double n, Complex64 a, Complex64 b, double w, double s
 // with (c, f, e) = (w, 1, d) at an angle with mu >= 0 and (k, -1, p) where mu < 0 (the angle is
 // then the mirror of |mu|); on the grid also the mirror sums
 //   A' += k (a pi - b tau),  B' += k (b pi - a tau),  C' += p dd.
-// The sums of C are kept in tables.S12 (real part) and tables.S34 (imaginary part).
+// The sums of C, where the difference form runs, are kept in tables.S12 (real part) and
+// tables.S34 (imaginary part).
 template <NaNOrder O>
 void addAccurateTerm(const AngularTables& tables, AngleLayout layout, const AccurateTerm& q);
 
@@ -62,10 +63,12 @@ inline bool sumsAtMirror(const AngularTables& t, AngleLayout layout, std::int32_
   return j >= layout.forward || t.mu[j] < 0.0;
 }
 
-// Replaces the sums of C in tables.S12 and tables.S34 by the matrix elements: with D = S_2 - S_1
-// and P = S_2 + S_1, one of them the sum C and the other B - A or A + B,
+// Replaces the sums of C in tables.S12 and tables.S34 by the matrix elements: where the difference
+// form ran, with D = S_2 - S_1 and P = S_2 + S_1, one of them the sum C and the other B - A or
+// A + B,
 //   S12 = (D_r P_r + D_i P_i) / 2 = Re(D conj P) / 2,  S34 = (D_i P_r - D_r P_i) / 2,
-// each sum of two values that may both be NaN keeping the first one's.
+// each sum of two values that may both be NaN keeping the first one's; elsewhere S12 and S34 of
+// tableValues(A, B) (table_values.hpp).
 void formCrossTerms(const AngularTables& tables, AngleLayout layout);
 
 }  // namespace scattering

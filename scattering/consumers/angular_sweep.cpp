@@ -82,7 +82,7 @@ void AngularSweep<O>::setUpLanes() {
       if (!accurate) continue;
       const bool flip = mu < 0.0;
       const double mabs = flip ? -mu : mu;
-      const bool difference = mabs >= kDifferenceFormCosine;
+      const bool difference = j < forward && inDifferenceForm(mu);
       f[kMu * lanes + l] = mabs;
       f[kNegStep * lanes + l] = difference ? -(1.0 - mabs) : 0.0;
       f[kDiffForm * lanes + l] = difference ? 1.0 : 0.0;
@@ -157,7 +157,8 @@ bool AngularSweep<O>::finish() {
     take(tables_.Aim[j], f[kFwdAIm * lanes + l]);
     take(tables_.Bre[j], f[kFwdBRe * lanes + l]);
     take(tables_.Bim[j], f[kFwdBIm * lanes + l]);
-    if (accurate) {
+    const bool withC = accurate && inDifferenceForm(tables_.mu[j]);
+    if (withC) {
       take(tables_.S12[j], f[kFwdCRe * lanes + l]);
       take(tables_.S34[j], f[kFwdCIm * lanes + l]);
     }
@@ -166,7 +167,7 @@ bool AngularSweep<O>::finish() {
       take(tables_.Aim[last - j], f[kMirAIm * lanes + l]);
       take(tables_.Bre[last - j], f[kMirBRe * lanes + l]);
       take(tables_.Bim[last - j], f[kMirBIm * lanes + l]);
-      if (accurate) {
+      if (withC) {
         take(tables_.S12[last - j], f[kMirCRe * lanes + l]);
         take(tables_.S34[last - j], f[kMirCIm * lanes + l]);
       }
