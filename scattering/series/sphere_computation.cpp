@@ -3,6 +3,7 @@
 #include "scattering/series/sphere_computation.hpp"
 
 #include <cmath>
+#include <type_traits>
 
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/arith/nan_order.hpp"
@@ -11,6 +12,7 @@
 #include "scattering/series/fast_then_careful.hpp"
 #include "scattering/series/log_derivative.hpp"
 #include "scattering/series/series_loop.hpp"
+#include "scattering/series/sphere_source.hpp"
 #include "scattering/series/sphere_work.hpp"
 #include "scattering/simd/angular_path.hpp"
 
@@ -41,7 +43,9 @@ typename SphereWork<Real>::Result computeIn(const SphereWork<Real>& work, double
         constexpr NaNOrder O = decltype(order)::value;
         if (work.hasRecurrence(size)) logDerivativeDownward<O>(mx, size.length.NSTART, work.D());
         AngularSweep<O> angular = work.template sweep<O>(path);
-        return runSeries<O, Real>(in, angular, sums, out);
+        SphereSource<O, std::is_same_v<Real, double>> source(in,
+                                                             out != nullptr && out->c != nullptr);
+        return runSeries<O, Real>(source, in.N, angular, sums, out);
       },
       [&] { return work.finite(sums, in.N, out); });
   return work.result(sums, x);
