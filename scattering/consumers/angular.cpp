@@ -70,10 +70,7 @@ void addAngularTerm(const AngularTables& t, AngleLayout layout, double n, Comple
 
 AccurateTerm accurateTerm(double n, Complex64 a, Complex64 b, double w, double sigma) {
   AccurateTerm q;
-  q.n = n;
-  q.nPlus1 = n + 1.0;
-  q.twoNPlus1 = 2.0 * n + 1.0;
-  q.invN = 1.0 / n;
+  q.orders = termOrders(n);
   q.w = w;
   q.k = w * sigma;
   q.a = a;
@@ -90,26 +87,9 @@ void addAccurateTerm(const AngularTables& t, AngleLayout layout, const AccurateT
   for (std::int32_t j = 0; j < forward; ++j) {
     const double mu = t.mu[j];
     const bool flip = mu < 0.0;
-    const double mabs = flip ? -mu : mu;
     const bool difference = inDifferenceForm(mu);
-    const double pi = t.piCur[j];
-    const double slot = t.piPrev[j];  // r_n (difference form) or pi_{n-1}
-    double tau, dd, piNext, slotNext;
-    if (difference) {
-      const double negS = -(1.0 - mabs);
-      dd = negS * (slot + q.n * pi);  // tau_n - pi_n = -s (r_n + n pi_n)
-      tau = pi + dd;
-      slotNext = slot + q.twoNPlus1 * pi;                    // r_{n+1}
-      piNext = pi + ((pi + pi) + negS * slotNext) * q.invN;  // pi_n + (2 pi_n - s r_{n+1}) / n
-    } else {
-      const double back = q.nPlus1 * slot;  // (n+1) pi_{n-1}
-      tau = (q.n * mabs) * pi - back;
-      piNext = ((q.twoNPlus1 * mabs) * pi - back) / q.n;
-      dd = tau - pi;
-      slotNext = pi;
-    }
-    t.piPrev[j] = slotNext;
-    t.piCur[j] = piNext;
+    const AngularValues v = accurateStep(mu, t.piCur[j], t.piPrev[j], q.orders);
+    const double pi = v.pi, tau = v.tau, dd = v.dd;
 
     const double c = flip ? q.k : q.w;
     const double f = flip ? -1.0 : 1.0;

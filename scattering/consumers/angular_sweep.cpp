@@ -113,7 +113,7 @@ void AngularSweep<O>::addTerm(double n, Complex64 a, Complex64 b, double w, doub
   // The program's form reads the values up to 2n + 1 only.
   const AccurateTerm q = accurate ? accurateTerm(n, a, b, w, sigma) : AccurateTerm{};
   const double values[kTermFields] = {a.re,      a.im,   b.re,    b.im,          w,
-                                      w * sigma, n,      n + 1.0, 2.0 * n + 1.0, q.invN,
+                                      w * sigma, n,      n + 1.0, 2.0 * n + 1.0, q.orders.invN,
                                       q.d.re,    q.d.im, q.p.re,  q.p.im};
   storeTerm(lanes_.terms->terms[gathered_], kernel_->termCopies, values,
             accurate ? kTermFields : kTermInvN);

@@ -60,6 +60,12 @@ enum LaneSum : std::int32_t {
   kSumMirAIm,
   kSumMirBRe,
   kSumMirBIm,
+  // binary64 (the accurate form, angular_tables.hpp): C = S_2 -/+ S_1 where it runs the
+  // difference form, forward and mirror
+  kSumFwdCRe,
+  kSumFwdCIm,
+  kSumMirCRe,
+  kSumMirCIm,
   kLaneSums
 };
 
@@ -69,7 +75,7 @@ struct SphereGroup {
   std::int32_t maxN = 0;       // the largest N of the group
   std::int32_t maxStart = 0;   // the largest NSTART
   std::int32_t nang = 2;       // angles from 0 to 90 degrees (binary64: the forward angles)
-  bool anglesInLanes = false;  // the amplitude sums run in the lanes (binary32, nang <= 32)
+  bool anglesInLanes = false;  // nang <= kMaxLaneAngles: the amplitude sums run in the lanes
   LaneValues x, mRe, mIm;      // x and m in binary64
   LaneValues mxRe, mxIm;       // m x as the one-sphere series forms it
   LaneValues sinX, cosX;       // sin x and cos x
