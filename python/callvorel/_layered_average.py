@@ -9,7 +9,8 @@ import numpy as np
 
 from . import _checks, _core, _double, _layered, _units
 from ._chunks import FIXED_COST
-from ._size_average import _RESULTS, WeightedSums, checked_radii
+from ._expansion import order_argument
+from ._size_average import _RESULTS, WeightedSums, checked_radii, with_series
 from ._spectra import over_spectrum
 
 
@@ -37,14 +38,12 @@ class LayeredSums(WeightedSums):
         return {name: values[name] for name in _RESULTS}
 
 
-def checked_layers(radius_ratios, m, precision, moments, expansion):
+def checked_layers(radius_ratios, m, precision):
     """(ratios, m) of an average over layered spheres as float64 and complex128 arrays, or
     ValueError/TypeError."""
     if precision != "double":
         raise ValueError("layered spheres are computed in binary64 only: precision must be "
                          f"\"double\", not {precision!r}")
-    if moments is not None or expansion is not None:
-        raise ValueError("moments and expansion are not averaged over layered spheres")
     ratios = np.asarray(_checks.reals(radius_ratios, "radius_ratios"), dtype=np.float64)
     if ratios.ndim != 1 or ratios.size == 0 or ratios[-1] != 1.0:
         raise ValueError("radius_ratios must be a 1-D sequence of each layer's outer radius over "
@@ -84,12 +83,15 @@ def layered_polydisperse(radius, weight, wavelength, m, nang, medium, threads, t
         return over_layered_spectrum(lambda lam, row, outside: layered_polydisperse(
             radius, weight, lam, row, nang, outside, threads, theta, mu, precision, moments,
             expansion, length_unit, radius_ratios), wavelength, m, medium)
-    ratios, m = checked_layers(radius_ratios, m, precision, moments, expansion)
+    ratios, m = checked_layers(radius_ratios, m, precision)
+    moments = order_argument(moments, "moments")
+    expansion = order_argument(expansion, "expansion")
     radius, weight = checked_radii(radius, weight)
     threads = _checks.threads_argument(threads)
     wavelength = _checks.positive(_checks.real(wavelength, "wavelength"), "wavelength")
     medium = _checks.medium_index(medium)
     length_unit = _units.length_unit(length_unit)
     sums = LayeredSums(wavelength, m, ratios, nang, medium, threads, theta, mu)
-    average = sums.average(sums.add(radius, weight), radius, weight)
+    average = with_series(sums.average(sums.add(radius, weight), radius, weight), moments,
+                          expansion, threads, ratios)
     return replace(average, length_unit=length_unit, distribution={"kind": "given"})
