@@ -38,18 +38,25 @@ class LayeredSums(WeightedSums):
         return {name: values[name] for name in _RESULTS}
 
 
-def checked_layers(radius_ratios, m, precision):
-    """(ratios, m) of an average over layered spheres as float64 and complex128 arrays, or
-    ValueError/TypeError."""
-    if precision != "double":
-        raise ValueError("layered spheres are computed in binary64 only: precision must be "
-                         f"\"double\", not {precision!r}")
+def checked_ratios(radius_ratios):
+    """radius_ratios as a float64 array: 1-D, positive, strictly increasing and ending with 1
+    (ValueError/TypeError otherwise)."""
     ratios = np.asarray(_checks.reals(radius_ratios, "radius_ratios"), dtype=np.float64)
     if ratios.ndim != 1 or ratios.size == 0 or ratios[-1] != 1.0:
         raise ValueError("radius_ratios must be a 1-D sequence of each layer's outer radius over "
                          "the sphere's, core first, ending with 1")
     if not np.all(ratios > 0) or not np.all(np.diff(ratios) > 0):
         raise ValueError("radius_ratios must be positive and strictly increasing, core first")
+    return ratios
+
+
+def checked_layers(radius_ratios, m, precision):
+    """(ratios, m) of an average over layered spheres as float64 and complex128 arrays, or
+    ValueError/TypeError."""
+    if precision != "double":
+        raise ValueError("layered spheres are computed in binary64 only: precision must be "
+                         f"\"double\", not {precision!r}")
+    ratios = checked_ratios(radius_ratios)
     m = np.asarray(_checks.complexes(m, "m"), dtype=np.complex128)
     if m.shape != ratios.shape:
         raise ValueError(f"m must hold one index per layer ({ratios.size}), core first, not of "

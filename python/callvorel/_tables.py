@@ -16,6 +16,7 @@ from ._binary32 import relative_index
 from ._grid import PER_ANGLE, PER_SPHERE, PER_SPHERE64, fill_chunk, grid_spheres
 from ._memory import check_fits
 from ._precision import SINGLE, precision_of
+from ._layered_table import layered_costs64, layered_table_spheres
 from ._table_axes import radius_wavelength_spheres
 
 # A local table is filled in steps, each a call of the C++ batch on all cores into its part of
@@ -53,6 +54,12 @@ class Table:
     [i, j] is callvorel.scatter(x[i, j], m[i], ...), m the relative index per wavelength.
     radius, wavelength (the caller's length unit, length_unit when given) and medium (the
     medium's real index per wavelength) are then arrays; None for a table over x and m.
+
+    A table of layered spheres (table(..., radius_ratios=)) has radius_ratios, each layer's outer
+    radius over the sphere's (core first, ending with 1), and m of shape (rows, layers), one
+    relative index per layer for each row; x is the outer size parameter, and entry [i, j] is
+    callvorel.scatter(radius_ratios * x[j], m[i], ...) (x[i, j] over radii and wavelengths).
+    radius_ratios is None for a table of homogeneous spheres.
     """
 
     x: np.ndarray
@@ -76,13 +83,14 @@ class Table:
     wavelength: np.ndarray | None = None
     medium: np.ndarray | None = None
     length_unit: str | None = None
+    radius_ratios: np.ndarray | None = None
 
     def __repr__(self) -> str:
         if self.radius is not None:
             return (f"Table(len(wavelength)={self.wavelength.size}, "
                     f"len(radius)={self.radius.size}, nang={self.nang}, "
                     f"precision={self.precision!r})")
-        return (f"Table(len(m)={self.m.size}, len(x)={self.x.size}, nang={self.nang}, "
+        return (f"Table(len(m)={len(self.m)}, len(x)={self.x.size}, nang={self.nang}, "
                 f"precision={self.precision!r})")
 
     def to_xarray(self) -> Any:
@@ -94,8 +102,10 @@ class Table:
         has the dimensions wavelength, radius and theta instead, with the coordinates radius,
         wavelength (in length_unit when it was given), medium, m_real and m_imag along
         wavelength and x along (wavelength, radius). A complex result is split into
-        NAME_real and NAME_imag. Every variable has a long_name and CF units; ds.to_netcdf(path)
-        writes it with the default engine, and reads back equal.
+        NAME_real and NAME_imag. A table of layered spheres has the dimension layer besides,
+        with m_real and m_imag along (m, layer) (or (wavelength, layer)) and the coordinate
+        radius_ratio along layer. Every variable has a long_name and CF units;
+        ds.to_netcdf(path) writes it with the default engine, and reads back equal.
         """
         from ._table_files import table_dataset
 
@@ -186,7 +196,8 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
           timeout: float | None = DEFAULT_TIMEOUT, theta: ArrayLike | None = None,
           mu: ArrayLike | None = None, precision: str = "double", gain: bool = False,
           medium: ArrayLike = 1.0, store: str | os.PathLike | None = None,
-          store_chunk: int | None = None, length_unit: str | None = None) -> Table:
+          store_chunk: int | None = None, length_unit: str | None = None,
+          radius_ratios: ArrayLike | None = None) -> Table:
     """Scattering results for every pair of an index m[i] and a size parameter x[j], or of a
     vacuum wavelength wavelength[i] and a radius radius[j].
 
@@ -251,6 +262,13 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         Spheres per chunk of the store (along x, one index per chunk). Default: 4 MiB of one
         per-angle result (2896 spheres at nang = 91 in binary64, 5792 in binary32). Fixed when
         the store is made.
+    radius_ratios : array_like, optional
+        A table of layered spheres (binary64 only): each layer's outer radius over the sphere's,
+        core first, strictly increasing and ending with 1. m then holds one index per layer,
+        core first, for each row: of shape (len(m rows), layers) over x (or (layers,), one
+        row), of shape (len(wavelength), layers) or (layers,) over radii and wavelengths; x (or
+        radius) is the outer one, and each layer's x is its ratio times the entry's. One layer
+        (radius_ratios=[1]) gives the homogeneous table's bits.
 
     Returns
     -------
@@ -275,7 +293,12 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
     """
     backend = precision_of(precision, theta, mu)
     precision, single = backend.name, backend is SINGLE
-    x, m, axes = _spheres(x, m, radius, wavelength, medium, single)
+    if radius_ratios is None:
+        ratios = None
+        x, m, axes = _spheres(x, m, radius, wavelength, medium, single)
+    else:
+        x, m, axes, ratios = _layered_spheres(x, m, radius, wavelength, medium, radius_ratios,
+                                              single, gain)
     length_unit = _units.length_unit(length_unit)
     if axes is None and length_unit is not None:
         raise TypeError("length_unit names the unit of radius and wavelength: a table over x "
@@ -297,28 +320,29 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         angles64 = _double.angle_arguments(nang, theta, mu)
         nang, theta, mu = _core.angles64(*angles64)
         if store is None:
-            _check_table_memory(m.size, x.shape[-1], theta.size, 8)
-        cost = _costs64(x, m, angles64, bool(gain))
-    described = _described(axes, length_unit)
+            _check_table_memory(len(m), x.shape[-1], theta.size, 8)
+        cost = (_costs64(x, m, angles64, bool(gain)) if ratios is None else
+                layered_costs64(x, m, ratios, angles64, bool(gain)))
+    described = {**_described(axes, length_unit), "radius_ratios": ratios}
     if store is not None:
         shape = _store_shape(axes, length_unit)
         arrays = results_into_store(x, m, theta, mu, nang, precision, angles64, bool(gain),
                                     client, progress, threads, timeout, store, store_chunk,
-                                    shape)
+                                    shape, ratios)
         return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **arrays,
                      **described)
-    a, columns = theta.size, x.shape[-1]
+    a, rows, columns = theta.size, len(m), x.shape[-1]
     dtype = np.float32 if single else np.float64
-    results = {name: np.empty((m.size, columns), dtype) for name in PER_SPHERE}
+    results = {name: np.empty((rows, columns), dtype) for name in PER_SPHERE}
     if not single:
-        results["qpr"] = np.empty((m.size, columns), dtype)
-    results.update({name: np.empty((m.size, columns, a), dtype) for name in PER_ANGLE})
-    flat = {name: arr.reshape(m.size * columns, *arr.shape[2:]) for name, arr in results.items()}
+        results["qpr"] = np.empty((rows, columns), dtype)
+    results.update({name: np.empty((rows, columns, a), dtype) for name in PER_ANGLE})
+    flat = {name: arr.reshape(rows * columns, *arr.shape[2:]) for name, arr in results.items()}
     bar = _progress_bar(cost.size, progress)
     try:
         if client is None:
             for start, stop in _local_chunks(cost, threads):
-                xc, mc = grid_spheres(x, m, start, stop)
+                xc, mc = grid_spheres(x, m, start, stop, ratios)
                 fill_chunk(xc, mc, nang, {k: v[start:stop] for k, v in flat.items()}, threads,
                            *(() if single else (angles64, bool(gain))))
                 if bar is not None:
@@ -326,7 +350,8 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         else:
             from ._cluster import fill_on_cluster
 
-            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64, bool(gain))
+            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64, bool(gain),
+                            ratios=ratios)
     finally:
         if bar is not None:
             bar.close()
@@ -368,6 +393,20 @@ def _spheres(x, m, radius, wavelength, medium, single):
     return x, m, None
 
 
+def _layered_spheres(x, m, radius, wavelength, medium, radius_ratios, single, gain):
+    """(outer x, relative index rows, Axes or None, ratios) of a table of layered spheres."""
+    if (radius is None) != (wavelength is None):
+        raise TypeError("give radius and wavelength together")
+    if m is None:
+        raise TypeError("table needs the layers' indices m")
+    if (radius is None) == (x is None):
+        raise TypeError("give x, or radius and wavelength (not both)")
+    if single:
+        raise ValueError("layered spheres are computed in binary64 only: precision must be "
+                         "\"double\"")
+    return layered_table_spheres(x, m, radius, wavelength, medium, radius_ratios, bool(gain))
+
+
 def _described(axes, length_unit):
     """The Table fields of a table over radii and wavelengths (none for one over x and m)."""
     if axes is None:
@@ -392,12 +431,13 @@ def _store_shape(axes, length_unit):
 
 
 def results_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, progress,
-                       threads, timeout, path, chunk, shape):
+                       threads, timeout, path, chunk, shape, ratios=None):
     """The grid of spheres (x, m) computed into the Zarr store at path, only the chunks missing
     from it; the store's result arrays returned.
 
     shape: (the grid's dimension names, further coordinates, further attributes), all part of
-    the store's identity. Everything else as table() takes it.
+    the store's identity. ratios: a grid of layered spheres (see grid_spheres), m its rows of
+    layer indices. Everything else as table() takes it.
     """
     from ._store import Layout, TableStore, default_chunk_length, fill_store
 
@@ -406,7 +446,7 @@ def results_into_store(x, m, theta, mu, nang, precision, angles64, gain, client,
     layout = Layout(per_sphere=PER_SPHERE64, dtype=np.float32 if single else np.float64,
                     coords={"mu": ("theta", mu), **coords},
                     attrs={"precision": precision, **attrs},
-                    derived={"qpr": _qpr} if single else {}, dims=dims)
+                    derived={"qpr": _qpr} if single else {}, dims=dims, ratios=ratios)
     if chunk is None:
         chunk = default_chunk_length(theta.size, np.dtype(layout.dtype).itemsize)
     elif _checks.integer(chunk, "store_chunk") < 1:
@@ -420,7 +460,8 @@ def results_into_store(x, m, theta, mu, nang, precision, angles64, gain, client,
     def on_cluster(sink):
         from ._cluster import fill_on_cluster
 
-        fill_on_cluster(client, x, m, nang, None, None, bar, timeout, *batch, sink=sink)
+        fill_on_cluster(client, x, m, nang, None, None, bar, timeout, *batch, sink=sink,
+                        ratios=ratios)
 
     with store:
         bar = _progress_bar(sum(stop - start for start, stop in store.runs), progress)
