@@ -82,3 +82,22 @@ def test_gain_per_layer_and_the_field_map_of_a_layered_sphere(client):
                              extent=_web_fields.MAP_EXTENT, points=_web_fields.MAP_POINTS)
     np.testing.assert_allclose(np.array(answer["log10_e2"]), np.log10(fm.E2),
                                atol=10.0 ** -_web_fields.LOG_DECIMALS)
+
+
+def test_a_layered_request_weighs_the_work_of_every_layer():
+    from starlette.responses import Response
+
+    class Recorded:
+        """A budget that answers at once and keeps the cost it was given."""
+
+        costs = []
+
+        async def run(self, cost, compute, argument, headers):
+            self.costs.append(cost)
+            return Response(compute(argument), media_type="application/json")
+
+    client = TestClient(_server.create_app(budget=Recorded()))
+    for layers in ("", "&layer=x:2;m:1.5", "&layer=x:1;m:2&layer=x:2;m:1.5"):
+        assert client.get("/api/scatter?x=5&m=1.33&nang=91" + layers).status_code == 200
+    one, two, three = Recorded.costs
+    assert (two, three) == (3 * one, 5 * one)  # 2 L - 1 recurrences of L layers
