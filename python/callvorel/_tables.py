@@ -86,11 +86,12 @@ class Table:
     radius_ratios: np.ndarray | None = None
 
     def __repr__(self) -> str:
+        layers = "" if self.radius_ratios is None else f", layers={self.radius_ratios.size}"
         if self.radius is not None:
             return (f"Table(len(wavelength)={self.wavelength.size}, "
-                    f"len(radius)={self.radius.size}, nang={self.nang}, "
+                    f"len(radius)={self.radius.size}{layers}, nang={self.nang}, "
                     f"precision={self.precision!r})")
-        return (f"Table(len(m)={len(self.m)}, len(x)={self.x.size}, nang={self.nang}, "
+        return (f"Table(len(m)={len(self.m)}, len(x)={self.x.size}{layers}, nang={self.nang}, "
                 f"precision={self.precision!r})")
 
     def to_xarray(self) -> Any:

@@ -21,6 +21,7 @@ def test_each_entry_is_the_layered_sphere_bit_for_bit():
     t = callvorel.table(X, M, nang=4, radius_ratios=RATIOS, progress=False)
     assert t.m.shape == (2, 3) and t.qext.shape == (2, X.size) and t.s11.shape == (2, X.size, 7)
     np.testing.assert_array_equal(t.radius_ratios, RATIOS)
+    assert repr(t) == "Table(len(m)=2, len(x)=23, layers=3, nang=4, precision='double')"
     for i in range(2):
         for j in (0, 11, X.size - 1):
             s = callvorel.scatter(np.multiply(RATIOS, X[j]), M[i], nang=4)
