@@ -48,10 +48,20 @@ def _check_indices(m, gain, row_name):
                          f"m = {value} {why}")
 
 
-def layered_table_spheres(x, m, radius, wavelength, medium, radius_ratios, gain):
+def layered_table_spheres(x, m, radius, wavelength, medium, radius_ratios, single, gain):
     """(outer x, relative index rows (rows, layers), Axes or None, ratios) of a layered table
     over x and m rows, or over radii and wavelengths with one row of layer indices per
-    wavelength (or one for all); ValueError/TypeError naming what is wrong."""
+    wavelength (or one for all); ValueError/TypeError naming what is wrong (single: the table's
+    precision is binary32, which layered spheres are not computed in)."""
+    if (radius is None) != (wavelength is None):
+        raise TypeError("give radius and wavelength together")
+    if m is None:
+        raise TypeError("table needs the layers' indices m")
+    if (radius is None) == (x is None):
+        raise TypeError("give x, or radius and wavelength (not both)")
+    if single:
+        raise ValueError("layered spheres are computed in binary64 only: precision must be "
+                         "\"double\"")
     ratios = checked_ratios(radius_ratios)
     if radius is None:
         outer = np.atleast_1d(np.asarray(_checks.reals(x, "x"), dtype=np.float64))

@@ -14,9 +14,9 @@ from . import _checks, _core, _double, _units
 from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
 from ._binary32 import relative_index
 from ._grid import PER_ANGLE, PER_SPHERE, PER_SPHERE64, fill_chunk, grid_spheres
+from ._layered_table import layered_costs64, layered_table_spheres
 from ._memory import check_fits
 from ._precision import SINGLE, precision_of
-from ._layered_table import layered_costs64, layered_table_spheres
 from ._table_axes import radius_wavelength_spheres
 
 # A local table is filled in steps, each a call of the C++ batch on all cores into its part of
@@ -298,8 +298,8 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         ratios = None
         x, m, axes = _spheres(x, m, radius, wavelength, medium, single)
     else:
-        x, m, axes, ratios = _layered_spheres(x, m, radius, wavelength, medium, radius_ratios,
-                                              single, gain)
+        x, m, axes, ratios = layered_table_spheres(x, m, radius, wavelength, medium,
+                                                   radius_ratios, single, gain)
     length_unit = _units.length_unit(length_unit)
     if axes is None and length_unit is not None:
         raise TypeError("length_unit names the unit of radius and wavelength: a table over x "
@@ -392,20 +392,6 @@ def _spheres(x, m, radius, wavelength, medium, single):
     if medium != 1.0:
         m = relative_index(m, medium) if single else _double.relative_index(m, medium)
     return x, m, None
-
-
-def _layered_spheres(x, m, radius, wavelength, medium, radius_ratios, single, gain):
-    """(outer x, relative index rows, Axes or None, ratios) of a table of layered spheres."""
-    if (radius is None) != (wavelength is None):
-        raise TypeError("give radius and wavelength together")
-    if m is None:
-        raise TypeError("table needs the layers' indices m")
-    if (radius is None) == (x is None):
-        raise TypeError("give x, or radius and wavelength (not both)")
-    if single:
-        raise ValueError("layered spheres are computed in binary64 only: precision must be "
-                         "\"double\"")
-    return layered_table_spheres(x, m, radius, wavelength, medium, radius_ratios, bool(gain))
 
 
 def _described(axes, length_unit):
