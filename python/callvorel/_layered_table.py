@@ -11,8 +11,8 @@ from __future__ import annotations
 
 import numpy as np
 
-from . import _checks, _core, _double
-from ._chunks import FIXED_COST
+from . import _checks, _double
+from ._chunks import sphere_cost64
 from ._grid import grid_spheres
 from ._layered_average import checked_ratios
 from ._table_axes import Axes, _along, _positive_axis
@@ -91,11 +91,7 @@ def layered_costs64(x, m, ratios, angles64, gain):
     xs, ms = grid_spheres(x, m, 0, rows * columns, ratios)
     outer = xs[:, -1]
     largest = np.abs(ms).max(axis=1).astype(np.complex128)
-    try:
-        cost = _core.sphere_cost64(outer, largest, *angles64, gain)
-    except (_core.LimitError, ValueError) as error:
-        raise _checks.sphere_named(
-            error, lambda k: f"table entry m[{k // columns}] (layers {list(ms[k])}), "
-                             f"x = {float(outer[k]):g}") from None
-    cost = cost * (2 * ratios.size - 1)
-    return np.where(np.isfinite(cost), cost, FIXED_COST)
+    cost = sphere_cost64(outer, largest, angles64, gain,
+                         lambda k: f"table entry m[{k // columns}] (layers {list(ms[k])}), "
+                                   f"x = {float(outer[k]):g}")
+    return cost * (2 * ratios.size - 1)

@@ -11,7 +11,7 @@ import numpy as np
 
 from . import _checks, _core, _double
 from ._binary32 import relative_index, size_parameter
-from ._chunks import FIXED_COST, sphere_cost
+from ._chunks import FIXED_COST, sphere_cost, sphere_cost64
 from ._grid import grid_spheres
 from ._results import Scattering, ScatteringBatch, from_core, from_double
 
@@ -172,13 +172,9 @@ class _Double(Precision):
     def grid_costs(self, x, m, nang, angles64, gain):
         columns = x.shape[-1]
         xs, ms = grid_spheres(x, m, 0, m.size * columns)
-        try:
-            cost = _core.sphere_cost64(xs, ms, *angles64, gain)
-        except (_core.LimitError, ValueError) as error:
-            raise _checks.sphere_named(
-                error, lambda k: f"table entry m[{k // columns}] = {complex(ms[k])}, "
-                                 f"x = {float(xs[k]):g}") from None
-        return np.where(np.isfinite(cost), cost, FIXED_COST)
+        return sphere_cost64(xs, ms, angles64, gain,
+                             lambda k: f"table entry m[{k // columns}] = {complex(ms[k])}, "
+                                       f"x = {float(xs[k]):g}")
 
     def check_spheres(self, x, m, nang, angles64, gain):
         _core.sphere_cost64(x, m, *angles64, gain)
