@@ -201,6 +201,16 @@ def test_a_layer_added_shared_reloaded_and_removed(server, browser):
     assert browser.find_element(By.ID, "layer1-size").get_attribute("value") == "3"
     assert browser.find_element(By.ID, "layer1-im").get_attribute("value") == "0.01"
 
+    # The size given as a radius: the layer keeps its share of the sphere's size, and back.
+    browser.find_element(By.CSS_SELECTOR, 'input[name="size"][value="radius"]').click()
+    x = [((math.tau * r) * 1.0) / 0.6328 for r in (0.3, 0.5)]
+    by_radius = shown(callvorel.scatter(x, [1.5 + 0.01j, 1.33], 19).qext)
+    wait_for(browser, lambda b: text_of(b, "qext") == by_radius, "the radii are computed")
+    assert "&layer=radius:0.3;m:1.5+0.01i&" in browser.current_url
+    browser.find_element(By.CSS_SELECTOR, 'input[name="size"][value="x"]').click()
+    wait_for(browser, lambda b: text_of(b, "qext") == absorbing, "the x are computed again")
+    assert browser.find_element(By.ID, "layer1-size").get_attribute("value") == "3"
+
     browser.find_element(By.ID, "layer1-remove").click()
     wait_for(browser, lambda b: text_of(b, "qext") == homogeneous, "the layer is removed")
     assert browser.current_url.endswith("/?x=5&m=1.33+0i&nang=19")

@@ -515,7 +515,7 @@ function showChoices() {
   const radius = choice("size") === "radius";
   $("size-x").hidden = radius;
   $("size-radius").hidden = !radius;
-  Layers.renumber();
+  Layers.followSizeChoice();
 }
 
 async function copyLink() {

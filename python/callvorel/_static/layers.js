@@ -2,14 +2,18 @@
 // (x, or radius in the unit of the wavelength, as the size choice says) and its index (n and
 // k, or ε′ and ε″, as the material choice says); the sphere's own fields are its outer layer.
 // In the address each is a layer=x:3;m:1.5+0.01i, core first; a sphere without them is
-// homogeneous and its address is the one it always had.
+// homogeneous and its address is the one it always had. When the size choice changes, each
+// layer keeps its share of the sphere's size: its size is scaled from the sphere's x to its
+// radius, or back.
 "use strict";
 
 const Layers = (() => {
   const MAX_INSIDE = 9;  // layers inside the sphere (the API's limit: 10 with the outer one)
   const DEFAULT_INDEX = ["1.5", "0"];
   const SIZE_DIGITS = 4;  // significant digits of a new layer's size
+  const SCALED_DIGITS = 6;  // significant digits of a size scaled to the other size choice
   const list = () => document.getElementById("layer-list");
+  let sizesAs = null;  // the size choice the rows' sizes are written in ("x" or "radius")
 
   function rows() {
     return [...list().children].map((item) => ({
@@ -17,6 +21,28 @@ const Layers = (() => {
       re: item.querySelector(".layer-re").value.trim(),
       im: item.querySelector(".layer-im").value.trim(),
     }));
+  }
+
+  // The rows' sizes scaled from the sphere's size in one choice to its size in the other.
+  function rescale(from, to) {
+    const ratio = Number(document.getElementById(to).value) /
+                  Number(document.getElementById(from).value);
+    if (!(ratio > 0) || !Number.isFinite(ratio)) return;
+    for (const input of list().querySelectorAll(".layer-size")) {
+      const size = Number(input.value);
+      if (input.value.trim() && Number.isFinite(size)) {
+        input.value = String(Number((size * ratio).toPrecision(SCALED_DIGITS)));
+      }
+    }
+  }
+
+  // The rows' sizes in the size choice shown, scaled when it has changed since they were
+  // written (not when they come from the address: they are then written as it says).
+  function followSizeChoice() {
+    const sizes = document.querySelector('input[name="size"]:checked').value;
+    if (sizesAs !== null && sizesAs !== sizes) rescale(sizesAs, sizes);
+    sizesAs = sizes;
+    renumber();
   }
 
   // The ids, names and labels of the rows as their places give them (1: the core).
@@ -95,6 +121,7 @@ const Layers = (() => {
       if (!parts) problems.push(`layer=${value} has no index like m:1.5+0.01i`);
       add(size, ...(parts || ["", ""]), changed);
     }
+    sizesAs = null;  // as the address writes them, in the size choice it sets
     renumber();
     return problems.join("; ");
   }
@@ -112,5 +139,6 @@ const Layers = (() => {
     return document.getElementById(`layer${Number(found[1])}-${part}`);
   }
 
-  return { rows, renumber, addInside, fromAddress, addressValues, inputOf, MAX_INSIDE };
+  return { rows, renumber, followSizeChoice, addInside, fromAddress, addressValues, inputOf,
+           MAX_INSIDE };
 })();
