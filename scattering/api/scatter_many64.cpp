@@ -17,7 +17,7 @@ void scatterMany64Into(std::span<const double> x, std::span<const std::complex<d
                        bool gain, const StopRequest& stop) {
   using namespace scattering;
   const ScopedIeeeArithmetic arithmetic;
-  const std::vector<SphereSize64> sizes = checkedBatch64(x, m, angles, gain);
+  const std::vector<SphereSize64> sizes = checkedBatch64(x, m, angles, gain, threads);
   if (x.empty()) return;
   const SeriesAngles chosen = seriesAnglesOf(angles);
   const std::size_t count = angles.theta.size();
