@@ -19,7 +19,11 @@
 // spheres are masked, and the terms are summed in the kernel, where the one-sphere form branches,
 // stops at its own N and hands each term to its consumers (the angular sweep on any path, the
 // internal coefficients c_n and d_n, a layered source's derivatives), none of which this kernel
-// has. Every lane has the one-sphere bits (the lane tests and the digest hold it to them).
+// has. Nor can the small pieces (Smith's quotient, the modulus) be one template shared with
+// arith/complex_arith.hpp: every function of a lane instance must carry its target's attribute
+// (CALLVOREL_LANE_TARGET), which a template cannot take as a parameter, and a template without it
+// that passes registers between its steps is refused by clang (and warned of by GCC, -Wpsabi).
+// Every lane has the one-sphere bits (the lane tests and the digest hold it to them).
 #pragma once
 
 #include <concepts>
