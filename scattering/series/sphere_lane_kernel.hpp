@@ -22,7 +22,8 @@
 // has. Nor can the small pieces (Smith's quotient, the modulus) be one template shared with
 // arith/complex_arith.hpp: every function of a lane instance must carry its target's attribute
 // (CALLVOREL_LANE_TARGET), which a template cannot take as a parameter, and a template without it
-// that passes registers between its steps is refused by clang (and warned of by GCC, -Wpsabi).
+// that passes registers between its steps is refused by clang (and warned of by GCC, -Wpsabi);
+// short of including the formula's text once per target, they stay written here and there.
 // Every lane has the one-sphere bits (the lane tests and the digest hold it to them).
 #pragma once
 
