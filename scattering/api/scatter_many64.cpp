@@ -1,6 +1,6 @@
 // The library's binary64 batch: the checks of the whole batch, then the spheres across threads
 // into the caller's arrays, in groups whose series run side by side where the processor has lanes
-// for them (sphere_lanes64.hpp).
+// for them (sphere_lanes.hpp).
 #include <vector>
 
 #include "callvorel/scatter64.hpp"

@@ -13,7 +13,6 @@
 
 #include "callvorel/scatter64.hpp"
 #include "scattering/series/sphere_computation.hpp"
-#include "scattering/series/sphere_computation64.hpp"
 
 namespace scattering {
 
