@@ -20,7 +20,7 @@ def sphere_cost(x, m, nang):
 
 def finite_costs(cost):
     """The estimated work of each sphere, FIXED_COST where the estimate is not finite."""
-    return finite_costs(cost)
+    return np.where(np.isfinite(cost), cost, FIXED_COST)
 
 
 def sphere_cost64(x, m, angles64, gain, name_of):
