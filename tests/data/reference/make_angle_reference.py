@@ -5,7 +5,8 @@ For each sphere of the table (size parameter x, relative refractive index m = n 
 angle theta (degrees) of its list this computes
 
 - S_1 and S_2 at mu = cos((theta pi)/180) evaluated in binary64, the cosine the library takes
-  for an angle in degrees, used at exactly that binary64 value;
+  for an angle in degrees, used at exactly that binary64 value (for the sphere x = 1e6 at angles
+  of the grid of 1999 angles, the grid's own cosines, cos(j (pi/2)/999) and their negatives);
 - S11 = (|S_1|^2 + |S_2|^2)/2, S12 = (|S_2|^2 - |S_1|^2)/2, S33 = Re(S_2 conj S_1),
   S34 = Im(S_2 conj S_1) and the ratios S12/S11, S34/S11;
 - the floor of each value: the largest change of the exact value when x, Re m, Im m or theta
@@ -21,7 +22,8 @@ angle theta (degrees) of its list this computes
 
 The table covers the forward diffraction peak and the angles near 180 degrees of large spheres
 (theta within a few wavelengths over pi d of 0 or 180, i.e. a few 1/x radians), spheres near
-m = 1 (m = 1 + 1e-8 and 1 + 1e-8 i at x = 1 and 100) and spheres with |m - 1| from 0.03 to 0.07.
+m = 1 (m = 1 + 1e-8 and 1 + 1e-8 i at x = 1 and 100), spheres with |m - 1| from 0.03 to 0.07,
+and x = 1e6, m = 1.5 + 0.01i at nine angles of the grid of 1999.
 
 Method: a_n and b_n come from the high-precision routines of make_mie_reference.py (mpmath, 40
 digits; the Riccati-Bessel functions with guard digits, D_n downward from far above the series).
@@ -38,7 +40,7 @@ Run it from the repository root (the tests read the JSON):
 
     /usr/bin/python3 tests/data/reference/make_angle_reference.py [--processes 6]
 
-It takes about five minutes with 6 processes (the sphere x = 5e4 sets it).
+The sphere x = 1e6 sets its time (the other spheres take under a minute with 6 processes).
 """
 
 from __future__ import annotations
@@ -78,6 +80,20 @@ def peak_angles(x: float) -> list[float]:
 
 WIDE_ANGLES = [0.0, 0.5, 2.0, 10.0, 30.0, 60.0, 90.0, 120.0, 150.0, 170.0, 178.0, 179.5, 180.0]
 
+# A few angles of the library's grid of GRID_NANG angles from 0 to 90 degrees and their mirrors
+# (1999 angles from 0 to 180), by their index.
+GRID_NANG = 1000
+GRID_INDICES = (0, 1, 10, 333, 999, 1665, 1988, 1997, 1998)
+
+
+def grid_angle(j: int) -> tuple[float, float]:
+    """Angle j of the grid in degrees and its cosine, as the library forms them."""
+    forward = GRID_NANG - 1
+    theta = (j * 90.0) / forward
+    k = j if j <= forward else 2 * forward - j
+    mu = math.cos(k * ((math.pi / 2) / forward))
+    return theta, (mu if j <= forward else -mu)
+
 SPHERES = (
     # The diffraction peak and the backward angles of large spheres.
     (1.0e3, 1.5 + 0.01j, "peak"),
@@ -94,6 +110,8 @@ SPHERES = (
     (100.0, 1.03 + 0j, "wide"),
     (300.0, 1.07 + 0.001j, "wide"),
     (1000.0, 1.05 + 0j, "wide"),
+    # One huge sphere at a few angles of the grid of 1999.
+    (1.0e6, 1.5 + 0.01j, "grid"),
 )
 
 
@@ -225,8 +243,11 @@ def floor_text(v: mpf) -> str:
 def compute_sphere(spec) -> tuple[dict, float]:
     x, m, kind = spec
     started = time.time()
-    theta = peak_angles(x) if kind == "peak" else list(WIDE_ANGLES)
-    mu = [library_mu(t) for t in theta]
+    if kind == "grid":
+        theta, mu = (list(v) for v in zip(*(grid_angle(j) for j in GRID_INDICES)))
+    else:
+        theta = peak_angles(x) if kind == "peak" else list(WIDE_ANGLES)
+        mu = [library_mu(t) for t in theta]
     N = mie.series_terms(x)
     modulus_mx = abs(m) * x
     d_start = mie.recurrence_start(N, modulus_mx, 25.0, 60)
@@ -245,11 +266,12 @@ def compute_sphere(spec) -> tuple[dict, float]:
                               mie.recurrence_start(N + more, modulus_mx, 40.0, 100), check_dps,
                               check_bits)
 
+    grid = list(GRID_INDICES) if kind == "grid" else [None] * len(theta)
     angles = []
     worst_check = mpf(0)
     with mp.workdps(DPS):
         largest = mpf(0)
-        for t, u in zip(theta, mu):
+        for t, u, index in zip(theta, mu, grid):
             pis, taus = angular_functions(fixed(mpf(u), bits), N, bits)
             value = derived(*amplitudes(base, pis, taus, bits))
             others = [derived(*amplitudes(table, pis, taus, bits)) for table in moved.values()]
@@ -265,6 +287,8 @@ def compute_sphere(spec) -> tuple[dict, float]:
             largest = max(largest, abs(value["s1"]), abs(value["s2"]))
             condition = conditions(value, term_magnitudes(base, pis, taus, bits))
             entry = {"theta_deg": repr(float(t)), "mu": repr(u)}
+            if index is not None:
+                entry["grid_index"] = index
             for name, v in value.items():
                 change = max(abs(o[name] - v) for o in others)
                 change = max(change, abs(there[name] - here[name]))
