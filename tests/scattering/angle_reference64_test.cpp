@@ -144,7 +144,7 @@ TEST(AngleReference64, HugeSphereOnTheGridOf1999Angles) {
     }
     return;
   }
-  GTEST_SKIP() << "the reference holds no sphere of x >= " << kHugeSize;
+  FAIL() << "no sphere of x >= " << kHugeSize << " in the reference";
 }
 
 }  // namespace
