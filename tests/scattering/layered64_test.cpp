@@ -97,6 +97,63 @@ TEST(Layered64, TheBatchGivesEachSphereItsOneCallBitsOnEveryPathAndThreadCount) 
   }
 }
 
+// Spheres whose recurrences fill one run of the lanes, several runs (five and ten layers: more
+// arguments than a register has lanes), shells with gain, lossless layers and an opaque shell.
+struct Layers {
+  std::vector<double> x;
+  std::vector<Index> m;
+  bool gain = false;
+};
+std::vector<Layers> laneSpheres() {
+  std::vector<Layers> spheres = {
+      {{8.0, 10.0}, {{1.5, 0.01}, {1.33, 1e-4}}},
+      {{0.5, 0.6}, {{1.33, 0.0}, {2.0, 3.0}}},
+      {{600.0, 2500.0}, {{1.2, 0.0}, {1.6, 0.0}}},
+      {{300.0, 995.0, 1000.0}, {{1.5, 0.0}, {2.0, 1.0}, {1.4, 0.02}}},
+      {{40.0, 47.0}, {{1.5, 0.0}, {1.4, -0.001}}, true},
+      {{1.0, 2.0, 3.0, 4.0, 5.0}, {{1.1, 0.0}, {1.2, 0.1}, {1.3, 0.0}, {1.4, 0.2}, {1.5, 0.0}}}};
+  Layers ten;
+  for (int l = 1; l <= 10; ++l) {
+    ten.x.push_back(3.0 * l);
+    ten.m.push_back({1.2 + 0.05 * (l % 4), l % 3 == 0 ? 0.0 : 0.01 * l});
+  }
+  spheres.push_back(ten);
+  return spheres;
+}
+
+TEST(Layered64, EveryLanePathGivesTheScalarBits) {
+  // The layers' recurrences run in the lanes of the sphere-lane target (one argument per lane,
+  // then orders in lanes); the scalar target runs them in scalar code, the reference.
+  const AngleSet angles = callvorel::angleGrid(5);
+  std::vector<Scattering64> reference;
+  std::vector<callvorel::Coefficients64> coefficients;
+  {
+    const testing_support::ForcedSphereLanes scalar(scattering::SimdTarget::Scalar);
+    for (const Layers& s : laneSpheres()) {
+      reference.push_back(callvorel::scatterLayered64(s.x, s.m, angles, s.gain));
+      coefficients.push_back(callvorel::coefficientsLayered64(s.x, s.m, s.gain));
+    }
+  }
+  for (const scattering::SimdTarget target : testing_support::sphereLaneTargets()) {
+    if (!scattering::simdTargetAvailable(target)) continue;
+    const testing_support::ForcedSphereLanes forced(target);
+    const std::vector<Layers> spheres = laneSpheres();
+    for (std::size_t i = 0; i < spheres.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << scattering::simdTargetRow(target).name << " sphere " << i);
+      const Layers& s = spheres[i];
+      expectSameBits(callvorel::scatterLayered64(s.x, s.m, angles, s.gain), reference[i]);
+      const callvorel::Coefficients64 c = callvorel::coefficientsLayered64(s.x, s.m, s.gain);
+      ASSERT_EQ(c.a.size(), coefficients[i].a.size());
+      for (std::size_t k = 0; k < c.a.size(); ++k) {
+        EXPECT_EQ(bits(c.a[k].real()), bits(coefficients[i].a[k].real())) << k;
+        EXPECT_EQ(bits(c.a[k].imag()), bits(coefficients[i].a[k].imag())) << k;
+        EXPECT_EQ(bits(c.b[k].real()), bits(coefficients[i].b[k].real())) << k;
+        EXPECT_EQ(bits(c.b[k].imag()), bits(coefficients[i].b[k].imag())) << k;
+      }
+    }
+  }
+}
+
 TEST(Layered64, TheBatchHearsTheStopRequest) {
   // The request is asked before any thread takes a sphere: a stop already asked for halts the
   // batch with nothing written; one that never asks leaves every sphere computed.
