@@ -2,7 +2,10 @@
 // run of its lanes, and the terms of a shell in lanes of consecutive orders.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "scattering/arith/complex.hpp"
 #include "scattering/series/sphere_lanes.hpp"
@@ -19,23 +22,43 @@ struct LayeredChains {
   std::int32_t N = 0;
 };
 
-// A shell's terms n = 1 .. N, computed in lanes of consecutive orders from the tables of its run
-// (D_n rows 2n, 2n+1 of D and D3_n of D3, its arguments in the lanes given).
+// A shell's terms n = 1 .. N, computed in lanes of consecutive orders from the tables of its run:
+// D_n(z) at D[2n W + lane] (Re) and D[(2n+1) W + lane] (Im), D3_n(z) likewise in D3, W the
+// kernel's lane count, z1 and z2 in the lanes given.
 struct ShellTerms {
-  const LaneValues* D;
-  const LaneValues* D3;
-  std::int32_t innerLane, outerLane;      // of z1 and z2 in D
-  std::int32_t innerUpLane, outerUpLane;  // of z1 and z2 in D3
-  Complex64 inverseInner, inverseOuter;   // 1/z1, 1/z2
-  Complex64 ratio, inverseRatio;          // m_l / m_(l-1), m_(l-1) / m_l
-  bool real;                              // every layer up to this one lossless: Im H set to 0
+  const double* D;
+  const double* D3;
+  std::int32_t innerLane, outerLane;     // of z1 and z2
+  Complex64 inverseInner, inverseOuter;  // 1/z1, 1/z2
+  Complex64 ratio, inverseRatio;         // m_l / m_(l-1), m_(l-1) / m_l
+  Complex64 q0;                          // Q_0
+  bool real;                             // every layer up to this one lossless: Im H set to 0
   bool outside;  // the outermost shell: tm/m_L and m_L te stored (their Im 0 when real)
   Complex64 mL;
   std::int32_t N;
-  Complex64* quotients;  // out of quotients: Q_n / Q_(n-1) at index n
-  const Complex64* q;    // into across: Q_n at index n
-  Complex64* tm;         // the TM and TE log-derivatives at index n, carried across the shell
+  Complex64* tm;  // the TM and TE log-derivatives at index n, carried across the shell
   Complex64* te;
+};
+
+// Rows of doubles aligned for the widest register, grown as needed and kept; what they held is
+// not kept when they grow, and new rows are not set.
+class LaneRows {
+ public:
+  double* atLeast(std::size_t values) {
+    if (values > size_) {
+      data_.reset(static_cast<double*>(::operator new(values * sizeof(double), kAlignment)));
+      size_ = values;
+    }
+    return data_.get();
+  }
+
+ private:
+  static constexpr std::align_val_t kAlignment{64};
+  struct Free {
+    void operator()(double* p) const { ::operator delete(p, kAlignment); }
+  };
+  std::unique_ptr<double, Free> data_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace scattering

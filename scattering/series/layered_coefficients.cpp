@@ -39,10 +39,10 @@ struct TableColumn {
   Complex64 operator[](std::int32_t n) const { return D[n]; }
 };
 struct LaneColumn {
-  const LaneValues* rows;
-  std::int32_t lane;
+  const double* rows;  // rows of `width` doubles
+  std::int32_t lane, width;
   Complex64 operator[](std::int32_t n) const {
-    return {rows[2 * n].v[lane], rows[2 * n + 1].v[lane]};
+    return {rows[2 * n * width + lane], rows[(2 * n + 1) * width + lane]};
   }
 };
 
@@ -167,42 +167,34 @@ void laneChains(const LayeredLaneKernel& kernel, const std::vector<Complex64>& z
   }
   c.down.maxStart = length.NSTART;
   c.N = length.N;
-  reserveRows(storage.laneD, 2 * length.NSTART + 2);
-  reserveRows(storage.laneD3, 2 * length.N + 2);
-  kernel.chains(c, storage.laneD.data(), storage.laneD3.data());
+  const auto rows = [&](std::int32_t n) {
+    return (2 * static_cast<std::size_t>(n) + 2) * static_cast<std::size_t>(kernel.lanes);
+  };
+  kernel.chains(c, storage.laneD.atLeast(rows(length.NSTART)), storage.laneD3.atLeast(rows(c.N)));
 }
 
 // Shell l, its arguments in lanes `inner` and inner + 1 of the run's tables, carried across in
-// the lanes of `kernel`: the quotients Q_n / Q_(n-1), their product Q_n, and tm, te across it.
+// the lanes of `kernel`.
 void laneShell(const LayeredLaneKernel& kernel, const LayeredSphere& sphere, std::size_t l,
                std::int32_t inner, bool real, std::int32_t N, LayeredStorage& storage) {
   const Shell<TableColumn> start = shellOf(sphere, l, TableColumn{}, TableColumn{});
   const std::size_t L = sphere.x.size();
-  storage.quotients.resize(static_cast<std::size_t>(N) + 1);
-  storage.q.resize(static_cast<std::size_t>(N) + 1);
-  const ShellTerms terms = {storage.laneD.data(),
-                            storage.laneD3.data(),
-                            inner,
-                            inner + 1,
+  const ShellTerms terms = {storage.laneD.atLeast(0),
+                            storage.laneD3.atLeast(0),
                             inner,
                             inner + 1,
                             start.inner.inverse,
                             start.outer.inverse,
                             start.ratio,
                             start.inverseRatio,
+                            start.q,
                             real,
                             l == L - 1,
                             sphere.m[L - 1],
                             N,
-                            storage.quotients.data(),
-                            storage.q.data(),
                             storage.tm.data(),
                             storage.te.data()};
-  kernel.quotients(terms);
-  Complex64 q = start.q;
-  for (std::size_t k = 1; k <= static_cast<std::size_t>(N); ++k)
-    storage.q[k] = q = times<NaNOrder::Free>(q, storage.quotients[k]);
-  kernel.across(terms);
+  kernel.shell(terms);
 }
 
 // Just outside the sphere, after every shell: H_L/m_L for TM, m_L H_L for TE.
@@ -253,8 +245,8 @@ void logDerivativePasses(const LayeredSphere& sphere, const SeriesLength64& leng
           first == 0 ? std::min((K - 1) / 2, L - 1) : std::min(K / 2, (z.size() - first) / 2);
       const std::size_t count = (first == 0 ? 1 : 0) + 2 * shells;
       laneChains(*lanes, z, sphere, first, static_cast<std::int32_t>(count), length, storage);
-      const LaneValues* rows = storage.laneD.data();
-      if (first == 0) fromCore(LaneColumn{rows, 0}, L, N, storage, false);
+      if (first == 0)
+        fromCore(LaneColumn{storage.laneD.atLeast(0), 0, lanes->lanes}, L, N, storage, false);
       for (std::size_t j = first == 0 ? 1 : first; j < first + count; j += 2) {
         const std::size_t l = (j + 1) / 2;
         realSoFar = realSoFar && sphere.m[l].im == 0.0;

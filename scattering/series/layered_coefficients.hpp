@@ -63,12 +63,10 @@ struct LayeredStorage {
   // ratio of the outgoing to the regular part there, at [n*L + l].
   std::vector<Complex64> transferTM, transferTE;
   // The arguments of the recurrences: m_1 x_1, then m_l x_(l-1) and m_l x_l of each shell; and,
-  // when they run in lanes, the inputs of a run, its tables of D_n and D3_n in lane rows, and a
-  // shell's quotients Q_n / Q_(n-1) and Q_n.
+  // when they run in lanes, the inputs of a run and its tables of D_n and D3_n in lane rows.
   std::vector<Complex64> arguments;
   LayeredChains laneChains;
-  std::vector<LaneValues> laneD, laneD3;
-  std::vector<Complex64> quotients, q;
+  LaneRows laneD, laneD3;
 };
 
 // Fills storage.tm[n] = H_L^TM(m_L x)/m_L and storage.te[n] = m_L H_L^TE(m_L x), n = 1 .. N, so

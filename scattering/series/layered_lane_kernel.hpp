@@ -45,14 +45,15 @@ CALLVOREL_LANE_TARGET inline LaneComplex<R> timesReal(LaneComplex<R> z, typename
 // The chains of a run: D_k downward from maxStart and D3_n upward from 1, a step of each in every
 // pass, so that their quotients overlap.
 template <class R>
-CALLVOREL_LANE_TARGET void chains(const LayeredChains& c, LaneValues* D, LaneValues* D3) {
+CALLVOREL_LANE_TARGET void chains(const LayeredChains& c, double* D, double* D3) {
+  constexpr std::int32_t W = R::kLanes;
   using Reg = typename R::Reg;
   const Reg zero = R::broadcast(0.0), one = R::broadcast(1.0);
   const std::int32_t maxStart = c.down.maxStart;
   const Downward<R> v = downwardOf<R>(c.down);
   LaneComplex<R> d = {zero, zero};
-  R::store(D[2 * maxStart].v, zero);
-  R::store(D[2 * maxStart + 1].v, zero);
+  R::store(D + 2 * maxStart * W, zero);
+  R::store(D + (2 * maxStart + 1) * W, zero);
   const LaneComplex<R> inverse = {lanes<R>(c.inverseRe), lanes<R>(c.inverseIm)};
   LaneComplex<R> d3 = {zero, lanes<R>(c.d3Start)};
   const std::int32_t steps = maxStart - 1 > c.N ? maxStart - 1 : c.N;
@@ -60,8 +61,8 @@ CALLVOREL_LANE_TARGET void chains(const LayeredChains& c, LaneValues* D, LaneVal
     const std::int32_t k = maxStart - s;
     if (k >= 2) {
       stepDown<R>(v, k, d);
-      R::store(D[2 * (k - 1)].v, d.re);
-      R::store(D[2 * (k - 1) + 1].v, d.im);
+      R::store(D + 2 * (k - 1) * W, d.re);
+      R::store(D + (2 * (k - 1) + 1) * W, d.im);
     }
     const std::int32_t n = s + 1;
     if (n <= c.N) {
@@ -69,8 +70,8 @@ CALLVOREL_LANE_TARGET void chains(const LayeredChains& c, LaneValues* D, LaneVal
       const LaneComplex<R> nz = timesReal<R>(inverse, R::broadcast(static_cast<double>(n)));
       const LaneComplex<R> w = quotient<R>({one, zero}, minus<R>(nz, d3));
       d3 = {R::add(R::negate(nz.re), w.re), R::add(R::negate(nz.im), w.im)};
-      R::store(D3[2 * n].v, d3.re);
-      R::store(D3[2 * n + 1].v, d3.im);
+      R::store(D3 + 2 * n * W, d3.re);
+      R::store(D3 + (2 * n + 1) * W, d3.im);
     }
   }
 }
@@ -86,13 +87,14 @@ CALLVOREL_LANE_TARGET inline typename R::Reg orders(std::int32_t n0, std::int32_
 
 // Lane `lane` of rows 2n, 2n+1 for the orders n0 .. in the lanes (those above N as N).
 template <class R>
-CALLVOREL_LANE_TARGET inline LaneComplex<R> column(const LaneValues* rows, std::int32_t lane,
+CALLVOREL_LANE_TARGET inline LaneComplex<R> column(const double* rows, std::int32_t lane,
                                                    std::int32_t n0, std::int32_t N) {
+  constexpr std::int32_t W = R::kLanes;
   LaneValues re, im;
-  for (std::int32_t j = 0; j < R::kLanes; ++j) {
+  for (std::int32_t j = 0; j < W; ++j) {
     const std::int32_t n = n0 + j < N ? n0 + j : N;
-    re.v[j] = rows[2 * n].v[lane];
-    im.v[j] = rows[2 * n + 1].v[lane];
+    re.v[j] = rows[2 * n * W + lane];
+    im.v[j] = rows[(2 * n + 1) * W + lane];
   }
   return {R::load(re.v), R::load(im.v)};
 }
@@ -119,23 +121,6 @@ CALLVOREL_LANE_TARGET inline void store(Complex64* a, std::int32_t n0, std::int3
     a[n0 + j] = {re.v[j], im.v[j]};
 }
 
-// Q_n / Q_(n-1) = [(D3_n(z1) + n/z1)/(D_n(z1) + n/z1)] [(D_n(z2) + n/z2)/(D3_n(z2) + n/z2)],
-// one quotient of two products.
-template <class R>
-CALLVOREL_LANE_TARGET void quotients(const ShellTerms& s) {
-  const LaneComplex<R> inverseInner = broadcast<R>(s.inverseInner);
-  const LaneComplex<R> inverseOuter = broadcast<R>(s.inverseOuter);
-  for (std::int32_t n0 = 1; n0 <= s.N; n0 += R::kLanes) {
-    const typename R::Reg n = orders<R>(n0, s.N);
-    const LaneComplex<R> n1 = timesReal<R>(inverseInner, n), n2 = timesReal<R>(inverseOuter, n);
-    const LaneComplex<R> up = product<R>(plus<R>(column<R>(s.D3, s.innerUpLane, n0, s.N), n1),
-                                         plus<R>(column<R>(s.D, s.outerLane, n0, s.N), n2));
-    const LaneComplex<R> down = product<R>(plus<R>(column<R>(s.D, s.innerLane, n0, s.N), n1),
-                                           plus<R>(column<R>(s.D3, s.outerUpLane, n0, s.N), n2));
-    store<R>(s.quotients, n0, s.N, quotient<R>(up, down));
-  }
-}
-
 // H at the outer surface from h at the inner one (layered_coefficients.cpp):
 //   H = (M1 D_n(z2) - Q_n N1 D3_n(z2)) / (M1 - Q_n N1),  N1 = D_n(z1) - h,  M1 = D3_n(z1) - h.
 template <class R>
@@ -152,21 +137,40 @@ CALLVOREL_LANE_TARGET inline LaneComplex<R> across(LaneComplex<R> h, LaneComplex
   return H;
 }
 
-// The TM and TE log-derivatives carried across the shell, and just outside the sphere for the
-// outermost one.
+// A shell's terms in lanes of consecutive orders: the quotients
+//   Q_n / Q_(n-1) = [(D3_n(z1) + n/z1)/(D_n(z1) + n/z1)] [(D_n(z2) + n/z2)/(D3_n(z2) + n/z2)]
+// as one quotient of two products, Q_n their product order by order (in scalar code, the
+// one-sphere computation's complex product), then the TM and TE log-derivatives carried across
+// the shell, and just outside the sphere for the outermost one.
 template <class R>
-CALLVOREL_LANE_TARGET void acrossShell(const ShellTerms& s) {
+CALLVOREL_LANE_TARGET void shell(const ShellTerms& s) {
   const LaneComplex<R> ratio = broadcast<R>(s.ratio), inverseRatio = broadcast<R>(s.inverseRatio);
+  const LaneComplex<R> inverseInner = broadcast<R>(s.inverseInner);
+  const LaneComplex<R> inverseOuter = broadcast<R>(s.inverseOuter);
   const LaneComplex<R> mL = broadcast<R>(s.mL);
+  Complex64 q = s.q0;
   for (std::int32_t n0 = 1; n0 <= s.N; n0 += R::kLanes) {
     const LaneComplex<R> Dinner = column<R>(s.D, s.innerLane, n0, s.N);
     const LaneComplex<R> Douter = column<R>(s.D, s.outerLane, n0, s.N);
-    const LaneComplex<R> d3Inner = column<R>(s.D3, s.innerUpLane, n0, s.N);
-    const LaneComplex<R> d3Outer = column<R>(s.D3, s.outerUpLane, n0, s.N);
-    const LaneComplex<R> q = values<R>(s.q, n0, s.N);
-    LaneComplex<R> tm = across<R>(product<R>(ratio, values<R>(s.tm, n0, s.N)), q, Dinner, Douter,
+    const LaneComplex<R> d3Inner = column<R>(s.D3, s.innerLane, n0, s.N);
+    const LaneComplex<R> d3Outer = column<R>(s.D3, s.outerLane, n0, s.N);
+    const typename R::Reg n = orders<R>(n0, s.N);
+    const LaneComplex<R> n1 = timesReal<R>(inverseInner, n), n2 = timesReal<R>(inverseOuter, n);
+    const LaneComplex<R> up = product<R>(plus<R>(d3Inner, n1), plus<R>(Douter, n2));
+    const LaneComplex<R> down = product<R>(plus<R>(Dinner, n1), plus<R>(d3Outer, n2));
+    const LaneComplex<R> quotients = quotient<R>(up, down);
+    LaneValues ratioRe, ratioIm, qRe, qIm;
+    R::store(ratioRe.v, quotients.re);
+    R::store(ratioIm.v, quotients.im);
+    for (std::int32_t j = 0; j < R::kLanes; ++j) {
+      q = {q.re * ratioRe.v[j] - q.im * ratioIm.v[j], q.re * ratioIm.v[j] + q.im * ratioRe.v[j]};
+      qRe.v[j] = q.re;
+      qIm.v[j] = q.im;
+    }
+    const LaneComplex<R> Q = {R::load(qRe.v), R::load(qIm.v)};
+    LaneComplex<R> tm = across<R>(product<R>(ratio, values<R>(s.tm, n0, s.N)), Q, Dinner, Douter,
                                   d3Inner, d3Outer, s.real);
-    LaneComplex<R> te = across<R>(product<R>(values<R>(s.te, n0, s.N), inverseRatio), q, Dinner,
+    LaneComplex<R> te = across<R>(product<R>(values<R>(s.te, n0, s.N), inverseRatio), Q, Dinner,
                                   Douter, d3Inner, d3Outer, s.real);
     if (s.outside) {
       tm = quotient<R>(tm, mL);
@@ -180,7 +184,7 @@ CALLVOREL_LANE_TARGET void acrossShell(const ShellTerms& s) {
 
 template <sphere_lane_kernel::SphereLaneRegister R>
 constexpr LayeredLaneKernel layeredKernelOf() {
-  return {R::kLanes, &chains<R>, &quotients<R>, &acrossShell<R>};
+  return {R::kLanes, &chains<R>, &shell<R>};
 }
 
 }  // namespace scattering::layered_lane_kernel

@@ -15,14 +15,14 @@
 
 namespace scattering {
 
-// A kernel of layered lanes: its lane count; for one sphere, the chains of a run into rows 2k,
-// 2k+1 of D (Re, Im D_k, k = 1 .. maxStart, each lane as logDerivativeDownward gives it) and of D3
-// (D3_n, n = 1 .. N), the quotients Q_n / Q_(n-1) of a shell and its step across.
+// A kernel of layered lanes: its lane count W; for one sphere, the chains of a run into rows of
+// W doubles, Re D_k in row 2k and Im D_k in row 2k+1 of D (k = 1 .. maxStart, each lane as
+// logDerivativeDownward gives it), D3_n likewise in D3 (n = 1 .. N); and a shell's terms, Q_n
+// and the TM and TE log-derivatives carried across it (from its own in place).
 struct LayeredLaneKernel {
   std::int32_t lanes;
-  void (*chains)(const LayeredChains& chains, LaneValues* D, LaneValues* D3);
-  void (*quotients)(const ShellTerms& shell);
-  void (*across)(const ShellTerms& shell);
+  void (*chains)(const LayeredChains& chains, double* D, double* D3);
+  void (*shell)(const ShellTerms& shell);
 };
 
 }  // namespace scattering
