@@ -92,19 +92,15 @@ Complex64 across(const Shell<Column>& s, std::int32_t n, Complex64 h, bool realH
 // The state of shell l at n = 0, its D_n in Dinner and Douter.
 template <class Column>
 Shell<Column> shellOf(const LayeredSphere& sphere, std::size_t l, Column Dinner, Column Douter) {
-  const Complex64 z1 = timesReal<kOrder>(sphere.m[l], sphere.x[l - 1]);
-  const Complex64 z2 = timesReal<kOrder>(sphere.m[l], sphere.x[l]);
-  // D3_0 = i for xi_n = z h_n^(1), -i for z h_n^(2) in a shell with gain.
-  const Complex64 d3Start = {0.0, sphere.m[l].im < 0.0 ? -1.0 : 1.0};
-  Shell<Column> s = {{quotient(Complex64{1.0, 0.0}, z1), d3Start},
-                     {quotient(Complex64{1.0, 0.0}, z2), d3Start},
-                     startingQuotient(z1, z2),
-                     quotient(sphere.m[l], sphere.m[l - 1]),
-                     quotient(sphere.m[l - 1], sphere.m[l]),
-                     sphere.m[l].im == 0.0,
-                     Dinner,
-                     Douter};
-  return s;
+  const ShellStart v = shellStart(sphere, l);
+  return {{v.inverseInner, {0.0, v.d3Start}},
+          {v.inverseOuter, {0.0, v.d3Start}},
+          v.q0,
+          v.ratio,
+          v.inverseRatio,
+          v.lossless,
+          Dinner,
+          Douter};
 }
 
 // Shell l's pass over every order: Q_n and the log-derivatives carried across it. realSoFar:
@@ -283,6 +279,19 @@ void logDerivativePasses(const LayeredSphere& sphere, const SeriesLength64& leng
 }
 
 }  // namespace
+
+ShellStart shellStart(const LayeredSphere& sphere, std::size_t l) {
+  const Complex64 z1 = timesReal<kOrder>(sphere.m[l], sphere.x[l - 1]);
+  const Complex64 z2 = timesReal<kOrder>(sphere.m[l], sphere.x[l]);
+  // D3_0 = i for xi_n = z h_n^(1), -i for z h_n^(2) in a shell with gain.
+  return {quotient(Complex64{1.0, 0.0}, z1),
+          quotient(Complex64{1.0, 0.0}, z2),
+          sphere.m[l].im < 0.0 ? -1.0 : 1.0,
+          startingQuotient(z1, z2),
+          quotient(sphere.m[l], sphere.m[l - 1]),
+          quotient(sphere.m[l - 1], sphere.m[l]),
+          sphere.m[l].im == 0.0};
+}
 
 double largestModulusMx(const LayeredSphere& sphere) {
   double largest = 0.0;

@@ -69,6 +69,17 @@ struct LayeredStorage {
   LaneRows laneD, laneD3;
 };
 
+// The starting values of the upward pass of shell l (1 <= l < L), z1 = m_l x_(l-1) and
+// z2 = m_l x_l, as every form of the pass takes them.
+struct ShellStart {
+  Complex64 inverseInner, inverseOuter;  // 1/z1, 1/z2
+  double d3Start;                        // Im D3_0: 1, or -1 in a shell with gain
+  Complex64 q0;                          // Q_0
+  Complex64 ratio, inverseRatio;         // m_l / m_(l-1), m_(l-1) / m_l
+  bool lossless;                         // Im m_l == 0
+};
+ShellStart shellStart(const LayeredSphere& sphere, std::size_t l);
+
 // Fills storage.tm[n] = H_L^TM(m_L x)/m_L and storage.te[n] = m_L H_L^TE(m_L x), n = 1 .. N, so
 // that a_n and b_n are the homogeneous sphere's expressions with tm and te in place of D_n/m and
 // m D_n, for a sphere of two or more layers. When every layer is lossless they are real (their

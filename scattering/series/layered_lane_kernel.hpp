@@ -6,6 +6,7 @@
 // as layeredKernelOf<its register type>. Every function here carries CALLVOREL_LANE_TARGET.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "scattering/series/layered_lanes.hpp"
@@ -42,13 +43,23 @@ CALLVOREL_LANE_TARGET inline LaneComplex<R> timesReal(LaneComplex<R> z, typename
   return {R::sub(R::mul(z.re, n), R::mul(z.im, zero)), R::add(R::mul(z.re, zero), R::mul(z.im, n))};
 }
 
+// D3_n from D3_(n-1) = d3 in every lane: D3_n = -n/z + 1/(n/z - D3_(n-1)), inverse = 1/z.
+template <class R>
+CALLVOREL_LANE_TARGET inline void stepUp(LaneComplex<R> inverse, std::int32_t n,
+                                         LaneComplex<R>& d3) {
+  const typename R::Reg zero = R::broadcast(0.0), one = R::broadcast(1.0);
+  const LaneComplex<R> nz = timesReal<R>(inverse, R::broadcast(static_cast<double>(n)));
+  const LaneComplex<R> w = quotient<R>({one, zero}, minus<R>(nz, d3));
+  d3 = {R::add(R::negate(nz.re), w.re), R::add(R::negate(nz.im), w.im)};
+}
+
 // The chains of a run: D_k downward from maxStart and D3_n upward from 1, a step of each in every
 // pass, so that their quotients overlap.
 template <class R>
 CALLVOREL_LANE_TARGET void chains(const LayeredChains& c, double* D, double* D3) {
   constexpr std::int32_t W = R::kLanes;
   using Reg = typename R::Reg;
-  const Reg zero = R::broadcast(0.0), one = R::broadcast(1.0);
+  const Reg zero = R::broadcast(0.0);
   const std::int32_t maxStart = c.down.maxStart;
   const Downward<R> v = downwardOf<R>(c.down);
   LaneComplex<R> d = {zero, zero};
@@ -66,10 +77,7 @@ CALLVOREL_LANE_TARGET void chains(const LayeredChains& c, double* D, double* D3)
     }
     const std::int32_t n = s + 1;
     if (n <= c.N) {
-      // D3_n = -n/z + 1/(n/z - D3_(n-1)).
-      const LaneComplex<R> nz = timesReal<R>(inverse, R::broadcast(static_cast<double>(n)));
-      const LaneComplex<R> w = quotient<R>({one, zero}, minus<R>(nz, d3));
-      d3 = {R::add(R::negate(nz.re), w.re), R::add(R::negate(nz.im), w.im)};
+      stepUp<R>(inverse, n, d3);
       R::store(D3 + 2 * n * W, d3.re);
       R::store(D3 + (2 * n + 1) * W, d3.im);
     }
@@ -127,14 +135,25 @@ template <class R>
 CALLVOREL_LANE_TARGET inline LaneComplex<R> across(LaneComplex<R> h, LaneComplex<R> q,
                                                    LaneComplex<R> Dinner, LaneComplex<R> Douter,
                                                    LaneComplex<R> d3Inner, LaneComplex<R> d3Outer,
-                                                   bool real) {
+                                                   typename R::Mask real) {
   const LaneComplex<R> N1 = minus<R>(Dinner, h);
   const LaneComplex<R> M1 = minus<R>(d3Inner, h);
   const LaneComplex<R> qN1 = product<R>(q, N1);
   LaneComplex<R> H =
       quotient<R>(minus<R>(product<R>(M1, Douter), product<R>(qN1, d3Outer)), minus<R>(M1, qN1));
-  if (real) H.im = R::broadcast(0.0);
+  H.im = R::select(real, R::broadcast(0.0), H.im);
   return H;
+}
+
+// Just outside the sphere: tm/m_L and m_L te, their Im 0 where every layer is lossless.
+template <class R>
+CALLVOREL_LANE_TARGET inline void outside(LaneComplex<R> mL, typename R::Mask real,
+                                          LaneComplex<R>& tm, LaneComplex<R>& te) {
+  const typename R::Reg zero = R::broadcast(0.0);
+  tm = quotient<R>(tm, mL);
+  te = product<R>(mL, te);
+  tm.im = R::select(real, zero, tm.im);
+  te.im = R::select(real, zero, te.im);
 }
 
 // A shell's terms in lanes of consecutive orders: the quotients
@@ -148,6 +167,7 @@ CALLVOREL_LANE_TARGET void shell(const ShellTerms& s) {
   const LaneComplex<R> inverseInner = broadcast<R>(s.inverseInner);
   const LaneComplex<R> inverseOuter = broadcast<R>(s.inverseOuter);
   const LaneComplex<R> mL = broadcast<R>(s.mL);
+  const auto real = R::equal(R::broadcast(s.real ? 1.0 : 0.0), R::broadcast(1.0));
   Complex64 q = s.q0;
   for (std::int32_t n0 = 1; n0 <= s.N; n0 += R::kLanes) {
     const LaneComplex<R> Dinner = column<R>(s.D, s.innerLane, n0, s.N);
@@ -169,22 +189,130 @@ CALLVOREL_LANE_TARGET void shell(const ShellTerms& s) {
     }
     const LaneComplex<R> Q = {R::load(qRe.v), R::load(qIm.v)};
     LaneComplex<R> tm = across<R>(product<R>(ratio, values<R>(s.tm, n0, s.N)), Q, Dinner, Douter,
-                                  d3Inner, d3Outer, s.real);
+                                  d3Inner, d3Outer, real);
     LaneComplex<R> te = across<R>(product<R>(values<R>(s.te, n0, s.N), inverseRatio), Q, Dinner,
-                                  Douter, d3Inner, d3Outer, s.real);
-    if (s.outside) {
-      tm = quotient<R>(tm, mL);
-      te = product<R>(mL, te);
-      if (s.real) tm.im = te.im = R::broadcast(0.0);
-    }
+                                  Douter, d3Inner, d3Outer, real);
+    if (s.outside) outside<R>(mL, real, tm, te);
     store<R>(s.tm, n0, s.N, tm);
     store<R>(s.te, n0, s.N, te);
   }
 }
 
+// Re and Im of row pair 2k, 2k+1 (or 4k+j, 4k+j+1) of a table of lane rows.
+template <class R>
+CALLVOREL_LANE_TARGET inline LaneComplex<R> row(const double* rows, std::int32_t at) {
+  return {R::load(rows + at * kMaxSphereLanes), R::load(rows + (at + 1) * kMaxSphereLanes)};
+}
+template <class R>
+CALLVOREL_LANE_TARGET inline void storeRow(double* rows, std::int32_t at, LaneComplex<R> z) {
+  R::store(rows + at * kMaxSphereLanes, z.re);
+  R::store(rows + (at + 1) * kMaxSphereLanes, z.im);
+}
+
+// The chains of shell l of a group, one sphere per lane: D_k of its z1 and z2 (and of the core for
+// the first shell) downward and D3_n of z1 and z2 upward, a step of each in every pass.
+template <class R>
+CALLVOREL_LANE_TARGET void groupChains(const LayeredGroup& g, std::size_t l,
+                                       LayeredGroupTables& t) {
+  const typename R::Reg zero = R::broadcast(0.0);
+  const std::int32_t maxStart = g.outer.maxStart, maxN = g.outer.maxN;
+  const bool withCore = l == 1;
+  const ShellLanes& shell = g.shells[l - 1];
+  const Downward<R> core = downwardOf<R>(g.arguments[0]);
+  const Downward<R> inner = downwardOf<R>(g.arguments[2 * l - 1]);
+  const Downward<R> outer = downwardOf<R>(g.arguments[2 * l]);
+  double *Dc = t.core.data()->v, *Di = t.inner.data()->v, *Do = t.outer.data()->v;
+  double *Ui = t.innerUp.data()->v, *Uo = t.outerUp.data()->v;
+  LaneComplex<R> dc = {zero, zero}, di = dc, dout = dc;
+  storeRow<R>(Dc, 2 * maxStart, dc);
+  storeRow<R>(Di, 2 * maxStart, di);
+  storeRow<R>(Do, 2 * maxStart, dout);
+  const LaneComplex<R> inverseInner = {lanes<R>(shell.innerRe), lanes<R>(shell.innerIm)};
+  const LaneComplex<R> inverseOuter = {lanes<R>(shell.outerRe), lanes<R>(shell.outerIm)};
+  LaneComplex<R> ui = {zero, lanes<R>(shell.d3Start)}, uo = ui;
+  const std::int32_t steps = maxStart - 1 > maxN ? maxStart - 1 : maxN;
+  for (std::int32_t s = 0; s < steps; ++s) {
+    const std::int32_t k = maxStart - s;
+    if (k >= 2) {
+      if (withCore) {
+        stepDown<R>(core, k, dc);
+        storeRow<R>(Dc, 2 * (k - 1), dc);
+      }
+      stepDown<R>(inner, k, di);
+      stepDown<R>(outer, k, dout);
+      storeRow<R>(Di, 2 * (k - 1), di);
+      storeRow<R>(Do, 2 * (k - 1), dout);
+    }
+    const std::int32_t n = s + 1;
+    if (n <= maxN) {
+      stepUp<R>(inverseInner, n, ui);
+      stepUp<R>(inverseOuter, n, uo);
+      storeRow<R>(Ui, 2 * n, ui);
+      storeRow<R>(Uo, 2 * n, uo);
+    }
+  }
+  if (withCore) {
+    double* T = t.T.data()->v;
+    for (std::int32_t n = 1; n <= maxN; ++n) {
+      const LaneComplex<R> d = row<R>(Dc, 2 * n);
+      storeRow<R>(T, 4 * n, d);
+      storeRow<R>(T, 4 * n + 2, d);
+    }
+  }
+}
+
+// Shell l of a group carried across order by order: Q_n, then the TM and TE log-derivatives in T,
+// and just outside the sphere after the outermost shell.
+template <class R>
+CALLVOREL_LANE_TARGET void groupShell(const LayeredGroup& g, std::size_t l, LayeredGroupTables& t) {
+  const ShellLanes& shell = g.shells[l - 1];
+  const LaneComplex<R> inverseInner = {lanes<R>(shell.innerRe), lanes<R>(shell.innerIm)};
+  const LaneComplex<R> inverseOuter = {lanes<R>(shell.outerRe), lanes<R>(shell.outerIm)};
+  const LaneComplex<R> ratio = {lanes<R>(shell.ratioRe), lanes<R>(shell.ratioIm)};
+  const LaneComplex<R> inverseRatio = {lanes<R>(shell.inverseRe), lanes<R>(shell.inverseIm)};
+  const LaneComplex<R> mL = {lanes<R>(g.outer.mRe), lanes<R>(g.outer.mIm)};
+  const auto real = R::equal(lanes<R>(shell.real), R::broadcast(1.0));
+  const bool last = l == g.shells.size();
+  LaneComplex<R> q = {lanes<R>(shell.qRe), lanes<R>(shell.qIm)};
+  const double *Di = t.inner.data()->v, *Do = t.outer.data()->v;
+  const double *Ui = t.innerUp.data()->v, *Uo = t.outerUp.data()->v;
+  double* T = t.T.data()->v;
+  for (std::int32_t n = 1; n <= g.outer.maxN; ++n) {
+    const LaneComplex<R> Dinner = row<R>(Di, 2 * n), Douter = row<R>(Do, 2 * n);
+    const LaneComplex<R> d3Inner = row<R>(Ui, 2 * n), d3Outer = row<R>(Uo, 2 * n);
+    const typename R::Reg order = R::broadcast(static_cast<double>(n));
+    const LaneComplex<R> n1 = timesReal<R>(inverseInner, order);
+    const LaneComplex<R> n2 = timesReal<R>(inverseOuter, order);
+    const LaneComplex<R> up = product<R>(plus<R>(d3Inner, n1), plus<R>(Douter, n2));
+    const LaneComplex<R> down = product<R>(plus<R>(Dinner, n1), plus<R>(d3Outer, n2));
+    q = product<R>(q, quotient<R>(up, down));
+    LaneComplex<R> tm =
+        across<R>(product<R>(ratio, row<R>(T, 4 * n)), q, Dinner, Douter, d3Inner, d3Outer, real);
+    LaneComplex<R> te = across<R>(product<R>(row<R>(T, 4 * n + 2), inverseRatio), q, Dinner, Douter,
+                                  d3Inner, d3Outer, real);
+    if (last) outside<R>(mL, real, tm, te);
+    storeRow<R>(T, 4 * n, tm);
+    storeRow<R>(T, 4 * n + 2, te);
+  }
+}
+
+// The binary64 series of a group of layered spheres: shell by shell its chains and its pass over
+// the orders, then D_n(x) and the series of the sphere lanes with T.
+template <class R>
+CALLVOREL_LANE_TARGET void run64(const LayeredGroup& g, LayeredGroupTables& t, GroupSums& sums) {
+  for (std::size_t l = 1; l <= g.shells.size(); ++l) {
+    groupChains<R>(g, l, t);
+    groupShell<R>(g, l, t);
+  }
+  sphere_lane_kernel::realLogDerivatives<R>(g.outer, t.series.Dx.data()->v);
+  sphere_lane_kernel::series<R, true>(
+      g.outer, nullptr, t.series.Dx.data()->v,
+      g.outer.anglesInLanes ? nullptr : t.series.coefficients.data()->v, sums, t.T.data()->v);
+}
+
 template <sphere_lane_kernel::SphereLaneRegister R>
 constexpr LayeredLaneKernel layeredKernelOf() {
-  return {R::kLanes, &chains<R>, &shell<R>};
+  return {R::kLanes, &chains<R>, &shell<R>, &run64<R>};
 }
 
 }  // namespace scattering::layered_lane_kernel

@@ -238,10 +238,12 @@ CALLVOREL_LANE_TARGET inline void addAmplitudes(LaneValues (&sums)[kLaneSums][kM
 
 // The series loop of the group (runSeries in series_loop.hpp), n = 1 .. maxN. Full: the
 // binary64 series (series_loop.hpp), with every efficiency sum in binary64 and psi_n above the
-// lane's upwardEnd from D_n(x).
+// lane's upwardEnd from D_n(x). With T (Full only), the group is of layered spheres: rows 4k ..
+// 4k+3 of T hold Re, Im of their TM and TE log-derivatives (layered_coefficients.hpp), in place
+// of D_k/m and m D_k, and D is not read.
 template <class R, bool Full>
 CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const double* Dx,
-                                  double* coefficients, GroupSums& out) {
+                                  double* coefficients, GroupSums& out, const double* T = nullptr) {
   using Reg = typename R::Reg;
   constexpr std::int32_t kRow = kMaxSphereLanes;
   const Reg zero = R::broadcast(0.0);
@@ -281,10 +283,18 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
 
     const LaneComplex<R> aPrev = a, bPrev = b;
     const Reg nOverX = R::div(R::broadcast(n), x);
-    const LaneComplex<R> Dk = {R::load(D + 2 * k * kRow), R::load(D + (2 * k + 1) * kRow)};
+    LaneComplex<R> ta, tb;  // D_n/m and m D_n, or a layered sphere's log-derivatives from T
+    if (T != nullptr) {
+      ta = {R::load(T + 4 * k * kRow), R::load(T + (4 * k + 1) * kRow)};
+      tb = {R::load(T + (4 * k + 2) * kRow), R::load(T + (4 * k + 3) * kRow)};
+    } else {
+      const LaneComplex<R> Dk = {R::load(D + 2 * k * kRow), R::load(D + (2 * k + 1) * kRow)};
+      ta = quotient<R>(Dk, m);
+      tb = product<R>(m, Dk);
+    }
     Reg absorbedA = zero, absorbedB = zero;
-    a = coefficient<R, Full>(quotient<R>(Dk, m), nOverX, psi, xi, psiPrev, chiPrev, absorbedA);
-    b = coefficient<R, Full>(product<R>(m, Dk), nOverX, psi, xi, psiPrev, chiPrev, absorbedB);
+    a = coefficient<R, Full>(ta, nOverX, psi, xi, psiPrev, chiPrev, absorbedA);
+    b = coefficient<R, Full>(tb, nOverX, psi, xi, psiPrev, chiPrev, absorbedB);
     // A sphere that has ended contributes zeros from here on.
     const auto running = R::lessEqual(R::broadcast(n), length);
     a = {R::select(running, a.re, zero), R::select(running, a.im, zero)};

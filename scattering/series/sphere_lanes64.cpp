@@ -35,20 +35,18 @@ void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember64> mem
   kernel.run64(g, storage.tables, storage.sums);
 }
 
-SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t l,
-                            const GroupStorage& storage, const SeriesAngles& angles,
-                            SizedStorage& one) {
-  const GroupMember64& s = members[l];
-  const GroupSums& lanes = storage.sums;
-  const std::int32_t N = s.size->length.N;
-  const SizedTables t = sizeStorage(one, s.size->length.NSTART, angles.layout, angles.mu);
+bool laneResult64(const SphereGroup& group, const GroupTables& tables, const GroupSums& lanes,
+                  std::int32_t l, const SeriesLength64& length, const SeriesAngles& angles,
+                  SizedStorage& one, SphereResult64& result) {
+  const std::int32_t N = length.N;
+  const SizedTables t = sizeStorage(one, length.NSTART, angles.layout, angles.mu);
 
   bool exact = true;  // false: the lane path of the sweep met a value that is not finite
-  if (storage.group.anglesInLanes) {
+  if (group.anglesInLanes) {
     copyLaneAmplitudes(lanes, l, angles.layout, t.angular);
   } else {
     AngularSweep<NaNOrder::Free> angular(t.angular, t.lanes, angles.layout, activeAngularPath());
-    exact = sweepCoefficients(storage.tables, l, N, angular);
+    exact = sweepCoefficients(tables, l, N, angular);
   }
 
   SeriesSums<double> sums;
@@ -57,10 +55,21 @@ SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t
   sums.ext = lanes.ext.v[l];
   sums.abs = lanes.abs.v[l];
   sums.back = {lanes.backRe.v[l], lanes.backIm.v[l]};
+  if (!exact || !allFinite(sums, t.angular, angles.layout.count(), N, nullptr)) return false;
+  result = {normalise(sums, group.x.v[l]), t.angular};
+  return true;
+}
+
+SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t l,
+                            const GroupStorage& storage, const SeriesAngles& angles,
+                            SizedStorage& one) {
+  const GroupMember64& s = members[l];
+  SphereResult64 result;
   // The lanes were the fast form (fast_then_careful.hpp); the one-sphere computation is the retry.
-  if (!exact || !allFinite(sums, t.angular, angles.layout.count(), N, nullptr))
+  if (!laneResult64(storage.group, storage.tables, storage.sums, l, s.size->length, angles, one,
+                    result))
     return computeSphere64(s.x, s.m, *s.size, angles, one);
-  return {normalise(sums, s.x), t.angular};
+  return result;
 }
 
 }  // namespace scattering

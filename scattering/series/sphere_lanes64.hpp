@@ -30,6 +30,14 @@ struct GroupMember64 {
 void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember64> members,
               const SeriesAngles& angles, GroupStorage& storage);
 
+// The results of lane l of a binary64 group after its kernel's run64 at `angles` (its series of
+// `length`), into one: its amplitude sums from the lanes (few angles) or from its own sweep of the
+// group's coefficients, and its efficiencies into result; false (result not set) when one of them
+// is not finite, and the sphere must be computed again alone.
+bool laneResult64(const SphereGroup& group, const GroupTables& tables, const GroupSums& lanes,
+                  std::int32_t l, const SeriesLength64& length, const SeriesAngles& angles,
+                  SizedStorage& one, SphereResult64& result);
+
 // Member l after runGroup at `angles`, in one (as computeSphere64 leaves it); a member with a
 // result that is not finite is computed again by computeSphere64.
 SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t l,

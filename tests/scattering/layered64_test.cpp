@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <limits>
@@ -149,6 +150,62 @@ TEST(Layered64, EveryLanePathGivesTheScalarBits) {
         EXPECT_EQ(bits(c.a[k].imag()), bits(coefficients[i].a[k].imag())) << k;
         EXPECT_EQ(bits(c.b[k].real()), bits(coefficients[i].b[k].real())) << k;
         EXPECT_EQ(bits(c.b[k].imag()), bits(coefficients[i].b[k].imag())) << k;
+      }
+    }
+  }
+}
+
+TEST(Layered64, TwoLayerGroupsInLanesGiveTheOneCallBits) {
+  // Core-shell spheres from x = 0.3 to 3000 in groups of every sphere-lane target (members of
+  // different lengths side by side, a last group not full), lossless, absorbing and with gain, at
+  // few angles (the amplitude sums in the lanes) and many (each member's own sweep).
+  std::vector<double> x;
+  std::vector<Index> m;
+  for (int i = 0; i < 37; ++i) {
+    const double outer = 0.3 * std::pow(1.3, i);
+    x.insert(x.end(), {(0.5 + 0.012 * i) * outer, outer});
+    const Index shell = i % 4 == 0 ? Index{1.33, 0.0} : Index{1.4, i % 4 == 3 ? -1e-4 : 0.002 * i};
+    m.insert(m.end(), {{1.6 + 0.03 * i, i % 3 == 0 ? 0.0 : 0.5}, shell});
+  }
+  const std::size_t spheres = x.size() / 2;
+  for (const int grid : {3, 91}) {
+    const AngleSet angles = callvorel::angleGrid(grid);
+    const std::size_t count = angles.theta.size();
+    std::vector<Scattering64> ones;
+    for (std::size_t i = 0; i < spheres; ++i)
+      ones.push_back(callvorel::scatterLayered64(std::span(x).subspan(2 * i, 2),
+                                                 std::span(m).subspan(2 * i, 2), angles, true));
+    std::vector<scattering::SimdTarget> targets = testing_support::sphereLaneTargets();
+    targets.push_back(scattering::SimdTarget::Scalar);
+    for (const scattering::SimdTarget target : targets) {
+      if (!scattering::simdTargetAvailable(target)) continue;
+      const testing_support::ForcedSphereLanes forced(target);
+      for (const unsigned threads : {1u, 3u, 0u}) {
+        SCOPED_TRACE(testing::Message() << scattering::simdTargetRow(target).name << ", " << grid
+                                        << " angles, threads " << threads);
+        std::vector<double> qext(spheres), qsca(spheres), qabs(spheres), qbk(spheres), g(spheres),
+            qpr(spheres), s11(spheres * count), s34(spheres * count);
+        std::vector<Index> s1(spheres * count), s2(spheres * count);
+        const callvorel::BatchOutput64 out = {qext.data(), qsca.data(), qabs.data(), qbk.data(),
+                                              g.data(),    qpr.data(),  s1.data(),   s2.data(),
+                                              s11.data(),  nullptr,     nullptr,     s34.data()};
+        callvorel::scatterManyLayered64Into(x, m, 2, angles, out, threads, true);
+        for (std::size_t i = 0; i < spheres; ++i) {
+          Scattering64 batch;
+          batch.qext = qext[i];
+          batch.qsca = qsca[i];
+          batch.qabs = qabs[i];
+          batch.qbk = qbk[i];
+          batch.g = g[i];
+          const auto at = static_cast<std::ptrdiff_t>(i * count);
+          batch.s1.assign(s1.begin() + at, s1.begin() + at + static_cast<std::ptrdiff_t>(count));
+          batch.s2.assign(s2.begin() + at, s2.begin() + at + static_cast<std::ptrdiff_t>(count));
+          batch.s11.assign(s11.begin() + at, s11.begin() + at + static_cast<std::ptrdiff_t>(count));
+          batch.s34.assign(s34.begin() + at, s34.begin() + at + static_cast<std::ptrdiff_t>(count));
+          SCOPED_TRACE(testing::Message() << "sphere " << i);
+          expectSameBits(batch, ones[i]);
+          EXPECT_EQ(bits(qpr[i]), bits(ones[i].qpr));
+        }
       }
     }
   }
