@@ -16,7 +16,7 @@
 #include "scattering/series/layered_computation64.hpp"
 #include "scattering/series/layered_lanes.hpp"
 #include "scattering/series/sized_storage.hpp"
-#include "scattering/series/sphere_computation64.hpp"
+#include "scattering/series/sphere_computation.hpp"
 #include "scattering/simd/sphere_lane_path.hpp"
 
 namespace scattering {

@@ -212,10 +212,10 @@ CALLVOREL_LANE_TARGET inline void storeRow(double* rows, std::int32_t at, LaneCo
 // The chains of shell l of a group, one sphere per lane: D_k of its z1 and z2 (and of the core for
 // the first shell) downward and D3_n of z1 and z2 upward, a step of each in every pass.
 template <class R>
-CALLVOREL_LANE_TARGET void groupChains(const LayeredGroup& g, std::size_t l,
+CALLVOREL_LANE_TARGET void groupChains(const LayeredGroup& g, const SphereGroup& o, std::size_t l,
                                        LayeredGroupTables& t) {
   const typename R::Reg zero = R::broadcast(0.0);
-  const std::int32_t maxStart = g.outer.maxStart, maxN = g.outer.maxN;
+  const std::int32_t maxStart = o.maxStart, maxN = o.maxN;
   const bool withCore = l == 1;
   const ShellLanes& shell = g.shells[l - 1];
   const Downward<R> core = downwardOf<R>(g.arguments[0]);
@@ -264,20 +264,21 @@ CALLVOREL_LANE_TARGET void groupChains(const LayeredGroup& g, std::size_t l,
 // Shell l of a group carried across order by order: Q_n, then the TM and TE log-derivatives in T,
 // and just outside the sphere after the outermost shell.
 template <class R>
-CALLVOREL_LANE_TARGET void groupShell(const LayeredGroup& g, std::size_t l, LayeredGroupTables& t) {
+CALLVOREL_LANE_TARGET void groupShell(const LayeredGroup& g, const SphereGroup& o, std::size_t l,
+                                      LayeredGroupTables& t) {
   const ShellLanes& shell = g.shells[l - 1];
   const LaneComplex<R> inverseInner = {lanes<R>(shell.innerRe), lanes<R>(shell.innerIm)};
   const LaneComplex<R> inverseOuter = {lanes<R>(shell.outerRe), lanes<R>(shell.outerIm)};
   const LaneComplex<R> ratio = {lanes<R>(shell.ratioRe), lanes<R>(shell.ratioIm)};
   const LaneComplex<R> inverseRatio = {lanes<R>(shell.inverseRe), lanes<R>(shell.inverseIm)};
-  const LaneComplex<R> mL = {lanes<R>(g.outer.mRe), lanes<R>(g.outer.mIm)};
+  const LaneComplex<R> mL = {lanes<R>(o.mRe), lanes<R>(o.mIm)};
   const auto real = R::equal(lanes<R>(shell.real), R::broadcast(1.0));
   const bool last = l == g.shells.size();
   LaneComplex<R> q = {lanes<R>(shell.qRe), lanes<R>(shell.qIm)};
   const double *Di = t.inner.data()->v, *Do = t.outer.data()->v;
   const double *Ui = t.innerUp.data()->v, *Uo = t.outerUp.data()->v;
   double* T = t.T.data()->v;
-  for (std::int32_t n = 1; n <= g.outer.maxN; ++n) {
+  for (std::int32_t n = 1; n <= o.maxN; ++n) {
     const LaneComplex<R> Dinner = row<R>(Di, 2 * n), Douter = row<R>(Do, 2 * n);
     const LaneComplex<R> d3Inner = row<R>(Ui, 2 * n), d3Outer = row<R>(Uo, 2 * n);
     const typename R::Reg order = R::broadcast(static_cast<double>(n));
@@ -299,15 +300,17 @@ CALLVOREL_LANE_TARGET void groupShell(const LayeredGroup& g, std::size_t l, Laye
 // The binary64 series of a group of layered spheres: shell by shell its chains and its pass over
 // the orders, then D_n(x) and the series of the sphere lanes with T.
 template <class R>
-CALLVOREL_LANE_TARGET void run64(const LayeredGroup& g, LayeredGroupTables& t, GroupSums& sums) {
+CALLVOREL_LANE_TARGET void run64(const LayeredGroup& g, LayeredGroupTables& t,
+                                 GroupStorage& lanes) {
+  const SphereGroup& o = lanes.group;
   for (std::size_t l = 1; l <= g.shells.size(); ++l) {
-    groupChains<R>(g, l, t);
-    groupShell<R>(g, l, t);
+    groupChains<R>(g, o, l, t);
+    groupShell<R>(g, o, l, t);
   }
-  sphere_lane_kernel::realLogDerivatives<R>(g.outer, t.series.Dx.data()->v);
+  sphere_lane_kernel::realLogDerivatives<R>(o, lanes.tables.Dx.data()->v);
   sphere_lane_kernel::series<R, true>(
-      g.outer, nullptr, t.series.Dx.data()->v,
-      g.outer.anglesInLanes ? nullptr : t.series.coefficients.data()->v, sums, t.T.data()->v);
+      o, nullptr, lanes.tables.Dx.data()->v,
+      o.anglesInLanes ? nullptr : lanes.tables.coefficients.data()->v, lanes.sums, t.T.data()->v);
 }
 
 template <sphere_lane_kernel::SphereLaneRegister R>

@@ -7,7 +7,7 @@
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/arith/nan_order.hpp"
 #include "scattering/series/layered_computation64.hpp"
-#include "scattering/series/sphere_lanes64.hpp"
+#include "scattering/series/sphere_lanes.hpp"
 
 namespace scattering {
 
@@ -20,7 +20,7 @@ void runLayeredGroup(const LayeredLaneKernel& kernel, std::span<const LayeredMem
   LayeredGroup& g = storage.group;
   const auto count = static_cast<std::int32_t>(members.size());
   const std::size_t L = members[0].sphere->x.size();
-  SphereGroup& o = g.outer;
+  SphereGroup& o = storage.lanes.group;
   o.nang = angles.layout.forward;
   o.anglesInLanes = o.nang <= kMaxLaneAngles;
   if (o.anglesInLanes) std::copy(angles.mu, angles.mu + o.nang, o.mu);
@@ -66,9 +66,9 @@ void runLayeredGroup(const LayeredLaneKernel& kernel, std::span<const LayeredMem
   reserveRows(t.innerUp, 2 * o.maxN + 2);
   reserveRows(t.outerUp, 2 * o.maxN + 2);
   reserveRows(t.T, 4 * o.maxN + 4);
-  reserveRows(t.series.Dx, o.maxStart + 1);
-  if (!o.anglesInLanes) reserveRows(t.series.coefficients, 4 * o.maxN + 4);
-  kernel.run64(g, t, storage.sums);
+  reserveRows(storage.lanes.tables.Dx, o.maxStart + 1);
+  if (!o.anglesInLanes) reserveRows(storage.lanes.tables.coefficients, 4 * o.maxN + 4);
+  kernel.run64(g, t, storage.lanes);
 }
 
 SphereResult64 finishLayeredMember(std::span<const LayeredMember> members, std::int32_t l,
@@ -77,8 +77,7 @@ SphereResult64 finishLayeredMember(std::span<const LayeredMember> members, std::
   const LayeredMember& s = members[l];
   SphereResult64 result;
   // The lanes were the fast form (fast_then_careful.hpp); the one-sphere computation is the retry.
-  if (!laneResult64(storage.group.outer, storage.tables.series, storage.sums, l, *s.length, angles,
-                    one, result))
+  if (!laneResult64(storage.lanes, l, *s.length, angles, one, result))
     return computeLayeredSphere64(*s.sphere, *s.length, angles, one, layered);
   return result;
 }

@@ -19,7 +19,7 @@
 #include "scattering/series/layered_chains.hpp"
 #include "scattering/series/layered_coefficients.hpp"
 #include "scattering/series/sized_storage.hpp"
-#include "scattering/series/sphere_computation64.hpp"
+#include "scattering/series/sphere_computation.hpp"
 #include "scattering/series/sphere_lanes.hpp"
 
 namespace scattering {
@@ -38,10 +38,11 @@ struct ShellLanes {
 
 // The inputs of a group of layered spheres, one sphere per lane, all of the same layer count. A
 // lane with no sphere has N = NSTART = 0 and the values of another lane's sphere.
+// Its series runs as the sphere lanes run one (GroupStorage.group: the outer x and m_L, N,
+// NSTART, upwardEnd and the angles).
 struct LayeredGroup {
-  SphereGroup outer;  // the series: the outer x and m_L, N, NSTART, upwardEnd and the angles
   // The arguments of the downward recurrences in their mx lanes (NSTART and maxStart those of
-  // outer): the core's m_1 x_1 at [0], shell l's m_l x_(l-1) and m_l x_l at [2l-1] and [2l].
+  // the series): the core's m_1 x_1 at [0], shell l's m_l x_(l-1) and m_l x_l at [2l-1], [2l].
   std::vector<SphereGroup> arguments;
   std::vector<ShellLanes> shells;  // shells[l-1]: layer l
 };
@@ -51,20 +52,19 @@ struct LayeredGroupTables {
   std::vector<LaneValues> core, inner, outer;  // D_k of the core and of a shell's z1, z2
   std::vector<LaneValues> innerUp, outerUp;    // D3_n of a shell's z1, z2
   std::vector<LaneValues> T;  // rows 4k .. 4k+3: Re, Im of the TM and TE log-derivatives
-  GroupTables series;         // D_k(x) and the coefficients, as the sphere lanes keep them
 };
 
 // A kernel of layered lanes: its lane count W; for one sphere, the chains of a run into rows of
 // W doubles, Re D_k in row 2k and Im D_k in row 2k+1 of D (k = 1 .. maxStart, each lane as
 // logDerivativeDownward gives it), D3_n likewise in D3 (n = 1 .. N), and a shell's terms, Q_n and
 // the TM and TE log-derivatives carried across it (from its own in place); for a group of W
-// layered spheres, its binary64 series into sums (as the sphere lanes' run64 fills them), the
-// tables grown beforehand by runLayeredGroup.
+// layered spheres, its binary64 series in `lanes` (the group and tables of its series, and the
+// sums as the sphere lanes' run64 fills them), every table grown beforehand by runLayeredGroup.
 struct LayeredLaneKernel {
   std::int32_t lanes;
   void (*chains)(const LayeredChains& chains, double* D, double* D3);
   void (*shell)(const ShellTerms& shell);
-  void (*run64)(const LayeredGroup& group, LayeredGroupTables& tables, GroupSums& sums);
+  void (*run64)(const LayeredGroup& group, LayeredGroupTables& tables, GroupStorage& lanes);
 };
 
 // A layered sphere of a group: its checked geometry and its series length.
@@ -81,7 +81,7 @@ bool layeredRunsInLanes(const SeriesLength64& length);
 struct LayeredGroupStorage {
   LayeredGroup group;
   LayeredGroupTables tables;
-  GroupSums sums;
+  GroupStorage lanes;  // the series
 };
 
 // Runs the members (1 .. kernel.lanes of them, all of the same layer count, layeredRunsInLanes)
