@@ -120,7 +120,7 @@ void scatterManyLayered64Into(std::span<const double> x, std::span<const std::co
     inLanes[i] = kernel != nullptr && layeredRunsInLanes(checked[i].length);
   }
   const BatchSchedule schedule = scheduleBatch(costs, {inLanes.get(), spheres}, threads,
-                                               kernel != nullptr ? kernel->lanes : 0);
+                                               kernel != nullptr ? kernel->groupLanes : 0);
   const BatchPlan& plan = schedule.plan;
   const auto work = [&](std::size_t k, LayeredWork& storage) {
     const BatchUnit& unit = plan.units[k];

@@ -53,33 +53,47 @@ CALLVOREL_LANE_TARGET inline void stepUp(LaneComplex<R> inverse, std::int32_t n,
   d3 = {R::add(R::negate(nz.re), w.re), R::add(R::negate(nz.im), w.im)};
 }
 
+// The lanes of a run of one sphere's arguments: those of the register, and at least four, in as
+// many registers, so that a core-shell sphere's three downward recurrences run side by side.
+template <class R>
+inline constexpr std::int32_t kRunLanes = R::kLanes >= 4 ? R::kLanes : 4;
+
 // The chains of a run: D_k downward from maxStart and D3_n upward from 1, a step of each in every
 // pass, so that their quotients overlap.
 template <class R>
 CALLVOREL_LANE_TARGET void chains(const LayeredChains& c, double* D, double* D3) {
-  constexpr std::int32_t W = R::kLanes;
+  constexpr std::int32_t W = kRunLanes<R>, kRegisters = W / R::kLanes;
   using Reg = typename R::Reg;
   const Reg zero = R::broadcast(0.0);
   const std::int32_t maxStart = c.down.maxStart;
-  const Downward<R> v = downwardOf<R>(c.down);
-  LaneComplex<R> d = {zero, zero};
-  R::store(D + 2 * maxStart * W, zero);
-  R::store(D + (2 * maxStart + 1) * W, zero);
-  const LaneComplex<R> inverse = {lanes<R>(c.inverseRe), lanes<R>(c.inverseIm)};
-  LaneComplex<R> d3 = {zero, lanes<R>(c.d3Start)};
+  Downward<R> v[kRegisters];
+  LaneComplex<R> d[kRegisters], inverse[kRegisters], d3[kRegisters];
+  for (std::int32_t r = 0; r < kRegisters; ++r) {
+    const std::int32_t at = r * R::kLanes;
+    v[r] = downwardOf<R>(R::load(c.down.mxRe.v + at), R::load(c.down.mxIm.v + at),
+                         R::load(c.down.NSTART.v + at));
+    d[r] = {zero, zero};
+    inverse[r] = {R::load(c.inverseRe.v + at), R::load(c.inverseIm.v + at)};
+    d3[r] = {zero, R::load(c.d3Start.v + at)};
+    R::store(D + 2 * maxStart * W + at, zero);
+    R::store(D + (2 * maxStart + 1) * W + at, zero);
+  }
   const std::int32_t steps = maxStart - 1 > c.N ? maxStart - 1 : c.N;
   for (std::int32_t s = 0; s < steps; ++s) {
     const std::int32_t k = maxStart - s;
-    if (k >= 2) {
-      stepDown<R>(v, k, d);
-      R::store(D + 2 * (k - 1) * W, d.re);
-      R::store(D + (2 * (k - 1) + 1) * W, d.im);
-    }
     const std::int32_t n = s + 1;
-    if (n <= c.N) {
-      stepUp<R>(inverse, n, d3);
-      R::store(D3 + 2 * n * W, d3.re);
-      R::store(D3 + (2 * n + 1) * W, d3.im);
+    for (std::int32_t r = 0; r < kRegisters; ++r) {
+      const std::int32_t at = r * R::kLanes;
+      if (k >= 2) {
+        stepDown<R>(v[r], k, d[r]);
+        R::store(D + 2 * (k - 1) * W + at, d[r].re);
+        R::store(D + (2 * (k - 1) + 1) * W + at, d[r].im);
+      }
+      if (n <= c.N) {
+        stepUp<R>(inverse[r], n, d3[r]);
+        R::store(D3 + 2 * n * W + at, d3[r].re);
+        R::store(D3 + (2 * n + 1) * W + at, d3[r].im);
+      }
     }
   }
 }
@@ -97,9 +111,9 @@ CALLVOREL_LANE_TARGET inline typename R::Reg orders(std::int32_t n0, std::int32_
 template <class R>
 CALLVOREL_LANE_TARGET inline LaneComplex<R> column(const double* rows, std::int32_t lane,
                                                    std::int32_t n0, std::int32_t N) {
-  constexpr std::int32_t W = R::kLanes;
+  constexpr std::int32_t W = kRunLanes<R>;
   LaneValues re, im;
-  for (std::int32_t j = 0; j < W; ++j) {
+  for (std::int32_t j = 0; j < R::kLanes; ++j) {
     const std::int32_t n = n0 + j < N ? n0 + j : N;
     re.v[j] = rows[2 * n * W + lane];
     im.v[j] = rows[(2 * n + 1) * W + lane];
@@ -218,9 +232,12 @@ CALLVOREL_LANE_TARGET void groupChains(const LayeredGroup& g, const SphereGroup&
   const std::int32_t maxStart = o.maxStart, maxN = o.maxN;
   const bool withCore = l == 1;
   const ShellLanes& shell = g.shells[l - 1];
-  const Downward<R> core = downwardOf<R>(g.arguments[0]);
-  const Downward<R> inner = downwardOf<R>(g.arguments[2 * l - 1]);
-  const Downward<R> outer = downwardOf<R>(g.arguments[2 * l]);
+  const auto downward = [&](const SphereGroup& a) CALLVOREL_LANE_TARGET {
+    return downwardOf<R>(lanes<R>(a.mxRe), lanes<R>(a.mxIm), lanes<R>(a.NSTART));
+  };
+  const Downward<R> core = downward(g.arguments[0]);
+  const Downward<R> inner = downward(g.arguments[2 * l - 1]);
+  const Downward<R> outer = downward(g.arguments[2 * l]);
   double *Dc = t.core.data()->v, *Di = t.inner.data()->v, *Do = t.outer.data()->v;
   double *Ui = t.innerUp.data()->v, *Uo = t.outerUp.data()->v;
   LaneComplex<R> dc = {zero, zero}, di = dc, dout = dc;
@@ -315,7 +332,7 @@ CALLVOREL_LANE_TARGET void run64(const LayeredGroup& g, LayeredGroupTables& t,
 
 template <sphere_lane_kernel::SphereLaneRegister R>
 constexpr LayeredLaneKernel layeredKernelOf() {
-  return {R::kLanes, &chains<R>, &shell<R>, &run64<R>};
+  return {kRunLanes<R>, R::kLanes, &chains<R>, &shell<R>, &run64<R>};
 }
 
 }  // namespace scattering::layered_lane_kernel

@@ -28,7 +28,7 @@ void runLayeredGroup(const LayeredLaneKernel& kernel, std::span<const LayeredMem
   o.maxStart = 0;
   g.arguments.resize(2 * L - 1);
   g.shells.resize(L - 1);
-  for (std::int32_t l = 0; l < kernel.lanes; ++l) {
+  for (std::int32_t l = 0; l < kernel.groupLanes; ++l) {
     const LayeredMember& s = members[l < count ? l : count - 1];
     const bool member = l < count;  // else an empty lane, with the values of a member
     const LayeredSphere& sphere = *s.sphere;

@@ -54,14 +54,15 @@ struct LayeredGroupTables {
   std::vector<LaneValues> T;  // rows 4k .. 4k+3: Re, Im of the TM and TE log-derivatives
 };
 
-// A kernel of layered lanes: its lane count W; for one sphere, the chains of a run into rows of
+// A kernel of layered lanes: its lane counts; for one sphere, the chains of a run into rows of
 // W doubles, Re D_k in row 2k and Im D_k in row 2k+1 of D (k = 1 .. maxStart, each lane as
 // logDerivativeDownward gives it), D3_n likewise in D3 (n = 1 .. N), and a shell's terms, Q_n and
 // the TM and TE log-derivatives carried across it (from its own in place); for a group of W
 // layered spheres, its binary64 series in `lanes` (the group and tables of its series, and the
 // sums as the sphere lanes' run64 fills them), every table grown beforehand by runLayeredGroup.
 struct LayeredLaneKernel {
-  std::int32_t lanes;
+  std::int32_t lanes;       // of a run of one sphere's arguments (W)
+  std::int32_t groupLanes;  // spheres of a group
   void (*chains)(const LayeredChains& chains, double* D, double* D3);
   void (*shell)(const ShellTerms& shell);
   void (*run64)(const LayeredGroup& group, LayeredGroupTables& tables, GroupStorage& lanes);
@@ -84,9 +85,9 @@ struct LayeredGroupStorage {
   GroupStorage lanes;  // the series
 };
 
-// Runs the members (1 .. kernel.lanes of them, all of the same layer count, layeredRunsInLanes)
-// in the kernel's lanes, with the amplitude sums at `angles` in the lanes too when there are at
-// most kMaxLaneAngles forward angles.
+// Runs the members (1 .. kernel.groupLanes of them, all of the same layer count,
+// layeredRunsInLanes) in the kernel's lanes, with the amplitude sums at `angles` in the lanes too
+// when there are at most kMaxLaneAngles forward angles.
 void runLayeredGroup(const LayeredLaneKernel& kernel, std::span<const LayeredMember> members,
                      const SeriesAngles& angles, LayeredGroupStorage& storage);
 

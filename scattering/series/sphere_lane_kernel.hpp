@@ -167,14 +167,14 @@ struct Downward {
 };
 
 template <class R>
-CALLVOREL_LANE_TARGET inline Downward<R> downwardOf(const SphereGroup& g) {
-  const typename R::Reg mxRe = lanes<R>(g.mxRe), mxIm = lanes<R>(g.mxIm);
+CALLVOREL_LANE_TARGET inline Downward<R> downwardOf(typename R::Reg mxRe, typename R::Reg mxIm,
+                                                    typename R::Reg start) {
   const auto reIsLarger = R::greater(R::abs(mxRe), R::abs(mxIm));
   const typename R::Reg ratio = R::select(reIsLarger, R::div(mxIm, mxRe), R::div(mxRe, mxIm));
   return {
       reIsLarger, ratio,
       R::select(reIsLarger, R::add(mxRe, R::mul(mxIm, ratio)), R::add(R::mul(mxRe, ratio), mxIm)),
-      lanes<R>(g.NSTART)};
+      start};
 }
 
 // D_(k-1) from D_k = d in the lanes where the recurrence has started (k <= NSTART; d stays 0 in
@@ -201,7 +201,7 @@ template <class R>
 CALLVOREL_LANE_TARGET void logDerivatives(const SphereGroup& g, double* D) {
   constexpr std::int32_t kRow = kMaxSphereLanes;
   const typename R::Reg zero = R::broadcast(0.0);
-  const Downward<R> v = downwardOf<R>(g);
+  const Downward<R> v = downwardOf<R>(lanes<R>(g.mxRe), lanes<R>(g.mxIm), lanes<R>(g.NSTART));
   LaneComplex<R> d = {zero, zero};
   R::store(D + 2 * g.maxStart * kRow, zero);
   R::store(D + (2 * g.maxStart + 1) * kRow, zero);

@@ -25,6 +25,7 @@ extern const FieldLaneKernel kAvx2FieldKernel;        // field_lanes_avx2.cpp
 extern const FieldLaneKernel kAvx512FieldKernel;      // field_lanes_avx512.cpp
 extern const LayeredLaneKernel kAvx2LayeredKernel;    // layered_lanes_avx2.cpp
 extern const LayeredLaneKernel kAvx512LayeredKernel;  // layered_lanes_avx512.cpp
+extern const LayeredLaneKernel kSse2LayeredKernel;    // layered_lanes_sse2.cpp
 
 namespace {
 
@@ -43,7 +44,8 @@ constexpr std::array kTable = {
     SimdTargetRow{SimdTarget::Scalar, "scalar", always, nullptr, nullptr, false, nullptr, nullptr,
                   nullptr},
     SimdTargetRow{SimdTarget::Sse2, "sse2", always, CALLVOREL_KERNEL(kSse2Kernel), nullptr, false,
-                  nullptr, CALLVOREL_KERNEL(kSse2FieldKernel), nullptr},
+                  nullptr, CALLVOREL_KERNEL(kSse2FieldKernel),
+                  CALLVOREL_KERNEL(kSse2LayeredKernel)},
     SimdTargetRow{SimdTarget::Avx2, "avx2", [] { return __builtin_cpu_supports("avx2") != 0; },
                   CALLVOREL_KERNEL(kAvx2Kernel), CALLVOREL_KERNEL(kAvx2SeriesKernel), true,
                   CALLVOREL_KERNEL(kAvx2ExpansionSweeps), CALLVOREL_KERNEL(kAvx2FieldKernel),

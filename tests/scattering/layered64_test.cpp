@@ -122,6 +122,15 @@ std::vector<Layers> laneSpheres() {
   return spheres;
 }
 
+// The lane targets of the table, every row but the scalar one (each has a layered kernel in a
+// build with lane kernels), whether or not this processor can run them.
+std::vector<scattering::SimdTarget> layeredLaneTargets() {
+  std::vector<scattering::SimdTarget> targets;
+  for (const scattering::SimdTargetRow& row : scattering::simdTargets())
+    if (row.target != scattering::SimdTarget::Scalar) targets.push_back(row.target);
+  return targets;
+}
+
 TEST(Layered64, EveryLanePathGivesTheScalarBits) {
   // The layers' recurrences run in the lanes of the sphere-lane target (one argument per lane,
   // then orders in lanes); the scalar target runs them in scalar code, the reference.
@@ -135,7 +144,7 @@ TEST(Layered64, EveryLanePathGivesTheScalarBits) {
       coefficients.push_back(callvorel::coefficientsLayered64(s.x, s.m, s.gain));
     }
   }
-  for (const scattering::SimdTarget target : testing_support::sphereLaneTargets()) {
+  for (const scattering::SimdTarget target : layeredLaneTargets()) {
     if (!scattering::simdTargetAvailable(target)) continue;
     const testing_support::ForcedSphereLanes forced(target);
     const std::vector<Layers> spheres = laneSpheres();
@@ -175,7 +184,7 @@ TEST(Layered64, TwoLayerGroupsInLanesGiveTheOneCallBits) {
     for (std::size_t i = 0; i < spheres; ++i)
       ones.push_back(callvorel::scatterLayered64(std::span(x).subspan(2 * i, 2),
                                                  std::span(m).subspan(2 * i, 2), angles, true));
-    std::vector<scattering::SimdTarget> targets = testing_support::sphereLaneTargets();
+    std::vector<scattering::SimdTarget> targets = layeredLaneTargets();
     targets.push_back(scattering::SimdTarget::Scalar);
     for (const scattering::SimdTarget target : targets) {
       if (!scattering::simdTargetAvailable(target)) continue;
