@@ -8,7 +8,7 @@
 // per lane: every recurrence of its layers and then its series as the sphere lanes run it, with
 // the log-derivatives in place of D_n/m and m D_n; the same bits again, so that a member whose
 // results are all finite stands and the others are computed again alone.
-// layered_lane_kernel.hpp holds the steps, each kernel file (simd/layered_lanes_<target>.cpp) its
+// layered_lane_kernel.hpp holds the steps, each kernel file (layered_lanes_<target>.cpp) its
 // instructions.
 #pragma once
 
