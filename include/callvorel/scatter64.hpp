@@ -74,6 +74,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -85,6 +86,15 @@ namespace callvorel {
 // M = max(N, |m x|): the program's limit of 150000 with room for the binary64 series of its
 // largest spheres (|m x| up to about 199000; a thread's working storage then takes about 5 MB).
 inline constexpr long long kMaxSeriesLength64 = 200'000;
+
+// The index that asks for a perfectly conducting sphere (or core, in layered.hpp), m = +infinity +
+// 0i, accepted as m wherever a binary64 sphere is (scatter64, scatterMany64Into, coefficients64,
+// fieldCoefficients64, the layered functions' core), and only this infinity. It is the limit
+// |m| -> infinity of the sphere: a_n = psi_n'(x)/xi_n'(x), b_n = psi_n(x)/xi_n(x) (the field
+// vanishes inside: c_n = d_n = 0), and qabs = 0 exactly. m = 0 is refused (std::invalid_argument),
+// not taken for a conductor.
+inline constexpr std::complex<double> kPerfectConductor{std::numeric_limits<double>::infinity(),
+                                                        0.0};
 
 // The most angles of one binary64 computation, theta.size() of its AngleSet: 2^30 (the angles are
 // counted in 32 bits), so the grid's nang is at most 2^29.

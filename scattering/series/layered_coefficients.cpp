@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "scattering/series/coefficient_forms.hpp"
 #include "scattering/series/layered_complex.hpp"
 #include "scattering/series/log_derivative.hpp"
 
@@ -58,9 +59,9 @@ Complex64 stepUp(Upward& u, double n) {
 //   H = (D_n(z2) + t D3_n(z2)) / (1 + t) = (M1 D_n(z2) - Q_n N1 D3_n(z2)) / (M1 - Q_n N1),
 // one quotient, and finite whether t is small (Q_n underflows in an opaque shell) or large.
 // With `transfer`, t itself there (the ratio of the outgoing to the regular part of U at z2).
-Complex64 across(const Shell& s, std::int32_t n, Complex64 h, bool realH, Complex64* transfer) {
-  const Complex64 N1 = minus(s.Dinner[n], h);
-  const Complex64 M1 = minus(s.inner.d3, h);
+// N1 and M1 are given: D_n(z1) - h and D3_n(z1) - h, or the limits of a conductor's core (below).
+Complex64 across(const Shell& s, Complex64 N1, Complex64 M1, std::int32_t n, bool realH,
+                 Complex64* transfer) {
   const Complex64 qN1 = product(s.q, N1);
   if (transfer != nullptr) *transfer = negated(quotient(qN1, M1));
   Complex64 H = quotient(minus(product(M1, s.Douter[n]), product(qN1, s.outer.d3)), minus(M1, qN1));
@@ -72,7 +73,7 @@ Complex64 across(const Shell& s, std::int32_t n, Complex64 h, bool realH, Comple
 
 double largestModulusMx(const LayeredSphere& sphere) {
   double largest = 0.0;
-  for (std::size_t l = 0; l < sphere.x.size(); ++l) {
+  for (std::size_t l = isPerfectConductor(sphere.m[0]) ? 1 : 0; l < sphere.x.size(); ++l) {
     const double outer = modulus(timesReal<kOrder>(sphere.m[l], sphere.x[l]));
     if (outer > largest) largest = outer;
   }
@@ -105,7 +106,11 @@ void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& le
   const auto tableAt = [&](std::size_t k) {
     return storage.D.data() + (keepSurfaces ? k : (k == 0 ? 0 : 2 - k % 2)) * stride;
   };
-  const Complex64 coreArgument = timesReal<kOrder>(sphere.m[0], sphere.x[0]);
+  // A perfectly conducting core has no D_n of its own: its table takes the first shell's inner
+  // argument, and is not read.
+  const bool conductor = isPerfectConductor(sphere.m[0]);
+  const Complex64 coreArgument =
+      timesReal<kOrder>(conductor && L > 1 ? sphere.m[1] : sphere.m[0], sphere.x[0]);
   if (L == 1) {
     logDerivativeDownward<kOrder>(coreArgument, NSTART, tableAt(0));
   } else {
@@ -153,9 +158,24 @@ void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& le
       const Complex64 down = product(plus(s.Dinner[n], n1), plus(s.outer.d3, n2));
       s.q = product(s.q, quotient(up, down));
       const std::size_t at = k * L + l;
-      const Complex64 tm = across(s, n, product(s.ratio, storage.tm[k]), realSoFar,
+      Complex64 tmN1, tmM1, teN1, teM1;
+      if (l == 1 && conductor) {
+        // On a perfect conductor tangential E vanishes: the TM potential has U' = 0 (h = 0), the
+        // TE one U = 0 (h infinite, (D_n - h)/(D3_n - h) = 1).
+        tmN1 = s.Dinner[n];
+        tmM1 = s.inner.d3;
+        teN1 = teM1 = {1.0, 0.0};
+      } else {
+        const Complex64 hTM = product(s.ratio, storage.tm[k]);
+        const Complex64 hTE = product(storage.te[k], s.inverseRatio);
+        tmN1 = minus(s.Dinner[n], hTM);
+        tmM1 = minus(s.inner.d3, hTM);
+        teN1 = minus(s.Dinner[n], hTE);
+        teM1 = minus(s.inner.d3, hTE);
+      }
+      const Complex64 tm = across(s, tmN1, tmM1, n, realSoFar,
                                   keepSurfaces ? storage.transferTM.data() + at : nullptr);
-      const Complex64 te = across(s, n, product(storage.te[k], s.inverseRatio), realSoFar,
+      const Complex64 te = across(s, teN1, teM1, n, realSoFar,
                                   keepSurfaces ? storage.transferTE.data() + at : nullptr);
       storage.tm[k] = tm;
       storage.te[k] = te;

@@ -67,7 +67,10 @@ std::int32_t psiUpwardEnd(double x, std::int32_t N) {
 
 SphereSize64 sphereSize64(double x, Complex64 m) {
   SphereSize64 size;
-  size.modulusMx = scaledModulus<NaNOrder::Ordered>(timesReal<NaNOrder::Ordered>(m, x));
+  size.conductor = isPerfectConductor(m);
+  size.differenceForms = takesDifferenceForms(x, m);
+  size.modulusMx =
+      size.conductor ? 0.0 : scaledModulus<NaNOrder::Ordered>(timesReal<NaNOrder::Ordered>(m, x));
   size.length = seriesLength64(x, size.modulusMx);
   return size;
 }
@@ -83,13 +86,22 @@ SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
   const std::int32_t N = size.length.N;
   const std::int32_t upwardEnd = psiUpwardEnd(x, N);
   realLogDerivativeDownward(x, size.length.NSTART, upwardEnd, t.Dx);
-  const SeriesInput in = {x, m, N, t.D, upwardEnd, t.Dx};
+  SeriesInput in = {x, m, N, t.D, upwardEnd, t.Dx};
+  in.conductor = size.conductor;
+  if (size.differenceForms && !size.conductor) {
+    if (storage.diff.size() < static_cast<std::size_t>(size.length.NSTART))
+      storage.diff.resize(static_cast<std::size_t>(size.length.NSTART));
+    in.diff = storage.diff.data();
+  }
   const std::int32_t count = angles.layout.count();
   SeriesSums<double> sums;
   fastThenCareful(
       [&](auto order, AngularPath path) {
         constexpr NaNOrder O = decltype(order)::value;
+        if (size.conductor) return runFullSeries<O>(in, t, angles, path, sums, out);
         logDerivativeDownward<O>(mx, size.length.NSTART, t.D);
+        if (in.diff != nullptr)
+          differencesDownward<O>(x, indexDifference<O>(m), size.length.NSTART, storage.diff.data());
         return runFullSeries<O>(in, t, angles, path, sums, out);
       },
       [&] { return allFinite(sums, t.angular, count, in.N, out); });

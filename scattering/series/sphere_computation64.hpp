@@ -13,11 +13,15 @@
 namespace scattering {
 
 struct SphereSize64 {
-  double modulusMx = 0;  // |m x|
+  double modulusMx = 0;  // |m x| (0 for a perfect conductor: no D_n(m x))
   SeriesLength64 length;
+  // The forms of coefficient_forms.hpp (takesDifferenceForms), which the one-sphere path alone
+  // computes: a small x, m near 1 and the perfect conductor.
+  bool differenceForms = false;
+  bool conductor = false;  // m = kPerfectConductor
 };
 
-// The sizes for x > 0 and m. Tests no limit.
+// The sizes for x > 0 and m (m = +infinity for a perfect conductor). Tests no limit.
 SphereSize64 sphereSize64(double x, Complex64 m);
 
 // The last term whose psi_n(x) comes from the upward recurrence: n <= x, at most N. Above it
@@ -36,7 +40,7 @@ struct Efficiencies64 {
   double Qsca;  // (2/x^2) sum (2n+1) (|a_n|^2 + |b_n|^2)
   double Qabs;  // (2/x^2) sum (2n+1) (Re a_n - |a_n|^2 + Re b_n - |b_n|^2), in its Wronskian form
   double Qbk;   // (|sum (2n+1) (-1)^n (a_n - b_n)| / x)^2
-  double g;     // 2 G / Q with the sums of series_loop.hpp
+  double g;     // 2 G / Q with the sums of series_loop.hpp (NaN when Q = 0)
   double Qpr;   // Qext - g Qsca
 };
 

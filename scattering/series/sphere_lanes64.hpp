@@ -13,8 +13,10 @@
 
 namespace scattering {
 
-// Whether a binary64 sphere's series can run in a group: it has at least one term, and its
-// recurrence starts at most at kMaxLaneStart.
+// Whether a binary64 sphere's series can run in a group: it has at least one term, its
+// recurrence starts at most at kMaxLaneStart, and it takes the usual forms of a_n and b_n. The
+// spheres of coefficient_forms.hpp (small x, m near 1, the perfect conductor) run alone, on the
+// one-sphere path, which gives each its bits.
 bool runsInLanes(const SphereSize64& size);
 
 // A sphere of a binary64 group.

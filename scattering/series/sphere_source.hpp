@@ -11,6 +11,7 @@
 #include "scattering/arith/complex.hpp"
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/arith/nan_order.hpp"
+#include "scattering/series/coefficient_forms.hpp"
 
 namespace scattering {
 
@@ -30,6 +31,12 @@ struct SeriesInput {
   // coefficient source of a layered sphere. D and m are then not read (nor asked for c_n, d_n).
   const Complex64* tm = nullptr;
   const Complex64* te = nullptr;
+  // When given (binary64 only), the differences E_n, F_n of coefficient_forms.hpp, n = 1 .. N at
+  // index n: a_n and b_n then come from their forms without cancellation.
+  const TermDifferences* diff = nullptr;
+  // A perfect conductor (binary64 only): a_n and b_n of coefficient_forms.hpp from psi_n and
+  // chi_n alone (D and m are not read), and c_n = d_n = 0.
+  bool conductor = false;
 };
 
 // The coefficients of term n. absorbedA, absorbedB: the shares Re a_n - |a_n|^2 and
@@ -84,7 +91,7 @@ class SphereSource {
     psiPrev2_ = cosx;
     chiPrev_ = cosx;
     chiPrev2_ = -sinx;
-    if (internal_) {
+    if (internal_ && !in.conductor) {
       mx_ = timesReal<O>(in.m, in.x);
       psiMx_ = {std::sin(mx_.re) * std::cosh(mx_.im), std::cos(mx_.re) * std::sinh(mx_.im)};
     }
@@ -112,14 +119,30 @@ class SphereSource {
     const Complex64 xi = {psi, chiPrev2_ - chiStep};
 
     SphereTerm t;
+    if (Full && in_.conductor) {
+      conductorCoefficients<O>(nOverX, psi, chi, psiPrev_, chiPrev_, t.a, t.b);
+      advance(psi, chi);
+      return t;
+    }
     Complex64 Da, Db;
     const bool layered = Full && in_.tm != nullptr;
     const Complex64 ta = layered ? in_.tm[k] : smithQuotient<O>(D[k], md);
     const Complex64 tb = layered ? in_.te[k] : times<O>(md, D[k]);
-    t.a = series_detail::coefficient<O, Full>(ta, nOverX, psi, xi, psiPrev_, chiPrev_, t.absorbedA,
-                                              Da);
-    t.b = series_detail::coefficient<O, Full>(tb, nOverX, psi, xi, psiPrev_, chiPrev_, t.absorbedB,
-                                              Db);
+    if (Full && in_.diff != nullptr) {
+      const TermDifferences& e = in_.diff[k];
+      const Complex64 qa = {sumIn<O>(ta.re, nOverX), ta.im + 0.0};
+      const Complex64 qb = {sumIn<O>(tb.re, nOverX), tb.im + 0.0};
+      const bool upward = k <= in_.upwardEnd;
+      t.a = coefficientOfDifference<O>(e.F, qa, upward, psi, psiPrev_, chi, chiPrev_, t.absorbedA,
+                                       Da);
+      t.b = coefficientOfDifference<O>(e.E, qb, upward, psi, psiPrev_, chi, chiPrev_, t.absorbedB,
+                                       Db);
+    } else {
+      t.a = series_detail::coefficient<O, Full>(ta, nOverX, psi, xi, psiPrev_, chiPrev_,
+                                                t.absorbedA, Da);
+      t.b = series_detail::coefficient<O, Full>(tb, nOverX, psi, xi, psiPrev_, chiPrev_,
+                                                t.absorbedB, Db);
+    }
     if (internal_) {
       const Complex64 nOverMx = smithQuotient<O>(Complex64{n, 0.0}, mx_);
       psiMx_ =
@@ -127,15 +150,19 @@ class SphereSource {
       t.c = smithQuotient<O>(Complex64{md.im, -md.re}, times<O>(psiMx_, Db));
       t.d = smithQuotient<O>(Complex64{0.0, -1.0}, times<O>(psiMx_, Da));
     }
-
-    psiPrev2_ = psiPrev_;
-    psiPrev_ = psi;
-    chiPrev2_ = chiPrev_;
-    chiPrev_ = chi;
+    advance(psi, chi);
     return t;
   }
 
  private:
+  // psi_n and chi_n become psi_{n-1} and chi_{n-1} of the next term.
+  void advance(double psi, double chi) {
+    psiPrev2_ = psiPrev_;
+    psiPrev_ = psi;
+    chiPrev2_ = chiPrev_;
+    chiPrev_ = chi;
+  }
+
   const SeriesInput& in_;
   bool internal_;
   double psiPrev_, psiPrev2_;                       // psi_{n-1}, psi_{n-2}
