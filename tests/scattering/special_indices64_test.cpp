@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -14,18 +13,12 @@
 #include "callvorel/fields64.hpp"
 #include "callvorel/layered.hpp"
 #include "callvorel/scatter64.hpp"
+#include "support/result_words64.hpp"
 
 namespace {
 
 using C = std::complex<double>;
 const C kConductor = callvorel::kPerfectConductor;
-
-bool sameBits(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-bool sameBits(C a, C b) {
-  return sameBits(a.real(), b.real()) && sameBits(a.imag(), b.imag());
-}
 
 TEST(SpecialIndices64, IndexOneGivesExactZerosAndNoAsymmetry) {
   for (const double x : {1e-8, 1e-3, 1.0, 100.0, 1e4}) {
@@ -120,30 +113,11 @@ TEST(SpecialIndices64, EverySphereOfABatchHasTheBitsOfItsSingleCall) {
   const std::vector<C> m = {{1.5, 0.1}, 1.5,        1.5,         {1.0, 1e-8}, 1.05,       1.0,
                             kConductor, kConductor, {1.21, 0.0}, {1e4, 1e4},  {1.19, 0.0}};
   const callvorel::AngleSet angles = callvorel::angleGrid(7);
-  const std::size_t n = x.size(), A = angles.theta.size();
   for (const unsigned threads : {1u, 3u}) {
-    std::vector<double> qext(n), qsca(n), qabs(n), qbk(n), g(n);
-    std::vector<C> s1(n * A), s2(n * A);
-    callvorel::BatchOutput64 out;
-    out.qext = qext.data();
-    out.qsca = qsca.data();
-    out.qabs = qabs.data();
-    out.qbk = qbk.data();
-    out.g = g.data();
-    out.s1 = s1.data();
-    out.s2 = s2.data();
-    callvorel::scatterMany64Into(x, m, angles, out, threads);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::string where =
-          "sphere " + std::to_string(i) + " threads " + std::to_string(threads);
-      const callvorel::Scattering64 one = callvorel::scatter64(x[i], m[i], angles);
-      EXPECT_TRUE(sameBits(qext[i], one.qext) && sameBits(qsca[i], one.qsca) &&
-                  sameBits(qabs[i], one.qabs) && sameBits(qbk[i], one.qbk) && sameBits(g[i], one.g))
-          << where;
-      for (std::size_t j = 0; j < A; ++j)
-        ASSERT_TRUE(sameBits(s1[i * A + j], one.s1[j]) && sameBits(s2[i * A + j], one.s2[j]))
-            << where << " angle " << j;
-    }
+    const auto words = testing_support::batchWords(x, m, angles, threads);
+    for (std::size_t i = 0; i < x.size(); ++i)
+      EXPECT_EQ(words[i], testing_support::resultWords(callvorel::scatter64(x[i], m[i], angles)))
+          << "sphere " << i << " on " << threads << " threads";
   }
 }
 
