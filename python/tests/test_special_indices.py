@@ -42,6 +42,14 @@ def test_perfect_conductor_in_scatter_scatter_many_and_coefficients():
     assert coated.qsca * 3.0**2 == pytest.approx(one.qsca * 2.0**2, rel=1e-13)
 
 
+def test_the_calculator_refuses_zero_index_with_the_way_to_ask_for_a_conductor():
+    from callvorel import _web_inputs
+
+    with pytest.raises(ValueError, match="PERFECT_CONDUCTOR") as refused:
+        _web_inputs.read_query([("x", "1"), ("m_real", "0"), ("m_imag", "0")])
+    assert refused.value.parameter == "m_real"
+
+
 @pytest.mark.parametrize("m, medium, message", [
     (1e300, 1e-300, "is not finite"),
     (1e-300, 1e300, "is 0"),
