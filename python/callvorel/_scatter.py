@@ -94,8 +94,15 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     backend = precision_of(precision, theta, mu)
     x = _checks.real(x, "x")
     m = _checks.complex_number(m, "m")
+    _conductor_in_binary64(m, precision)
     threads = _checks.threads_argument(threads)
     return backend.scatter(x, m, nang, theta, mu, gain, medium, threads)
+
+
+def _conductor_in_binary64(m, precision):
+    """ValueError for a perfect conductor in the program's binary32 computation."""
+    if precision != "double" and np.any(np.asarray(m) == _double.PERFECT_CONDUCTOR):
+        _double_only(precision, "a perfectly conducting sphere")
 
 
 def _double_only(precision, what):
@@ -179,6 +186,7 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     backend = precision_of(precision, theta, mu)
     x = _checks.size_parameters(x)
     m = _checks.complexes(m, "m")
+    _conductor_in_binary64(m, precision)
     threads = _checks.threads_argument(threads)
     if out is not None and (store is not None or backend.name != "double"):
         raise ValueError("out is taken by scatter_many in memory with precision \"double\"")
