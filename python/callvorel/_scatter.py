@@ -32,7 +32,8 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
         The sphere's refractive index n + ik, k >= 0 for an absorbing sphere (an index written
         n - ik is passed as its conjugate); divided by `medium`. For a layered sphere one index
         per layer, core first. PERFECT_CONDUCTOR (+inf + 0j) is a perfectly conducting sphere
-        (or core), binary64 only; m = 0 raises ValueError.
+        (or core) in binary64 (the program's "single" takes it as any m: NaN); m = 0 raises
+        ValueError in binary64.
     nang : int, optional
         The number of angles from 0 to 90 degrees inclusive (values below 2 count as 2); the
         results hold 2*nang-1 angles from 0 to 180 degrees. The default 91 gives 1-degree steps.
@@ -94,15 +95,8 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     backend = precision_of(precision, theta, mu)
     x = _checks.real(x, "x")
     m = _checks.complex_number(m, "m")
-    _conductor_in_binary64(m, precision)
     threads = _checks.threads_argument(threads)
     return backend.scatter(x, m, nang, theta, mu, gain, medium, threads)
-
-
-def _conductor_in_binary64(m, precision):
-    """ValueError for a perfect conductor in the program's binary32 computation."""
-    if precision != "double" and np.any(np.asarray(m) == _double.PERFECT_CONDUCTOR):
-        _double_only(precision, "a perfectly conducting sphere")
 
 
 def _double_only(precision, what):
@@ -186,7 +180,6 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     backend = precision_of(precision, theta, mu)
     x = _checks.size_parameters(x)
     m = _checks.complexes(m, "m")
-    _conductor_in_binary64(m, precision)
     threads = _checks.threads_argument(threads)
     if out is not None and (store is not None or backend.name != "double"):
         raise ValueError("out is taken by scatter_many in memory with precision \"double\"")

@@ -50,13 +50,6 @@ def test_the_calculator_refuses_zero_index_with_the_way_to_ask_for_a_conductor()
     assert refused.value.parameter == "m_real"
 
 
-def test_the_conductor_is_binary64_only():
-    for call in (callvorel.scatter, callvorel.scatter_many):
-        with pytest.raises(ValueError, match="binary64 only"):
-            call([1.0] if call is callvorel.scatter_many else 1.0, callvorel.PERFECT_CONDUCTOR,
-                 precision="single")
-
-
 @pytest.mark.parametrize("m, medium, message", [
     (1e300, 1e-300, "is not finite"),
     (1e-300, 1e300, "is 0"),

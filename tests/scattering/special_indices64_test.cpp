@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,6 +100,21 @@ TEST(SpecialIndices64, ConductingCoreUnderAShellOfTheMediumIsTheConductorAlone) 
   const callvorel::Coefficients64 d = callvorel::coefficientsLayered64(x, nearly);
   EXPECT_LT(std::abs(c.a[0] - d.a[0]), 2e-3 * std::abs(c.a[0]));
   EXPECT_LT(std::abs(c.b[0] - d.b[0]), 2e-3 * std::abs(c.b[0]));
+  // In a layered batch a conducting core runs outside the lanes, with its single call's bits.
+  const std::vector<double> xs = {2.0, 3.5, 1.0, 2.0, 2.0, 3.5, 0.5, 4.0, 1.0, 3.0};
+  const std::vector<C> ms = {kConductor, 1.0,        {1.5, 0.1}, 1.33,       kConductor,
+                             {1.5, 0.1}, {2.0, 1.0}, {1.2, 0.0}, {1.5, 0.0}, {1.4, 0.01}};
+  std::vector<double> qext(5), g(5);
+  callvorel::BatchOutput64 out;
+  out.qext = qext.data();
+  out.g = g.data();
+  callvorel::scatterManyLayered64Into(xs, ms, 2, callvorel::angleGrid(2), out);
+  for (std::size_t i = 0; i < 5; ++i) {
+    const callvorel::Scattering64 one = callvorel::scatterLayered64(
+        std::span(xs).subspan(2 * i, 2), std::span(ms).subspan(2 * i, 2), callvorel::angleGrid(2));
+    EXPECT_EQ(qext[i], one.qext) << "layered sphere " << i;
+    EXPECT_EQ(g[i], one.g) << "layered sphere " << i;
+  }
   // Only the core may conduct, and the fields are not computed for a conductor.
   EXPECT_THROW(callvorel::coefficientsLayered64(x, std::vector<C>{1.5, kConductor}),
                std::invalid_argument);
