@@ -50,10 +50,12 @@ inline bool isPerfectConductor(Complex64 m) {
 
 // Whether the sphere x, m takes the forms of this header (and so runs on the one-sphere path).
 inline bool takesDifferenceForms(double x, Complex64 m) {
-  const Complex64 d = {m.re - 1.0, m.im};
-  const double mx = std::hypot(m.re, m.im) * x;  // a criterion only: no result depends on it
-  return (x < kSmallSizeParameter && mx < kSmallSizeParameter) || isPerfectConductor(m) ||
-         std::hypot(d.re, d.im) < kNearUnityIndex;
+  // Squares in a fixed order, so that every machine draws the line at the same bits.
+  const double mxRe = m.re * x, mxIm = m.im * x, dRe = m.re - 1.0, dIm = m.im;
+  const bool small = x < kSmallSizeParameter &&
+                     mxRe * mxRe + mxIm * mxIm < kSmallSizeParameter * kSmallSizeParameter;
+  return small || isPerfectConductor(m) ||
+         dRe * dRe + dIm * dIm < kNearUnityIndex * kNearUnityIndex;
 }
 
 // The quantities of m the recurrence of the differences takes, formed once.
