@@ -35,11 +35,13 @@ namespace scattering {
 inline constexpr double kSmallSizeParameter = 1.0;
 inline constexpr double kNearUnityIndex = 0.2;
 
-// Where psi_n(x) comes from its upward recurrence (n <= x), it has an absolute error of about
-// the rounding of its envelope, so psi_n delta loses about 1e-16 |delta| |psi_{n-1}/psi_n|, most
-// near a zero of psi_n, where the usual form loses nothing; the usual form loses about
-// 1e-16 |psi_{n-1}/psi_n| there. So a term takes the difference form when |delta| (its
-// larger part) is at most kDifferenceBound, the usual one otherwise.
+// Where psi_n(x) comes from its upward recurrence (n <= x), its absolute error is about the
+// rounding of its envelope: psi_n delta then has a relative error of about 1e-16
+// |psi_{n-1}/psi_n|, the usual numerator (its cancellation) about 1e-16 |psi_{n-1}/psi_n| /
+// |delta|. The difference form is the better one while |delta| is at most about 1: such a term
+// takes it when both parts of delta are at most kDifferenceBound, the usual form otherwise (near
+// a zero of psi_n, where |delta| is large). Above n = x psi_n has its relative accuracy and every
+// term takes the difference form.
 inline constexpr double kDifferenceBound = 1.0;
 
 // The index of a perfectly conducting sphere, m = +infinity + 0i (callvorel::kPerfectConductor):
