@@ -1,7 +1,8 @@
 // The binary64 amplitudes and matrix elements where their sums cancel, against a high-precision
 // calculation at the same binary64 cosines (tests/data/reference/angle_reference.json, made by
 // make_angle_reference.py beside it): the forward diffraction peak and the angles near 180 degrees
-// of spheres up to x = 5e4, and spheres with |m - 1| from 0.03 to 0.07. Every value is held to a
+// of spheres up to x = 5e4, spheres at m = 1 + 1e-8 and 1 + 1e-8i, spheres with |m - 1| from 0.03
+// to 0.07, and x = 1e6 on the grid of 1999 angles. Every value is held to a
 // few times the sum of its floor (its change when x, m or the angle moves by one ulp) and the
 // condition of its series (its change when each binary64 term moves by one ulp). The worst ratio
 // of each quantity is printed.
@@ -38,9 +39,11 @@ constexpr double kLargestPeakSize = 5e4;
 // The huge sphere of the table, held by its own test on the grid of 1999 angles.
 constexpr double kHugeSize = 1e6;
 
-// Spheres within this of m = 1 wait for the coefficients of the m -> 1 differences: their a_n and
-// b_n hold only about 1e-8 of their own size, which no angular sum can give back.
+// Spheres within this of m = 1 take their coefficients from the difference forms of a_n and b_n,
+// which are themselves a few times their floor: S11 of x = 100, m = 1 + 1e-8i at 30 degrees is 43
+// times its floor plus condition (S1 within 0.02 of it, S2 at 90 degrees within 12).
 constexpr double kNearOne = 1e-6;
+constexpr double kFloorsNearOne = 64.0;
 
 const JsonValue& reference() {
   static const JsonValue doc = testing_support::readJsonFile(std::string(CALLVOREL_TEST_DATA) +
@@ -65,7 +68,7 @@ TEST(AngleReference64, PeaksBackwardAnglesAndNearlyMatchedSpheresAtTheirFloor) {
   for (const JsonValue& s : spheres.items) {
     const double x = binary64(s["x"]);
     const std::complex<double> m = {binary64(s["m_re"]), binary64(s["m_im"])};
-    if (std::abs(m - 1.0) < kNearOne || x >= kHugeSize) continue;
+    if (x >= kHugeSize) continue;
     const std::string where =
         "x=" + s["x"].text + " m=" + s["m_re"].text + "+" + s["m_im"].text + "i";
     const JsonValue& angles = s["angles"];
@@ -73,7 +76,9 @@ TEST(AngleReference64, PeaksBackwardAnglesAndNearlyMatchedSpheresAtTheirFloor) {
     for (const JsonValue& a : angles.items)
       mu.push_back(binary64(a["mu"]));
     const callvorel::Scattering64 r = callvorel::scatter64(x, m, callvorel::anglesFromCosines(mu));
-    const double allowed = x >= kLargestPeakSize ? kFloorsAtLargestPeak : kFloors;
+    const double allowed = x >= kLargestPeakSize          ? kFloorsAtLargestPeak
+                           : std::abs(m - 1.0) < kNearOne ? kFloorsNearOne
+                                                          : kFloors;
     for (std::size_t j = 0; j < mu.size(); ++j) {
       const JsonValue& a = angles[j];
       const std::string at = where + " theta=" + a["theta_deg"].text;
