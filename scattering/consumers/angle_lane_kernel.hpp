@@ -174,12 +174,6 @@ inline constexpr std::array<AdvanceFn, kBlockVectors + 1> kAdvance =
 // ---- The accurate form (AngularForm::Accurate in angular_tables.hpp; the scalar path is
 // addAccurateTerm in angular.cpp, whose operations these are, lane by lane).
 
-// Entry i of the scratch in the accurate form: kLanes values of pi_n, of tau_n, of tau_n - pi_n.
-template <AngleLaneRegister R>
-CALLVOREL_LANE_TARGET constexpr std::int32_t accurateOffset(std::int32_t i) {
-  return i * 3 * R::kLanes;
-}
-
 // Which recurrences the lanes of a register or a block run: the one in mu, the one in s, or both
 // (then each lane takes its own).
 enum class LaneForms { InMu, InS, Both };
@@ -198,24 +192,30 @@ CALLVOREL_LANE_TARGET inline LaneForms formsOf(const double* vector) {
   return inS && inMu ? LaneForms::Both : (inS ? LaneForms::InS : LaneForms::InMu);
 }
 
-// pi_n, tau_n and tau_n - pi_n of V registers of angles at every gathered term, and the step of
-// the recurrence: where the difference form runs (kPiPrev holds r_n)
+// pi_n and the second value of the entry (tau_n in |mu|, dd = tau_n - pi_n in the difference form,
+// from which the sums take tau_n = pi_n + dd, the sum that forms it here) of V registers of angles
+// at every gathered term, in the entries of piTauOffset, and the step of the recurrence: where the
+// difference form runs (kPiPrev holds r_n)
 //   dd = (-s) (r_n + n pi_n),  tau_n = pi_n + dd,  r_{n+1} = r_n + (2n+1) pi_n,
 //   pi_{n+1} = pi_n + ((pi_n + pi_n) + (-s) r_{n+1}) (1/n);
 // elsewhere, in |mu|,
 //   tau_n = (n |mu|) pi_n - (n+1) pi_{n-1},  pi_{n+1} = (((2n+1) |mu|) pi_n - (n+1) pi_{n-1}) / n,
-//   dd = tau_n - pi_n.
+//   dd = tau_n - pi_n (formed by the sums where they need it).
 // F: the forms of the whole block, so that a block of one form runs its registers' steps side by
-// side without a branch.
+// side without a branch; in a block of both forms each register runs the recurrences its own
+// lanes need (one of them, or both and each lane takes its own), so that a register of angles of
+// one form costs the same in any block.
 template <AccurateAngleRegister R, std::int32_t V, LaneForms F>
 CALLVOREL_LANE_TARGET void advanceAccurate(double* block, const TermLanes* terms,
                                            std::int32_t termCount, double* scratch) {
   using Reg = typename R::Reg;
   Reg mu[V], slot[V], piCur[V], negS[V];
   typename R::Mask inS[V];
+  LaneForms own[V];
   const Reg zero = R::broadcast(0.0);
   for (std::int32_t u = 0; u < V; ++u) {
     const double* vector = block + u * kLaneFields * R::kLanes;
+    own[u] = F == LaneForms::Both ? formsOf<R>(vector) : F;
     mu[u] = field<R>(vector, kMu);
     slot[u] = field<R>(vector, kPiPrev);
     piCur[u] = field<R>(vector, kPiCur);
@@ -230,35 +230,32 @@ CALLVOREL_LANE_TARGET void advanceAccurate(double* block, const TermLanes* terms
     const Reg invN = termField<R>(term, kTermInvN);
     for (std::int32_t u = 0; u < V; ++u) {
       const Reg pi = piCur[u];
-      Reg tauS = pi, ddS = pi, piS = pi, slotS = pi;
-      Reg tauMu = pi, ddMu = pi, piMu = pi, slotMu = pi;
-      if constexpr (F != LaneForms::InMu) {
+      Reg ddS = pi, piS = pi, slotS = pi;
+      Reg tauMu = pi, piMu = pi, slotMu = pi;
+      const LaneForms form = F == LaneForms::Both ? own[u] : F;
+      if (form != LaneForms::InMu) {
         ddS = R::mul(negS[u], R::add(slot[u], R::mul(n, pi)));
-        tauS = R::add(pi, ddS);
         slotS = R::add(slot[u], R::mul(twoNPlus1, pi));
         piS = R::add(pi, R::mul(R::add(R::add(pi, pi), R::mul(negS[u], slotS)), invN));
       }
-      if constexpr (F != LaneForms::InS) {
+      if (form != LaneForms::InS) {
         const Reg back = R::mul(nPlus1, slot[u]);
         tauMu = R::sub(R::mul(R::mul(n, mu[u]), pi), back);
         piMu = R::div(R::sub(R::mul(R::mul(twoNPlus1, mu[u]), pi), back), n);
-        ddMu = R::sub(tauMu, pi);
       }
-      Reg tau, dd;
-      if constexpr (F == LaneForms::InS) {
-        tau = tauS, dd = ddS, piCur[u] = piS, slot[u] = slotS;
-      } else if constexpr (F == LaneForms::InMu) {
-        tau = tauMu, dd = ddMu, piCur[u] = piMu, slot[u] = slotMu;
+      Reg second;
+      if (form == LaneForms::InS) {
+        second = ddS, piCur[u] = piS, slot[u] = slotS;
+      } else if (form == LaneForms::InMu) {
+        second = tauMu, piCur[u] = piMu, slot[u] = slotMu;
       } else {
-        tau = R::select(inS[u], tauS, tauMu);
-        dd = R::select(inS[u], ddS, ddMu);
+        second = R::select(inS[u], ddS, tauMu);
         piCur[u] = R::select(inS[u], piS, piMu);
         slot[u] = R::select(inS[u], slotS, slotMu);
       }
-      double* out = scratch + accurateOffset<R>(u * kTermChunk + t);
+      double* out = scratch + piTauOffset<R>(u * kTermChunk + t);
       R::store(out, pi);
-      R::store(out + R::kLanes, tau);
-      if constexpr (F != LaneForms::InMu) R::store(out + 2 * R::kLanes, dd);  // for the sums of C
+      R::store(out + R::kLanes, second);
     }
   }
   for (std::int32_t u = 0; u < V; ++u) {
@@ -275,11 +272,14 @@ CALLVOREL_LANE_TARGET void advanceAccurate(double* block, const TermLanes* terms
 // at any angles the lanes with mu < 0 take the mirror sums of |mu| as their own:
 //   A += c (a pi + f b tau),  B += c (f a tau + b pi),  C += e dd,
 // (c, f, e) = (w, 1, d) where mu >= 0 and (k, -1, p) where mu < 0.
-// WithC: whether a lane of the register runs the difference form (else no sums of C).
-template <AccurateAngleRegister R, bool Mirror, bool WithC>
+// F: the forms of the register's lanes (where none runs the difference form, no sums of C). An
+// entry holds pi_n and tau_n in |mu|, pi_n and dd in the difference form (advanceAccurate).
+template <AccurateAngleRegister R, bool Mirror, LaneForms F>
 CALLVOREL_LANE_TARGET void addAccurateAmplitudes(double* vector, const TermLanes* terms,
                                                  std::int32_t termCount, const double* scratch) {
   using Reg = typename R::Reg;
+  constexpr bool WithC = F != LaneForms::InMu;
+  const typename R::Mask inS = R::greater(field<R>(vector, kDiffForm), R::broadcast(0.0));
   Reg fwdARe = field<R>(vector, kFwdARe), fwdAIm = field<R>(vector, kFwdAIm);
   Reg fwdBRe = field<R>(vector, kFwdBRe), fwdBIm = field<R>(vector, kFwdBIm);
   Reg fwdCRe = field<R>(vector, kFwdCRe), fwdCIm = field<R>(vector, kFwdCIm);
@@ -290,9 +290,16 @@ CALLVOREL_LANE_TARGET void addAccurateAmplitudes(double* vector, const TermLanes
   const Reg f = field<R>(vector, kFlipSign);
   for (std::int32_t t = 0; t < termCount; ++t) {
     const TermLanes& q = terms[t];
-    const double* entry = scratch + accurateOffset<R>(t);
+    const double* entry = scratch + piTauOffset<R>(t);
     const Reg pi = R::load(entry);
-    const Reg tau = R::load(entry + R::kLanes);
+    const Reg second = R::load(entry + R::kLanes);
+    Reg tau = second, dd = second;
+    if constexpr (F == LaneForms::InS) {
+      tau = R::add(pi, second);
+    } else if constexpr (F == LaneForms::Both) {
+      tau = R::select(inS, R::add(pi, second), second);
+      dd = R::select(inS, second, R::sub(second, pi));
+    }
     const Reg w = termField<R>(q, kTermW);
     const Reg k = termField<R>(q, kTermK);
     const Reg aRe = termField<R>(q, kTermARe), aIm = termField<R>(q, kTermAIm);
@@ -314,7 +321,6 @@ CALLVOREL_LANE_TARGET void addAccurateAmplitudes(double* vector, const TermLanes
       mirBRe = R::add(mirBRe, R::mul(R::sub(bpRe, atRe), k));
       mirBIm = R::add(mirBIm, R::mul(R::sub(bpIm, atIm), k));
       if constexpr (WithC) {
-        const Reg dd = R::load(entry + 2 * R::kLanes);
         fwdCRe = R::add(fwdCRe, R::mul(dRe, dd));
         fwdCIm = R::add(fwdCIm, R::mul(dIm, dd));
         mirCRe = R::add(mirCRe, R::mul(pRe, dd));
@@ -327,7 +333,6 @@ CALLVOREL_LANE_TARGET void addAccurateAmplitudes(double* vector, const TermLanes
       fwdBRe = R::add(fwdBRe, R::mul(R::add(R::mul(f, atRe), bpRe), c));
       fwdBIm = R::add(fwdBIm, R::mul(R::add(R::mul(f, atIm), bpIm), c));
       if constexpr (WithC) {
-        const Reg dd = R::load(entry + 2 * R::kLanes);
         const Reg eRe = R::select(flip, pRe, dRe), eIm = R::select(flip, pIm, dIm);
         fwdCRe = R::add(fwdCRe, R::mul(eRe, dd));
         fwdCIm = R::add(fwdCIm, R::mul(eIm, dd));
@@ -392,14 +397,22 @@ CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
     }
     for (std::int32_t u = 0; u < inBlock; ++u) {
       double* vector = block + u * kStride;
-      const double* entries = scratch + (kAccurate ? accurateOffset<R>(u * kTermChunk)
-                                                   : piTauOffset<R>(u * kTermChunk));
-      if constexpr (!kAccurate)
+      const double* entries = scratch + piTauOffset<R>(u * kTermChunk);
+      if constexpr (!kAccurate) {
         addAmplitudes<R, Mirror>(vector, terms, termCount, entries);
-      else if (formsOf<R>(vector) == LaneForms::InMu)
-        addAccurateAmplitudes<R, Mirror, false>(vector, terms, termCount, entries);
-      else
-        addAccurateAmplitudes<R, Mirror, true>(vector, terms, termCount, entries);
+      } else {
+        switch (formsOf<R>(vector)) {
+          case LaneForms::InMu:
+            addAccurateAmplitudes<R, Mirror, LaneForms::InMu>(vector, terms, termCount, entries);
+            break;
+          case LaneForms::InS:
+            addAccurateAmplitudes<R, Mirror, LaneForms::InS>(vector, terms, termCount, entries);
+            break;
+          case LaneForms::Both:
+            addAccurateAmplitudes<R, Mirror, LaneForms::Both>(vector, terms, termCount, entries);
+            break;
+        }
+      }
     }
     v0 += inBlock;
   }

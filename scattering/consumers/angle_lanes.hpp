@@ -94,9 +94,9 @@ struct alignas(64) TermLanes {
 
 // pi_n and tau_n of one register of angles at one term, handed from the step of the angular
 // functions to the amplitude sums: L values of pi_n, then L values of tau_n, for a kernel of L
-// lanes, so that a narrow kernel's entries lie as close together as a wide one's.
-// The accurate form adds L values of tau_n - pi_n to each entry.
-inline constexpr std::int32_t kPiTauDoubles = 3 * kMaxAngleLanes;  // room for one entry
+// lanes, so that a narrow kernel's entries lie as close together as a wide one's. In the accurate
+// form the second L values are tau_n - pi_n where an angle runs the difference form.
+inline constexpr std::int32_t kPiTauDoubles = 2 * kMaxAngleLanes;  // room for one entry
 
 // The gathered terms and the scratch of a sweep (the registers of angles are kept apart, sized
 // for the angles).
