@@ -14,12 +14,29 @@ bool isFinite(Complex64 z) {
   return std::isfinite(z.re) && std::isfinite(z.im);
 }
 
+// The first `fields` values in C copies each (TermLanes), C known to the compiler so that the
+// copies of a value become one broadcast and one store.
+template <std::int32_t C>
+void storeCopies(TermLanes& term, const double (&values)[kTermFields], std::int32_t fields) {
+  for (std::int32_t f = 0; f < fields; ++f)
+    for (std::int32_t c = 0; c < C; ++c)
+      term.values[f * C + c] = values[f];
+}
+
 // The first `fields` values in the number of copies the kernel reads (TermLanes).
 void storeTerm(TermLanes& term, std::int32_t copies, const double (&values)[kTermFields],
                std::int32_t fields) {
-  for (std::int32_t f = 0; f < fields; ++f)
-    for (std::int32_t c = 0; c < copies; ++c)
-      term.values[f * copies + c] = values[f];
+  static_assert(kMaxAngleLanes == 8, "a kernel keeps 1, 2, 4 or 8 copies");
+  switch (copies) {
+    case 1:
+      return storeCopies<1>(term, values, fields);
+    case 2:
+      return storeCopies<2>(term, values, fields);
+    case 4:
+      return storeCopies<4>(term, values, fields);
+    default:
+      return storeCopies<8>(term, values, fields);
+  }
 }
 
 // The tables of the program's storage with the grid of NANG forward angles filled in.
