@@ -51,9 +51,12 @@ struct AngleLayout {
 //             S_2 (finish() forms them; formCrossTerms in angular.hpp).
 enum class AngularForm { Program, Accurate };
 
-// Where the accurate form runs the difference form: |mu| >= 7/8, within 29 degrees of 0 and 180,
-// where 1 - |mu| is exact in binary64 and S_1 = +-S_2 to within (1 - |mu|).
-inline constexpr double kDifferenceFormCosine = 0.875;
+// Where the accurate form runs the difference form: |mu| >= 63/64, within 10.2 degrees of 0 and
+// 180, where 1 - |mu| is exact in binary64 and S_1 = +-S_2 to within (1 - |mu|). Farther out the
+// recurrences in mu and S12, S34 from S_1 and S_2 lose less than a few times the floor of the
+// values (at 10 degrees at most 8 times for the spheres of the angle reference), and the band
+// costs the angles in it a third more time than the form in mu.
+inline constexpr double kDifferenceFormCosine = 0.984375;
 
 // Whether the accurate form runs the difference form at cosine mu.
 inline bool inDifferenceForm(double mu) {
