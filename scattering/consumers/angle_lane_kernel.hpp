@@ -179,11 +179,6 @@ inline constexpr std::array<AdvanceFn, kBlockVectors + 1> kAdvance =
 enum class LaneForms { InMu, InS, Both };
 inline constexpr std::int32_t kLaneFormCount = 3;
 
-// The forms of two registers together.
-constexpr LaneForms unite(LaneForms a, LaneForms b) {
-  return a == b ? a : LaneForms::Both;
-}
-
 template <AngleLaneRegister R>
 CALLVOREL_LANE_TARGET inline LaneForms formsOf(const double* vector) {
   bool inS = false, inMu = false;
@@ -202,20 +197,16 @@ CALLVOREL_LANE_TARGET inline LaneForms formsOf(const double* vector) {
 //   tau_n = (n |mu|) pi_n - (n+1) pi_{n-1},  pi_{n+1} = (((2n+1) |mu|) pi_n - (n+1) pi_{n-1}) / n,
 //   dd = tau_n - pi_n (formed by the sums where they need it).
 // F: the forms of the whole block, so that a block of one form runs its registers' steps side by
-// side without a branch; in a block of both forms each register runs the recurrences its own
-// lanes need (one of them, or both and each lane takes its own), so that a register of angles of
-// one form costs the same in any block.
+// side without a branch (sweepLanes makes blocks of registers of one form).
 template <AccurateAngleRegister R, std::int32_t V, LaneForms F>
 CALLVOREL_LANE_TARGET void advanceAccurate(double* block, const TermLanes* terms,
                                            std::int32_t termCount, double* scratch) {
   using Reg = typename R::Reg;
   Reg mu[V], slot[V], piCur[V], negS[V];
   typename R::Mask inS[V];
-  LaneForms own[V];
   const Reg zero = R::broadcast(0.0);
   for (std::int32_t u = 0; u < V; ++u) {
     const double* vector = block + u * kLaneFields * R::kLanes;
-    own[u] = F == LaneForms::Both ? formsOf<R>(vector) : F;
     mu[u] = field<R>(vector, kMu);
     slot[u] = field<R>(vector, kPiPrev);
     piCur[u] = field<R>(vector, kPiCur);
@@ -232,21 +223,20 @@ CALLVOREL_LANE_TARGET void advanceAccurate(double* block, const TermLanes* terms
       const Reg pi = piCur[u];
       Reg ddS = pi, piS = pi, slotS = pi;
       Reg tauMu = pi, piMu = pi, slotMu = pi;
-      const LaneForms form = F == LaneForms::Both ? own[u] : F;
-      if (form != LaneForms::InMu) {
+      if constexpr (F != LaneForms::InMu) {
         ddS = R::mul(negS[u], R::add(slot[u], R::mul(n, pi)));
         slotS = R::add(slot[u], R::mul(twoNPlus1, pi));
         piS = R::add(pi, R::mul(R::add(R::add(pi, pi), R::mul(negS[u], slotS)), invN));
       }
-      if (form != LaneForms::InS) {
+      if constexpr (F != LaneForms::InS) {
         const Reg back = R::mul(nPlus1, slot[u]);
         tauMu = R::sub(R::mul(R::mul(n, mu[u]), pi), back);
         piMu = R::div(R::sub(R::mul(R::mul(twoNPlus1, mu[u]), pi), back), n);
       }
       Reg second;
-      if (form == LaneForms::InS) {
+      if constexpr (F == LaneForms::InS) {
         second = ddS, piCur[u] = piS, slot[u] = slotS;
-      } else if (form == LaneForms::InMu) {
+      } else if constexpr (F == LaneForms::InMu) {
         second = tauMu, piCur[u] = piMu, slot[u] = slotMu;
       } else {
         second = R::select(inS[u], ddS, tauMu);
@@ -371,37 +361,32 @@ inline constexpr std::array<std::array<AdvanceFn, kBlockVectors + 1>, kLaneFormC
                         accurateAdvanceBySize<R, LaneForms::Both>(
                             std::make_integer_sequence<std::int32_t, kBlockVectors>{})};
 
-// The whole sweep of vectorCount registers across the gathered terms (angle_lanes.hpp) in form F:
-// blocks of up to kBlockVectors registers step their angular functions together, then each
-// register of the block adds its amplitude terms, with Mirror those of the mirror angles too.
+// The registers [v0, end) of one form, in blocks of up to kBlockVectors registers as even as
+// possible (a block of few registers would wait on its divisions): each block steps its angular
+// functions together, then each register of the block adds its amplitude terms, with Mirror those
+// of the mirror angles too. Program: the program's form (forms unused).
 template <AccurateAngleRegister R, bool Mirror, AngularForm F>
-CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
-                                      const TermLanes* terms, std::int32_t termCount,
-                                      double* scratch) {
+CALLVOREL_LANE_TARGET void sweepRun(double* run, std::int32_t vectorCount, LaneForms forms,
+                                    const TermLanes* terms, std::int32_t termCount,
+                                    double* scratch) {
   constexpr std::int32_t kStride = kLaneFields * R::kLanes;  // doubles per register of angles
-  constexpr bool kAccurate = F == AngularForm::Accurate;
-  // Blocks as even as possible: a block of few registers would wait on its divisions.
   const std::int32_t blocks = (vectorCount + kBlockVectors - 1) / kBlockVectors;
   std::int32_t v0 = 0;
   for (std::int32_t blk = 0; blk < blocks; ++blk) {
     const std::int32_t inBlock = vectorCount / blocks + (blk < vectorCount % blocks ? 1 : 0);
-    double* block = vectors + v0 * kStride;
-    if constexpr (kAccurate) {
-      LaneForms forms = formsOf<R>(block);
-      for (std::int32_t u = 1; u < inBlock; ++u)
-        forms = unite(forms, formsOf<R>(block + u * kStride));
+    double* block = run + v0 * kStride;
+    if constexpr (F == AngularForm::Accurate)
       kAdvanceAccurate<R>[static_cast<std::size_t>(forms)][inBlock](block, terms, termCount,
                                                                     scratch);
-    } else {
+    else
       kAdvance<R>[inBlock](block, terms, termCount, scratch);
-    }
     for (std::int32_t u = 0; u < inBlock; ++u) {
       double* vector = block + u * kStride;
       const double* entries = scratch + piTauOffset<R>(u * kTermChunk);
-      if constexpr (!kAccurate) {
+      if constexpr (F == AngularForm::Program) {
         addAmplitudes<R, Mirror>(vector, terms, termCount, entries);
       } else {
-        switch (formsOf<R>(vector)) {
+        switch (forms) {
           case LaneForms::InMu:
             addAccurateAmplitudes<R, Mirror, LaneForms::InMu>(vector, terms, termCount, entries);
             break;
@@ -415,6 +400,30 @@ CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
       }
     }
     v0 += inBlock;
+  }
+}
+
+// The whole sweep of vectorCount registers across the gathered terms (angle_lanes.hpp) in form F.
+// In the accurate form each run of consecutive registers of one form is swept on its own, so that
+// no register runs a recurrence its lanes do not take (on the grid the difference form's angles
+// are the first registers).
+template <AccurateAngleRegister R, bool Mirror, AngularForm F>
+CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
+                                      const TermLanes* terms, std::int32_t termCount,
+                                      double* scratch) {
+  constexpr std::int32_t kStride = kLaneFields * R::kLanes;  // doubles per register of angles
+  if constexpr (F == AngularForm::Program) {
+    sweepRun<R, Mirror, F>(vectors, vectorCount, LaneForms::InMu, terms, termCount, scratch);
+  } else {
+    std::int32_t v0 = 0;
+    while (v0 < vectorCount) {
+      const LaneForms forms = formsOf<R>(vectors + v0 * kStride);
+      std::int32_t end = v0 + 1;
+      while (end < vectorCount && formsOf<R>(vectors + end * kStride) == forms)
+        ++end;
+      sweepRun<R, Mirror, F>(vectors + v0 * kStride, end - v0, forms, terms, termCount, scratch);
+      v0 = end;
+    }
   }
 }
 
