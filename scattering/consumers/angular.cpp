@@ -125,8 +125,7 @@ void formCrossTerms(const AngularTables& t, AngleLayout layout) {
   const std::int32_t last = 2 * layout.forward - 2;  // on the grid the index of 180 degrees
   for (std::int32_t j = 0; j < layout.count(); ++j) {
     if (!inDifferenceForm(t.mu[j < layout.forward ? j : last - j])) {
-      const TableValuesOf<double> v =
-          tableValues(Complex64{t.Are[j], t.Aim[j]}, Complex64{t.Bre[j], t.Bim[j]});
+      const CrossTerms v = crossTerms(Complex64{t.Are[j], t.Aim[j]}, Complex64{t.Bre[j], t.Bim[j]});
       t.S12[j] = v.S12;
       t.S34[j] = v.S34;
       continue;

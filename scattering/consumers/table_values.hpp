@@ -24,4 +24,11 @@ TableValuesOf<T> tableValues(Complex<T> S_1, Complex<T> S_2);
 // P = -(S12/S11).
 TableValuesOf<double> tableValues(Complex64 S_1, Complex64 S_2, double S12, double S34);
 
+// S12 and S34 alone, as tableValues forms them from S_1 and S_2.
+struct CrossTerms {
+  double S12;
+  double S34;
+};
+CrossTerms crossTerms(Complex64 S_1, Complex64 S_2);
+
 }  // namespace scattering
