@@ -1,5 +1,6 @@
 #include "scattering/consumers/angular_sweep.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -85,28 +86,28 @@ void AngularSweep<O>::setUpLanes() {
   const std::int32_t forward = layout_.forward;
   vectors_ = (forward + lanes - 1) / lanes;
   const bool accurate = form_ == AngularForm::Accurate;
-  // Lanes past the last angle get mu = 0: finite work whose results are never read.
+  // Every field starts at 0 (pi_0, r_1 and the sums alike), then the others are set.
+  const std::int32_t fields = accurate ? kLaneFields : kNegStep;
   for (std::int32_t v = 0; v < vectors_; ++v) {
     double* f = lanes_.vectors + v * kLaneFields * lanes;
+    std::fill(f, f + fields * lanes, 0.0);
+    // Lanes past the last angle get mu = 0: finite work whose results are never read.
     for (std::int32_t l = 0; l < lanes; ++l) {
       const std::int32_t j = v * lanes + l;
       const double mu = j < forward ? tables_.mu[j] : 0.0;
       f[kMu * lanes + l] = mu;
-      f[kPiPrev * lanes + l] = 0.0;
       f[kPiCur * lanes + l] = 1.0;
-      for (std::int32_t s = kFwdARe; s <= kMirBIm; ++s)
-        f[s * lanes + l] = 0.0;
       if (!accurate) continue;
       const bool flip = mu < 0.0;
       const double mabs = flip ? -mu : mu;
       const bool difference = j < forward && inDifferenceForm(mu);
       f[kMu * lanes + l] = mabs;
-      f[kNegStep * lanes + l] = difference ? -(1.0 - mabs) : 0.0;
-      f[kDiffForm * lanes + l] = difference ? 1.0 : 0.0;
+      if (difference) {
+        f[kNegStep * lanes + l] = -(1.0 - mabs);
+        f[kDiffForm * lanes + l] = 1.0;
+      }
       f[kFlip * lanes + l] = flip ? 1.0 : 0.0;
       f[kFlipSign * lanes + l] = flip ? -1.0 : 1.0;
-      for (std::int32_t s = kFwdCRe; s <= kMirCIm; ++s)
-        f[s * lanes + l] = 0.0;
     }
   }
 }
