@@ -107,15 +107,16 @@ struct LaneTerms {
 };
 
 struct LaneStorage : LaneTerms {
-  // Registers of angles: the lanes of ceil(NANG / L) registers fit because kMaxNang is a multiple
-  // of every lane count L (angle_lane_kernel.hpp checks it for each kernel).
-  alignas(64) std::array<double, kLaneFields * kMaxNang> vectors;
+  // Registers of angles: the lanes of ceil(NANG / L) registers and one more (the gap of the
+  // accurate form, angular_sweep.hpp) fit because kMaxNang is a multiple of every lane count L
+  // (angle_lane_kernel.hpp checks it for each kernel).
+  alignas(64) std::array<double, kLaneFields * (kMaxNang + kMaxAngleLanes)> vectors;
 };
 
 // Doubles of registers of angles that hold `angles` angles on every lane path: whole registers of
-// the widest one.
+// the widest one, and one more for the gap of the accurate form (angular_sweep.hpp).
 constexpr std::size_t laneVectorDoubles(std::size_t angles) {
-  return kLaneFields * ((angles + kMaxAngleLanes - 1) / kMaxAngleLanes) * kMaxAngleLanes;
+  return kLaneFields * ((angles + kMaxAngleLanes - 1) / kMaxAngleLanes + 1) * kMaxAngleLanes;
 }
 
 // A lane path's kernel: its register width and its sweeps, which carry vectorCount registers of

@@ -84,8 +84,21 @@ template <NaNOrder O>
 void AngularSweep<O>::setUpLanes() {
   const std::int32_t lanes = kernel_->lanes;
   const std::int32_t forward = layout_.forward;
-  vectors_ = (forward + lanes - 1) / lanes;
   const bool accurate = form_ == AngularForm::Accurate;
+  bandEnd_ = gap_ = 0;
+  if (accurate) {
+    std::int32_t end = 0;
+    while (end < forward && inDifferenceForm(tables_.mu[end]))
+      ++end;
+    bool prefix = true;
+    for (std::int32_t j = end; j < forward && prefix; ++j)
+      prefix = !inDifferenceForm(tables_.mu[j]);
+    if (prefix && end < forward && end % lanes != 0) {
+      bandEnd_ = end;
+      gap_ = lanes - end % lanes;
+    }
+  }
+  vectors_ = (forward + gap_ + lanes - 1) / lanes;
   // Every field starts at 0 (pi_0, r_1 and the sums alike), then the others are set.
   const std::int32_t fields = accurate ? kLaneFields : kNegStep;
   for (std::int32_t v = 0; v < vectors_; ++v) {
@@ -93,14 +106,16 @@ void AngularSweep<O>::setUpLanes() {
     std::fill(f, f + fields * lanes, 0.0);
     // Lanes past the last angle get mu = 0: finite work whose results are never read.
     for (std::int32_t l = 0; l < lanes; ++l) {
-      const std::int32_t j = v * lanes + l;
-      const double mu = j < forward ? tables_.mu[j] : 0.0;
+      const std::int32_t slot = v * lanes + l;
+      const bool inGap = slot >= bandEnd_ && slot < bandEnd_ + gap_;
+      const std::int32_t j = slot < bandEnd_ ? slot : slot - gap_;
+      const double mu = inGap ? 1.0 : (j < forward ? tables_.mu[j] : 0.0);
       f[kMu * lanes + l] = mu;
       f[kPiCur * lanes + l] = 1.0;
       if (!accurate) continue;
       const bool flip = mu < 0.0;
       const double mabs = flip ? -mu : mu;
-      const bool difference = j < forward && inDifferenceForm(mu);
+      const bool difference = inGap || (j < forward && inDifferenceForm(mu));
       f[kMu * lanes + l] = mabs;
       if (difference) {
         f[kNegStep * lanes + l] = -(1.0 - mabs);
@@ -169,8 +184,9 @@ bool AngularSweep<O>::finish() {
     finite = finite && std::isfinite(value);
   };
   for (std::int32_t j = 0; j < forward; ++j) {
-    const double* f = lanes_.vectors + (j / lanes) * kLaneFields * lanes;
-    const std::int32_t l = j % lanes;
+    const std::int32_t slot = slotOf(j);
+    const double* f = lanes_.vectors + (slot / lanes) * kLaneFields * lanes;
+    const std::int32_t l = slot % lanes;
     take(tables_.Are[j], f[kFwdARe * lanes + l]);
     take(tables_.Aim[j], f[kFwdAIm * lanes + l]);
     take(tables_.Bre[j], f[kFwdBRe * lanes + l]);

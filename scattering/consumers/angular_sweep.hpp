@@ -67,9 +67,18 @@ class AngularSweep {
   AngleLayout layout_;
   AngularForm form_;
   const AngleLaneKernel* kernel_;  // nullptr: the scalar path
-  std::int32_t vectors_ = 0;       // registers of angles, ceil(forward / lanes)
-  std::int32_t gathered_ = 0;      // terms waiting in lanes_.terms
-  bool allFinite_ = true;          // every a_n, b_n so far finite
+  // The slot of angle j in the registers: j up to bandEnd_, then j + gap_.
+  std::int32_t slotOf(std::int32_t j) const { return j < bandEnd_ ? j : j + gap_; }
+
+  std::int32_t vectors_ = 0;  // registers of angles, ceil((forward + gap_) / lanes)
+  // In the accurate form, when the angles of the difference form are the first bandEnd_ forward
+  // angles and no later one is, the others start at a register of their own: gap_ lanes of the
+  // difference form (mu = 1, never read) fill the register of the last one, so that no register
+  // runs both recurrences. Else bandEnd_ = gap_ = 0.
+  std::int32_t bandEnd_ = 0;
+  std::int32_t gap_ = 0;
+  std::int32_t gathered_ = 0;  // terms waiting in lanes_.terms
+  bool allFinite_ = true;      // every a_n, b_n so far finite
 };
 
 extern template class AngularSweep<NaNOrder::Free>;
