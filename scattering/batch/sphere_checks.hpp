@@ -50,10 +50,11 @@ std::vector<SphereSize> checkedBatch(std::span<const float> x,
 std::size_t checkedAngleCount64(std::size_t count);
 
 // The sizes of sphere x, m. std::invalid_argument for x not finite or not > 0, m not finite, or
-// Im m < 0 without gain; LimitError for a recurrence beyond the limit. In a batch the message
-// names the sphere's index.
+// Im m < 0 without gain; LimitError for a recurrence (NSTART) beyond `limit`. In a batch the
+// message names the sphere's index.
 SphereSize64 checkedSphere64(double x, std::complex<double> m, bool gain,
-                             std::optional<std::size_t> sphere = std::nullopt);
+                             std::optional<std::size_t> sphere = std::nullopt,
+                             long long limit = callvorel::kMaxSeriesLength64);
 
 // Every check of a binary64 batch, in this order: the size of m, the angles, then each sphere in
 // index order (naming it). The sizes of the spheres.

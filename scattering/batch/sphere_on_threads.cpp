@@ -50,7 +50,7 @@ void sweepPiece(const PieceWork& work, const Piece& piece, SizedStorage& storage
   const std::int32_t own = piece.end - piece.begin;
   const bool extra = whole.mirror && piece.end < whole.forward;
   const AngleLayout layout{own + (extra ? 1 : 0), whole.mirror};
-  const SizedTables t = sizeStorage(storage, 0, layout, work.angles.mu + piece.begin);
+  const SizedTables t = sizeStorage(storage, 0, 0, layout, work.angles.mu + piece.begin);
   AngularSweep<NaNOrder::Free> sweep(t.angular, t.lanes, layout, activeAngularPath());
   // w_n and sigma = (-1)^(n+1) as the series loop forms them.
   double sigma = -1.0;
@@ -122,7 +122,7 @@ std::vector<Piece> piecesOf(std::int32_t forward, unsigned threads) {
 unsigned sphereThreads(const SphereSize64& size, AngleLayout layout, unsigned threads) {
   checkThreadCount(threads);
   const std::size_t pieces = static_cast<std::size_t>(layout.forward / kMinPieceAngles);
-  if (pieces < 2) return 1;
+  if (pieces < 2 || size.length.N > kMaxSplitSeriesTerms) return 1;
   const double angular = sphereCost64(size, layout.forward) - sphereCost64(size, 0);
   return batchThreads(pieces, threads, angular);
 }
@@ -140,7 +140,7 @@ SphereResult64 computeSphereOnThreads(double x, Complex64 m, const SphereSize64&
   const CoefficientOut coefficients{a.get(), b.get()};
   const SeriesAngles none{{0, false}, angles.mu};
   const Efficiencies64 e = computeSphere64(x, m, size, none, storage, &coefficients).efficiencies;
-  const SizedTables t = sizeStorage(storage, size.length.NSTART, angles.layout, angles.mu);
+  const SizedTables t = sizeStorage(storage, 0, 0, angles.layout, angles.mu);
   if (!allFinite(e, coefficients, N)) return computeSphere64(x, m, size, angles, storage);
 
   const std::vector<Piece> pieces = piecesOf(angles.layout.forward, workers);

@@ -29,4 +29,9 @@ void logDerivativesDownward(std::span<const Complex64> mx, std::int32_t nstart,
 // Above n = x, where psi_n(x) falls off, the recurrence gains accuracy with every step.
 void realLogDerivativeDownward(double x, std::int32_t nstart, std::int32_t nlow, double* d);
 
+// The same recurrence from D_nstart = 0, keeping only D_n, n = nlow .. ntop (ntop <= nstart), in
+// d[n - nlow]: the bits of realLogDerivativeDownward in ntop - nlow + 1 values.
+void realLogDerivativeKept(double x, std::int32_t nstart, std::int32_t nlow, std::int32_t ntop,
+                           double* d);
+
 }  // namespace scattering

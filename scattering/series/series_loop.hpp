@@ -14,6 +14,7 @@
 #include "scattering/arith/nan_order.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/consumers/efficiency_sums.hpp"
+#include "scattering/series/log_derivative_stream.hpp"
 #include "scattering/series/sphere_source.hpp"
 #include "scattering/series/stop_point.hpp"
 
@@ -32,18 +33,21 @@ struct CoefficientOut {
 // each sum of two values that may both be NaN in the NaN order O. Returns angular.finish(): false
 // when the lane path met a value that is not finite and the series must be redone on the scalar
 // path. With out (binary64) the coefficients a_n, b_n go to its arrays, and with out->c also the
-// internal coefficients c_n, d_n.
+// internal coefficients c_n, d_n. With a feed (a streamed D_n, binary64) in.D is filled window by
+// window as the terms reach it.
 template <NaNOrder O, class Real>
 bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>& sums,
-               const CoefficientOut* out = nullptr) {
+               const CoefficientOut* out = nullptr, LogDerivativeFeed* feed = nullptr) {
   constexpr bool kFull = std::is_same_v<Real, double>;
   const bool internal = out != nullptr && out->c != nullptr;
   SphereSource<O, kFull> source(in, internal);
   EfficiencySumsStep<O, Real> efficiencies;
   double sigma = -1.0;
+  std::int32_t fed = 0;  // the last n of D_n in in.D, with a feed
 
   for (std::int32_t k = 1; k <= in.N; ++k) {
     sphereStopPoint(k);
+    if (feed != nullptr && k > fed) fed = feed->fill(k);
     const double n = static_cast<double>(k);
     const SphereTerm t = source.next(k);
     const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);

@@ -29,8 +29,9 @@ struct LaneAlignedAllocator {
 };
 
 struct SizedStorage {
-  std::vector<Complex64> D;      // D[k] = D_k(m x), k = 1 .. NSTART
-  std::vector<double> Dx;        // Dx[k] = D_k(x), the k above x
+  std::vector<Complex64> D;      // D_k(m x): the whole table, or a window of a streamed one
+  std::vector<Complex64> tops;   // the top value of each segment of a streamed D_k(m x)
+  std::vector<double> Dx;        // D_k(x), the k above x
   std::vector<double> perAngle;  // pi_{n-1}, pi_n, tau_n per forward angle; A, B per angle
   std::vector<double, LaneAlignedAllocator<double>> vectors;  // registers of angles
   std::unique_ptr<LaneTerms> terms = std::make_unique<LaneTerms>();
@@ -49,9 +50,9 @@ struct SizedTables {
   LaneTables lanes;
 };
 
-// Grows storage to a recurrence from nstart and the angles of layout, whose forward cosines are
-// mu (kept where they are), and hands out its tables. Throws std::bad_alloc.
-SizedTables sizeStorage(SizedStorage& storage, std::int32_t nstart, AngleLayout layout,
-                        const double* mu);
+// Grows storage to dEntries values of D_k(m x), dxEntries of D_k(x) and the angles of layout, whose
+// forward cosines are mu (kept where they are), and hands out its tables. Throws std::bad_alloc.
+SizedTables sizeStorage(SizedStorage& storage, std::size_t dEntries, std::size_t dxEntries,
+                        AngleLayout layout, const double* mu);
 
 }  // namespace scattering

@@ -9,6 +9,7 @@
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/series/fast_then_careful.hpp"
 #include "scattering/series/log_derivative.hpp"
+#include "scattering/series/log_derivative_stream.hpp"
 #include "scattering/simd/angular_path.hpp"
 
 namespace scattering {
@@ -20,9 +21,10 @@ bool isFinite(Complex64 z) {
 
 template <NaNOrder O>
 bool runFullSeries(const SeriesInput& in, const SizedTables& t, const SeriesAngles& angles,
-                   AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
+                   AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out,
+                   LogDerivativeFeed* feed) {
   AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path);
-  return runSeries<O, double>(in, angular, sums, out);
+  return runSeries<O, double>(in, angular, sums, out, feed);
 }
 
 }  // namespace
@@ -75,22 +77,31 @@ SphereSize64 sphereSize64(double x, Complex64 m) {
 SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
                                const SeriesAngles& angles, SizedStorage& storage,
                                const CoefficientOut* out) {
-  const SizedTables t = sizeStorage(storage, size.length.NSTART, angles.layout, angles.mu);
-  const Complex64 mx = timesReal<NaNOrder::Ordered>(m, x);
-
-  // psi_n(x) by its upward recurrence while n <= x, by the quotient of D_n(x) above; D_n(x) does
-  // not depend on the order of the operands (a real recurrence of finite values).
   const std::int32_t N = size.length.N;
+  const std::int32_t nstart = size.length.NSTART;
+  const bool streamed = isStreamed(nstart);
+  // psi_n(x) by its upward recurrence while n <= x, by the quotient of D_n(x) above, D_n(x) kept
+  // for n = upwardEnd .. N only; D_n(x) does not depend on the order of the operands (a real
+  // recurrence of finite values).
   const std::int32_t upwardEnd = psiUpwardEnd(x, N);
-  realLogDerivativeDownward(x, size.length.NSTART, upwardEnd, t.Dx);
-  const SeriesInput in = {x, m, N, t.D, upwardEnd, t.Dx};
+  const SizedTables t =
+      sizeStorage(storage, streamed ? kWindowEntries : static_cast<std::size_t>(nstart) + 1,
+                  static_cast<std::size_t>(N - upwardEnd) + 1, angles.layout, angles.mu);
+  const Complex64 mx = timesReal<NaNOrder::Ordered>(m, x);
+  realLogDerivativeKept(x, streamed ? realRecurrenceStart64(N) : nstart, upwardEnd, N, t.Dx);
+  SeriesInput in = {x, m, N, t.D, upwardEnd, t.Dx};
+  in.dxBase = upwardEnd;
   const std::int32_t count = angles.layout.count();
   SeriesSums<double> sums;
   fastThenCareful(
       [&](auto order, AngularPath path) {
         constexpr NaNOrder O = decltype(order)::value;
-        logDerivativeDownward<O>(mx, size.length.NSTART, t.D);
-        return runFullSeries<O>(in, t, angles, path, sums, out);
+        if (streamed) {
+          StreamedLogDerivative<O> feed(mx, nstart, N, storage.D, storage.tops, in);
+          return runFullSeries<O>(in, t, angles, path, sums, out, &feed);
+        }
+        logDerivativeDownward<O>(mx, nstart, t.D);
+        return runFullSeries<O>(in, t, angles, path, sums, out, nullptr);
       },
       [&] { return allFinite(sums, t.angular, count, in.N, out); });
   return {normalise(sums, x), t.angular};

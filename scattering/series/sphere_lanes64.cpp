@@ -41,7 +41,7 @@ SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t
   const GroupMember64& s = members[l];
   const GroupSums& lanes = storage.sums;
   const std::int32_t N = s.size->length.N;
-  const SizedTables t = sizeStorage(one, s.size->length.NSTART, angles.layout, angles.mu);
+  const SizedTables t = sizeStorage(one, 0, 0, angles.layout, angles.mu);
 
   bool exact = true;  // false: the lane path of the sweep met a value that is not finite
   if (storage.group.anglesInLanes) {

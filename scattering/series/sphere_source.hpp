@@ -30,6 +30,11 @@ struct SeriesInput {
   // coefficient source of a layered sphere. D and m are then not read (nor asked for c_n, d_n).
   const Complex64* tm = nullptr;
   const Complex64* te = nullptr;
+  // D holds D_n(m x) at index n - dBase and Dx holds D_n(x) at index n - dxBase: 0 for whole
+  // tables, the first n of what they hold for the segments of a streamed recurrence
+  // (log_derivative_stream.hpp).
+  std::int32_t dBase = 0;
+  std::int32_t dxBase = 0;
 };
 
 // The coefficients of term n. absorbedA, absorbedB: the shares Re a_n - |a_n|^2 and
@@ -103,7 +108,8 @@ class SphereSource {
     // n/x)), the same recurrence for chi_n; xi_n = psi_n - i chi_n.
     double psi;
     if constexpr (Full) {
-      psi = k <= in_.upwardEnd ? (psiPrev_ * f) / xd - psiPrev2_ : psiPrev_ / (in_.Dx[k] + nOverX);
+      psi = k <= in_.upwardEnd ? (psiPrev_ * f) / xd - psiPrev2_
+                               : psiPrev_ / (in_.Dx[k - in_.dxBase] + nOverX);
     } else {
       psi = (psiPrev_ * f) / xd - psiPrev2_;
     }
@@ -114,16 +120,16 @@ class SphereSource {
     SphereTerm t;
     Complex64 Da, Db;
     const bool layered = Full && in_.tm != nullptr;
-    const Complex64 ta = layered ? in_.tm[k] : smithQuotient<O>(D[k], md);
-    const Complex64 tb = layered ? in_.te[k] : times<O>(md, D[k]);
+    const Complex64 ta = layered ? in_.tm[k] : smithQuotient<O>(D[k - in_.dBase], md);
+    const Complex64 tb = layered ? in_.te[k] : times<O>(md, D[k - in_.dBase]);
     t.a = series_detail::coefficient<O, Full>(ta, nOverX, psi, xi, psiPrev_, chiPrev_, t.absorbedA,
                                               Da);
     t.b = series_detail::coefficient<O, Full>(tb, nOverX, psi, xi, psiPrev_, chiPrev_, t.absorbedB,
                                               Db);
     if (internal_) {
       const Complex64 nOverMx = smithQuotient<O>(Complex64{n, 0.0}, mx_);
-      psiMx_ =
-          smithQuotient<O>(psiMx_, {sumIn<O>(D[k].re, nOverMx.re), sumIn<O>(D[k].im, nOverMx.im)});
+      psiMx_ = smithQuotient<O>(psiMx_, {sumIn<O>(D[k - in_.dBase].re, nOverMx.re),
+                                         sumIn<O>(D[k - in_.dBase].im, nOverMx.im)});
       t.c = smithQuotient<O>(Complex64{md.im, -md.re}, times<O>(psiMx_, Db));
       t.d = smithQuotient<O>(Complex64{0.0, -1.0}, times<O>(psiMx_, Da));
     }
