@@ -14,6 +14,7 @@
 #include "scattering/arith/nan_order.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/consumers/efficiency_sums.hpp"
+#include "scattering/series/coefficient_progress.hpp"
 #include "scattering/series/log_derivative_stream.hpp"
 #include "scattering/series/sphere_source.hpp"
 #include "scattering/series/stop_point.hpp"
@@ -27,6 +28,8 @@ struct CoefficientOut {
   Complex64* b;
   Complex64* c = nullptr;
   Complex64* d = nullptr;
+  // When given, the terms written are published to it as they are (coefficient_progress.hpp).
+  CoefficientProgress* progress = nullptr;
 };
 
 // The series loop for n = 1 .. in.N with its efficiency sums and the angular work on `angular`,
@@ -57,6 +60,8 @@ bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>
       if (out != nullptr) {
         out->a[k - 1] = t.a;
         out->b[k - 1] = t.b;
+        if (out->progress != nullptr && (k % kTermsPerPublication == 0 || k == in.N))
+          out->progress->publish(k);
       }
       if (internal) {
         out->c[k - 1] = t.c;

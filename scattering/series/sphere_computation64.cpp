@@ -74,37 +74,82 @@ SphereSize64 sphereSize64(double x, Complex64 m) {
   return size;
 }
 
+namespace {
+
+// A sphere's series made ready to run: its tables in storage, D_n(x) kept, the input of the
+// source. run<O> computes it in the NaN order O, the recurrence of D_n(m x) included.
+class PreparedSphere {
+ public:
+  PreparedSphere(double x, Complex64 m, const SphereSize64& size, const SeriesAngles& angles,
+                 SizedStorage& storage)
+      : angles_(angles),
+        storage_(storage),
+        nstart_(size.length.NSTART),
+        streamed_(isStreamed(size.length.NSTART)),
+        mx_(timesReal<NaNOrder::Ordered>(m, x)) {
+    const std::int32_t N = size.length.N;
+    // psi_n(x) by its upward recurrence while n <= x, by the quotient of D_n(x) above, D_n(x)
+    // kept for n = upwardEnd .. N only; D_n(x) does not depend on the order of the operands (a
+    // real recurrence of finite values).
+    const std::int32_t upwardEnd = psiUpwardEnd(x, N);
+    t_ = sizeStorage(storage, streamed_ ? kWindowEntries : static_cast<std::size_t>(nstart_) + 1,
+                     static_cast<std::size_t>(N - upwardEnd) + 1, angles.layout, angles.mu);
+    realLogDerivativeKept(x, streamed_ ? realRecurrenceStart64(N) : nstart_, upwardEnd, N, t_.Dx);
+    in_ = {x, m, N, t_.D, upwardEnd, t_.Dx};
+    in_.dxBase = upwardEnd;
+  }
+
+  template <NaNOrder O>
+  bool run(AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
+    if (streamed_) {
+      StreamedLogDerivative<O> feed(mx_, nstart_, in_.N, storage_.D, storage_.tops, in_);
+      return runFullSeries<O>(in_, t_, angles_, path, sums, out, &feed);
+    }
+    logDerivativeDownward<O>(mx_, nstart_, t_.D);
+    in_.D = t_.D;
+    in_.dBase = 0;
+    return runFullSeries<O>(in_, t_, angles_, path, sums, out, nullptr);
+  }
+
+  bool finite(const SeriesSums<double>& sums, const CoefficientOut* out) const {
+    return allFinite(sums, t_.angular, angles_.layout.count(), in_.N, out);
+  }
+  const AngularTables& amplitudes() const { return t_.angular; }
+
+ private:
+  const SeriesAngles& angles_;
+  SizedStorage& storage_;
+  std::int32_t nstart_;
+  bool streamed_;
+  Complex64 mx_;
+  SizedTables t_{};
+  SeriesInput in_{};
+};
+
+}  // namespace
+
 SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
                                const SeriesAngles& angles, SizedStorage& storage,
                                const CoefficientOut* out) {
-  const std::int32_t N = size.length.N;
-  const std::int32_t nstart = size.length.NSTART;
-  const bool streamed = isStreamed(nstart);
-  // psi_n(x) by its upward recurrence while n <= x, by the quotient of D_n(x) above, D_n(x) kept
-  // for n = upwardEnd .. N only; D_n(x) does not depend on the order of the operands (a real
-  // recurrence of finite values).
-  const std::int32_t upwardEnd = psiUpwardEnd(x, N);
-  const SizedTables t =
-      sizeStorage(storage, streamed ? kWindowEntries : static_cast<std::size_t>(nstart) + 1,
-                  static_cast<std::size_t>(N - upwardEnd) + 1, angles.layout, angles.mu);
-  const Complex64 mx = timesReal<NaNOrder::Ordered>(m, x);
-  realLogDerivativeKept(x, streamed ? realRecurrenceStart64(N) : nstart, upwardEnd, N, t.Dx);
-  SeriesInput in = {x, m, N, t.D, upwardEnd, t.Dx};
-  in.dxBase = upwardEnd;
-  const std::int32_t count = angles.layout.count();
+  PreparedSphere sphere(x, m, size, angles, storage);
   SeriesSums<double> sums;
   fastThenCareful(
       [&](auto order, AngularPath path) {
-        constexpr NaNOrder O = decltype(order)::value;
-        if (streamed) {
-          StreamedLogDerivative<O> feed(mx, nstart, N, storage.D, storage.tops, in);
-          return runFullSeries<O>(in, t, angles, path, sums, out, &feed);
-        }
-        logDerivativeDownward<O>(mx, nstart, t.D);
-        return runFullSeries<O>(in, t, angles, path, sums, out, nullptr);
+        return sphere.template run<decltype(order)::value>(path, sums, out);
       },
-      [&] { return allFinite(sums, t.angular, count, in.N, out); });
-  return {normalise(sums, x), t.angular};
+      [&] { return sphere.finite(sums, out); });
+  return {normalise(sums, x), sphere.amplitudes()};
+}
+
+bool computeSeriesFast64(double x, Complex64 m, const SphereSize64& size, SizedStorage& storage,
+                         const CoefficientOut& out, Efficiencies64& efficiencies) {
+  const SeriesAngles none{{0, false}, nullptr};
+  PreparedSphere sphere(x, m, size, none, storage);
+  SeriesSums<double> sums;
+  const bool finite =
+      sphere.run<NaNOrder::Free>(activeAngularPath(), sums, &out) && sphere.finite(sums, &out);
+  efficiencies = normalise(sums, x);
+  return finite;
 }
 
 }  // namespace scattering

@@ -61,4 +61,11 @@ SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
                                const SeriesAngles& angles, SizedStorage& storage,
                                const CoefficientOut* out = nullptr);
 
+// The fast form alone of computeSphere64 with no angles (fast_then_careful.hpp): the efficiencies
+// and a_n, b_n into out, publishing them to out.progress when given. Returns whether every result
+// is finite, when they have the bits of computeSphere64; otherwise the caller computes the sphere
+// again by computeSphere64.
+bool computeSeriesFast64(double x, Complex64 m, const SphereSize64& size, SizedStorage& storage,
+                         const CoefficientOut& out, Efficiencies64& efficiencies);
+
 }  // namespace scattering
