@@ -155,7 +155,8 @@ SphereResult64 computeSphereOnThreads(double x, Complex64 m, const SphereSize64&
   for (std::size_t p = 0; p < order.size(); ++p)
     order[p] = p;
   std::atomic<bool> finite{true};
-  const PieceWork work{pieces, angles, t.angular, size.length.N, a.get(), b.get(), progress, finite};
+  const PieceWork work{pieces,  angles,  t.angular, size.length.N,
+                       a.get(), b.get(), progress,  finite};
   // The calling thread asks the call's stop request between its items and while it waits, and a
   // stop (or what the request throws) ends the series and the other threads' pieces too.
   callvorel::StopRequest stop;

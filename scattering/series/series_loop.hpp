@@ -47,6 +47,8 @@ bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>
   EfficiencySumsStep<O, Real> efficiencies;
   double sigma = -1.0;
   std::int32_t fed = 0;  // the last n of D_n in in.D, with a feed
+  // Without angles no term goes to the sweep: a coefficient that is not finite shows in the sums.
+  const bool angled = !angular.empty();
 
   for (std::int32_t k = 1; k <= in.N; ++k) {
     sphereStopPoint(k);
@@ -68,7 +70,7 @@ bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>
         out->d[k - 1] = t.d;
       }
     }
-    angular.addTerm(n, t.a, t.b, w, sigma);
+    if (angled) angular.addTerm(n, t.a, t.b, w, sigma);
   }
   sums = efficiencies.sums();
   return angular.finish();
