@@ -40,6 +40,44 @@ void logDerivativesDownward(std::span<const Complex64> mx, std::int32_t nstart,
       D[j][k - 1] = stepDown<NaNOrder::Ordered>(v[j], k, D[j][k]);
 }
 
+namespace {
+
+// D_{k-1}(x) from D_k(x).
+inline double realStepDown(double x, std::int32_t k, double D) {
+  const double nOverX = static_cast<double>(k) / x;
+  return nOverX - 1.0 / (D + nOverX);
+}
+
+}  // namespace
+
+template <NaNOrder O>
+void logDerivativeDownwardWithReal(Complex64 mx, std::int32_t nstart, Complex64* D, double x,
+                                   std::int32_t nlow, std::int32_t ntop, double* d) {
+  D[nstart] = {0.0, 0.0};
+  const InverseOf v = inverseOf(mx);
+  double real = 0.0;  // D_k(x), from k = nstart down
+  if (nstart <= ntop) d[nstart - nlow] = real;
+  std::int32_t k = nstart;
+  for (; k >= 2 && k > nlow; --k) {
+    D[k - 1] = stepDown<O>(v, k, D[k]);
+    real = realStepDown(x, k, real);
+    if (k - 1 <= ntop) d[k - 1 - nlow] = real;
+  }
+  for (std::int32_t j = k; j >= 2; --j)
+    D[j - 1] = stepDown<O>(v, j, D[j]);
+  for (std::int32_t j = k; j > nlow; --j) {
+    real = realStepDown(x, j, real);
+    if (j - 1 <= ntop) d[j - 1 - nlow] = real;
+  }
+}
+
+template void logDerivativeDownwardWithReal<NaNOrder::Free>(Complex64, std::int32_t, Complex64*,
+                                                            double, std::int32_t, std::int32_t,
+                                                            double*);
+template void logDerivativeDownwardWithReal<NaNOrder::Ordered>(Complex64, std::int32_t, Complex64*,
+                                                               double, std::int32_t, std::int32_t,
+                                                               double*);
+
 template void logDerivativeDownward<NaNOrder::Free>(Complex64, std::int32_t, Complex64*);
 template void logDerivativeDownward<NaNOrder::Ordered>(Complex64, std::int32_t, Complex64*);
 
@@ -52,8 +90,7 @@ void realLogDerivativeKept(double x, std::int32_t nstart, std::int32_t nlow, std
   double D = 0.0;  // D_k, from k = nstart down
   if (nstart <= ntop) d[nstart - nlow] = D;
   for (std::int32_t k = nstart; k > nlow; --k) {
-    const double nOverX = static_cast<double>(k) / x;
-    D = nOverX - 1.0 / (D + nOverX);
+    D = realStepDown(x, k, D);
     if (k - 1 <= ntop) d[k - 1 - nlow] = D;
   }
 }

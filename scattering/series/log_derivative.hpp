@@ -19,6 +19,20 @@ void logDerivativeDownward(Complex64 mx, std::int32_t nstart, Complex64* D);
 extern template void logDerivativeDownward<NaNOrder::Free>(Complex64, std::int32_t, Complex64*);
 extern template void logDerivativeDownward<NaNOrder::Ordered>(Complex64, std::int32_t, Complex64*);
 
+// logDerivativeDownward<O>(mx, nstart, D) and realLogDerivativeKept(x, nstart, nlow, ntop, d)
+// (below) in one loop, each with its own bits: the one's steps overlap the other's quotients.
+template <NaNOrder O>
+void logDerivativeDownwardWithReal(Complex64 mx, std::int32_t nstart, Complex64* D, double x,
+                                   std::int32_t nlow, std::int32_t ntop, double* d);
+
+extern template void logDerivativeDownwardWithReal<NaNOrder::Free>(Complex64, std::int32_t,
+                                                                   Complex64*, double, std::int32_t,
+                                                                   std::int32_t, double*);
+extern template void logDerivativeDownwardWithReal<NaNOrder::Ordered>(Complex64, std::int32_t,
+                                                                      Complex64*, double,
+                                                                      std::int32_t, std::int32_t,
+                                                                      double*);
+
 // The same recurrence in the Ordered form for every mx[j] into D[j][1 .. nstart], each with the
 // bits logDerivativeDownward<NaNOrder::Ordered> gives it, computed side by side.
 void logDerivativesDownward(std::span<const Complex64> mx, std::int32_t nstart,

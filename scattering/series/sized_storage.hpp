@@ -2,6 +2,7 @@
 // angles, grown when a sphere needs more and reused as it is for the next: no cap on the angles.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "scattering/consumers/angle_lanes.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/consumers/angular_tables.hpp"
+#include "scattering/series/term_block.hpp"
 
 namespace scattering {
 
@@ -35,6 +37,7 @@ struct SizedStorage {
   std::vector<double> perAngle;  // pi_{n-1}, pi_n, tau_n per forward angle; A, B per angle
   std::vector<double, LaneAlignedAllocator<double>> vectors;  // registers of angles
   std::unique_ptr<LaneTerms> terms = std::make_unique<LaneTerms>();
+  std::unique_ptr<std::array<TermBlock, 2>> blocks;  // a series' terms in lanes, made when needed
 };
 
 // An empty storage, for one thread of a batch; it grows with the spheres it is given.

@@ -7,24 +7,18 @@
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/arith/nan_order.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
+#include "scattering/series/blocked_series.hpp"
 #include "scattering/series/fast_then_careful.hpp"
 #include "scattering/series/log_derivative.hpp"
 #include "scattering/series/log_derivative_stream.hpp"
 #include "scattering/simd/angular_path.hpp"
+#include "scattering/simd/sphere_lane_path.hpp"
 
 namespace scattering {
 namespace {
 
 bool isFinite(Complex64 z) {
   return std::isfinite(z.re) && std::isfinite(z.im);
-}
-
-template <NaNOrder O>
-bool runFullSeries(const SeriesInput& in, const SizedTables& t, const SeriesAngles& angles,
-                   AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out,
-                   LogDerivativeFeed* feed) {
-  AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path);
-  return runSeries<O, double>(in, angular, sums, out, feed);
 }
 
 }  // namespace
@@ -86,6 +80,7 @@ class PreparedSphere {
         storage_(storage),
         nstart_(size.length.NSTART),
         streamed_(isStreamed(size.length.NSTART)),
+        realPending_(!streamed_),
         mx_(timesReal<NaNOrder::Ordered>(m, x)) {
     const std::int32_t N = size.length.N;
     // psi_n(x) by its upward recurrence while n <= x, by the quotient of D_n(x) above, D_n(x)
@@ -94,7 +89,8 @@ class PreparedSphere {
     const std::int32_t upwardEnd = psiUpwardEnd(x, N);
     t_ = sizeStorage(storage, streamed_ ? kWindowEntries : static_cast<std::size_t>(nstart_) + 1,
                      static_cast<std::size_t>(N - upwardEnd) + 1, angles.layout, angles.mu);
-    realLogDerivativeKept(x, streamed_ ? realRecurrenceStart64(N) : nstart_, upwardEnd, N, t_.Dx);
+    // D_n(x) of a tabled series runs beside the first recurrence of D_n(m x).
+    if (streamed_) realLogDerivativeKept(x, realRecurrenceStart64(N), upwardEnd, N, t_.Dx);
     in_ = {x, m, N, t_.D, upwardEnd, t_.Dx};
     in_.dxBase = upwardEnd;
   }
@@ -103,12 +99,17 @@ class PreparedSphere {
   bool run(AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
     if (streamed_) {
       StreamedLogDerivative<O> feed(mx_, nstart_, in_.N, storage_.D, storage_.tops, in_);
-      return runFullSeries<O>(in_, t_, angles_, path, sums, out, &feed);
+      return series<O>(path, sums, out, &feed);
     }
-    logDerivativeDownward<O>(mx_, nstart_, t_.D);
+    if (realPending_) {
+      logDerivativeDownwardWithReal<O>(mx_, nstart_, t_.D, in_.x, in_.upwardEnd, in_.N, t_.Dx);
+      realPending_ = false;
+    } else {
+      logDerivativeDownward<O>(mx_, nstart_, t_.D);
+    }
     in_.D = t_.D;
     in_.dBase = 0;
-    return runFullSeries<O>(in_, t_, angles_, path, sums, out, nullptr);
+    return series<O>(path, sums, out, nullptr);
   }
 
   bool finite(const SeriesSums<double>& sums, const CoefficientOut* out) const {
@@ -117,10 +118,27 @@ class PreparedSphere {
   const AngularTables& amplitudes() const { return t_.angular; }
 
  private:
+  // The series loop once D_n is at hand: the fast form in blocks of terms in the lanes of the
+  // sphere-lane kernel where there is one (blocked_series.hpp), else term by term.
+  template <NaNOrder O>
+  bool series(AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out,
+              LogDerivativeFeed* feed) {
+    AngularSweep<O> angular(t_.angular, t_.lanes, angles_.layout, path);
+    if constexpr (O == NaNOrder::Free) {
+      const SphereLaneKernel* kernel = activeSphereLaneKernel();
+      if (kernel != nullptr && (out == nullptr || out->c == nullptr)) {
+        if (!storage_.blocks) storage_.blocks = std::make_unique<std::array<TermBlock, 2>>();
+        return runSeriesInBlocks(in_, angular, sums, out, feed, kernel->terms64, *storage_.blocks);
+      }
+    }
+    return runSeries<O, double>(in_, angular, sums, out, feed);
+  }
+
   const SeriesAngles& angles_;
   SizedStorage& storage_;
   std::int32_t nstart_;
   bool streamed_;
+  bool realPending_;  // D_n(x) is yet to be computed, beside D_n(m x)
   Complex64 mx_;
   SizedTables t_{};
   SeriesInput in_{};

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "scattering/series/sphere_lanes.hpp"
+#include "scattering/series/term_block.hpp"
 
 #ifndef CALLVOREL_LANE_TARGET
 #error "define CALLVOREL_LANE_TARGET before including sphere_lane_kernel.hpp"
@@ -349,11 +350,41 @@ CALLVOREL_LANE_TARGET void runGroup64(const SphereGroup& group, GroupTables& tab
                   group.anglesInLanes ? nullptr : tables.coefficients.data()->v, sums);
 }
 
+// The terms of one sphere's block, a term per lane, by the steps of series<R, true> above, and
+// w_n = (2n+1) / ((n+1) n) as the series loop forms it.
+template <class R>
+CALLVOREL_LANE_TARGET void blockTerms64(TermBlock& block, std::int32_t count) {
+  using Reg = typename R::Reg;
+  const Reg x = R::broadcast(block.x), one = R::broadcast(1.0), two = R::broadcast(2.0);
+  const LaneComplex<R> m = {R::broadcast(block.m.re), R::broadcast(block.m.im)};
+  for (std::int32_t i = 0; i < count; i += R::kLanes) {
+    const Reg psi = R::load(block.psi + i), psiPrev = R::load(block.psiPrev + i);
+    const Reg chiPrev = R::load(block.chiPrev + i);
+    const LaneComplex<R> xi = {psi, R::load(block.xiIm + i)};
+    const Reg n = R::load(block.n + i);
+    const Reg nOverX = R::div(n, x);
+    const LaneComplex<R> Dk = {R::load(block.Dre + i), R::load(block.Dim + i)};
+    Reg absorbedA, absorbedB;
+    const LaneComplex<R> a =
+        coefficient<R, true>(quotient<R>(Dk, m), nOverX, psi, xi, psiPrev, chiPrev, absorbedA);
+    const LaneComplex<R> b =
+        coefficient<R, true>(product<R>(m, Dk), nOverX, psi, xi, psiPrev, chiPrev, absorbedB);
+    R::store(block.aRe + i, a.re);
+    R::store(block.aIm + i, a.im);
+    R::store(block.bRe + i, b.re);
+    R::store(block.bIm + i, b.im);
+    R::store(block.absorbedA + i, absorbedA);
+    R::store(block.absorbedB + i, absorbedB);
+    R::store(block.w + i, R::div(R::add(R::mul(two, n), one), R::mul(R::add(n, one), n)));
+  }
+}
+
 template <SphereLaneRegister R>
 constexpr SphereLaneKernel seriesKernelOf() {
   static_assert(R::kLanes >= 1 && R::kLanes <= kMaxSphereLanes);
   static_assert(alignof(LaneValues) >= R::kLanes * sizeof(double));
-  return {R::kLanes, &runGroup<R>, &runGroup64<R>};
+  static_assert(kTermBlock % R::kLanes == 0);
+  return {R::kLanes, &runGroup<R>, &runGroup64<R>, &blockTerms64<R>};
 }
 
 }  // namespace scattering::sphere_lane_kernel

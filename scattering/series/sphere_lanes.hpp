@@ -94,10 +94,13 @@ struct GroupSums {
 // 2 maxStart + 1 and, unless anglesInLanes, tables.coefficients up to row 4 maxN + 3 (the tables
 // must have that size), and sums. run64 is the binary64 series, with every efficiency sum; it
 // also fills tables.Dx up to row maxStart.
+struct TermBlock;
 struct SphereLaneKernel {
   std::int32_t lanes;
   void (*run)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
   void (*run64)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
+  // The coefficients of one sphere's consecutive terms, a term per lane (term_block.hpp).
+  void (*terms64)(TermBlock& block, std::int32_t count);
 };
 
 // Grows a table to at least `rows` rows; what it held is not kept.
