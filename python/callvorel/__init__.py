@@ -87,7 +87,7 @@ Example
 >>> import numpy as np, callvorel
 >>> r = callvorel.scatter(5.0, 1.5, nang=3)
 >>> r.qext, r.qsca, r.qabs, r.g
-(3.9278267315833557, 3.9278267315833553, 0.0, 0.7072947840169673)
+(3.927826731583356, 3.9278267315833557, 0.0, 0.7072947840169672)
 >>> b = callvorel.scatter_many(np.linspace(1, 50, 500), 1.33 + 0.01j, theta=[0.5, 1, 2, 179])
 >>> b.qext.shape, b.s11.shape
 ((500,), (500, 4))

@@ -80,7 +80,7 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     --------
     >>> r = callvorel.scatter(5.0, 1.5, nang=3)
     >>> r.qext, r.qabs, r.theta
-    (3.9278267315833557, 0.0, array([  0.,  45.,  90., 135., 180.]))
+    (3.927826731583356, 0.0, array([  0.,  45.,  90., 135., 180.]))
     >>> r.s11
     array([610.09038001,  28.35248026,   3.84730206,   5.5175934 ,  13.77425683])
     >>> callvorel.scatter(5.0, 1.5, nang=3, precision="single").s11
@@ -184,7 +184,7 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     if store is not None:
         from ._batch_store import scatter_many_into_store
 
-        return scatter_many_into_store(x, m, nang, threads, theta, mu, backend.name, gain, medium,
+        return scatter_many_into_store(x, m, nang, threads, theta, mu, backend, gain, medium,
                                        store, store_chunk, progress)
     if out is not None:
         return backend.scatter_many(x, m, nang, theta, mu, gain, medium, threads, out)

@@ -36,15 +36,13 @@ _AMPLITUDES = ("s1", "s2")
 def sqrt_epsilon(a: float, b: float) -> tuple[float, float]:
     """The principal square root (n, k) of the dielectric constant a + ib, in binary64.
 
-    r = |L| sqrt(1 + (S/L)^2) is the modulus (L the part of larger magnitude, b when they are
-    equal), w = sqrt((r + |a|) * 0.5); the root is (w, (b/w) * 0.5) for a > 0, else
-    ((b/v) * 0.5, v) with v = -w for b < 0 and v = w otherwise.
+    r = |a + ib| is the core's modulus (callvorel._core.modulus64), w = sqrt((r + |a|) * 0.5);
+    the root is (w, (b/w) * 0.5) for a > 0, else ((b/v) * 0.5, v) with v = -w for b < 0 and
+    v = w otherwise.
     """
     if a == 0 and b == 0:
         return 0.0, 0.0
-    large, small = (a, b) if abs(a) > abs(b) else (b, a)
-    t = small / large
-    r = math.sqrt(1.0 + t * t) * abs(large)
+    r = _core.modulus64(complex(a, b))
     w = math.sqrt((r + abs(a)) * 0.5)
     if a > 0:
         return w, (b / w) * 0.5

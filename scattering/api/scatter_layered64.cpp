@@ -14,7 +14,7 @@
 #include "scattering/batch/worker_pool.hpp"
 #include "scattering/series/layered_computation64.hpp"
 #include "scattering/series/sized_storage.hpp"
-#include "scattering/series/sphere_computation64.hpp"
+#include "scattering/series/sphere_computation.hpp"
 
 namespace scattering {
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "scattering/arith/compensated_sum.hpp"
 #include "scattering/arith/complex.hpp"
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/arith/nan_order.hpp"
@@ -31,6 +32,10 @@ struct SeriesSums<double> {
 };
 
 // The sums above term by term, each sum of two values that may both be NaN in the NaN order O.
+// The binary32 sums are plain sums; the binary64 ones carry the rounding error of each addition
+// (CompensatedSum): at large x the sums run over about x terms, each of which may be up to about
+// x times the sum (Qbk's alternating sum), and a plain binary64 sum then loses up to
+// log10(x) + log10(sqrt(x)) digits.
 template <NaNOrder O, class Real>
 class EfficiencySumsStep {
  public:
@@ -44,26 +49,26 @@ class EfficiencySumsStep {
     // Qsca sum: (2n+1)(|a_n|^2 + |b_n|^2).
     const double modA = scaledModulus<O>(a), modB = scaledModulus<O>(b);
     const double squares = sumIn<O>(modA * modA, modB * modB);
-    s_.Q = sumIn<O>(s_.Q, static_cast<Real>(squares * twoNPlus1));
+    addTo(s_.Q, Q_, squares * twoNPlus1);
 
     // g sum: w_n Re(a_n conj b_n) + ((n-1)(n+1)/n) Re(a_{n-1} conj a_n + b_{n-1} conj b_n).
     const double ab = sumIn<O>(productIn<O>(b.re, a.re), productIn<O>(b.im, a.im));
-    s_.G = sumIn<O>(s_.G, static_cast<Real>(ab * w));
+    addTo(s_.G, G_, ab * w);
     if (k > 1) {
       const double aa = sumIn<O>(productIn<O>(a.im, aPrev_.im), productIn<O>(a.re, aPrev_.re));
       const double bba = sumIn<O>(productIn<O>(b.re, bPrev_.re), aa);
       const double c = sumIn<O>(productIn<O>(b.im, bPrev_.im), bba);
-      s_.G = sumIn<O>(s_.G, static_cast<Real>((((n - 1.0) * (n + 1.0)) / n) * c));
+      addTo(s_.G, G_, (((n - 1.0) * (n + 1.0)) / n) * c);
     }
 
-    if constexpr (std::is_same_v<Real, double>) {
+    if constexpr (kFull) {
       // Qext: (2n+1) Re(a_n + b_n); Qabs: (2n+1) times the shares of a_n and b_n; Qbk:
       // (2n+1) sigma (a_n - b_n), sigma = (-1)^(n+1).
-      s_.ext = sumIn<O>(s_.ext, productIn<O>(sumIn<O>(a.re, b.re), twoNPlus1));
-      s_.abs = sumIn<O>(s_.abs, productIn<O>(sumIn<O>(absorbedA, absorbedB), twoNPlus1));
+      ext_.add(productIn<O>(sumIn<O>(a.re, b.re), twoNPlus1));
+      abs_.add(productIn<O>(sumIn<O>(absorbedA, absorbedB), twoNPlus1));
       const double signedWeight = twoNPlus1 * sigma;
-      s_.back = {sumIn<O>(s_.back.re, productIn<O>(a.re - b.re, signedWeight)),
-                 sumIn<O>(s_.back.im, productIn<O>(a.im - b.im, signedWeight))};
+      backRe_.add(productIn<O>(a.re - b.re, signedWeight));
+      backIm_.add(productIn<O>(a.im - b.im, signedWeight));
     } else {
       (void)absorbedA;
       (void)absorbedB;
@@ -73,11 +78,37 @@ class EfficiencySumsStep {
     bPrev_ = b;
   }
 
-  const SeriesSums<Real>& sums() const { return s_; }
+  // The sums of the terms added so far.
+  SeriesSums<Real> sums() const {
+    if constexpr (kFull) {
+      SeriesSums<Real> s;
+      s.Q = Q_.value();
+      s.G = G_.value();
+      s.ext = ext_.value();
+      s.abs = abs_.value();
+      s.back = {backRe_.value(), backIm_.value()};
+      return s;
+    } else {
+      return s_;
+    }
+  }
 
  private:
-  SeriesSums<Real> s_;
-  Complex64 aPrev_ = {0.0, 0.0}, bPrev_ = {0.0, 0.0};  // a_{n-1}, b_{n-1}
+  static constexpr bool kFull = std::is_same_v<Real, double>;
+
+  // A term of the Qsca or g sum: added to the binary32 sum, or to the compensated binary64 one.
+  static void addTo(Real& plain, CompensatedSum<O>& compensated, double term) {
+    if constexpr (kFull) {
+      (void)plain;
+      compensated.add(term);
+    } else {
+      plain = sumIn<O>(plain, static_cast<Real>(term));
+    }
+  }
+
+  SeriesSums<Real> s_;                                     // binary32: the sums; binary64: unused
+  CompensatedSum<O> Q_, G_, ext_, abs_, backRe_, backIm_;  // binary64
+  Complex64 aPrev_ = {0.0, 0.0}, bPrev_ = {0.0, 0.0};      // a_{n-1}, b_{n-1}
 };
 
 }  // namespace scattering

@@ -58,7 +58,7 @@ class BlockGatherer {
 
 // The entries past `count` repeat the last one, up to the padded count it returns.
 std::int32_t pad(TermBlock& block, std::int32_t count) {
-  const std::int32_t padded = (count + kMaxSphereLanes - 1) / kMaxSphereLanes * kMaxSphereLanes;
+  const std::int32_t padded = (count + kTermBlockLanes - 1) / kTermBlockLanes * kTermBlockLanes;
   for (std::int32_t i = count; i < padded; ++i) {
     block.n[i] = block.n[count - 1];
     block.psi[i] = block.psi[count - 1];

@@ -1,63 +1,218 @@
-// The computation for one sphere in its order: the logarithmic derivative, the series with its
-// angular sums, and the normalisation of the efficiencies.
+// The computation for one sphere in its order, written once for both precisions: the logarithmic
+// derivative, the series with its angular sums, and the normalisation of the efficiencies.
 #include "scattering/series/sphere_computation.hpp"
 
 #include <cmath>
+#include <type_traits>
 
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/arith/nan_order.hpp"
 #include "scattering/consumers/angle_count.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
-#include "scattering/consumers/efficiencies.hpp"
+#include "scattering/series/blocked_series.hpp"
+#include "scattering/series/converged_series_length.hpp"
 #include "scattering/series/fast_then_careful.hpp"
 #include "scattering/series/log_derivative.hpp"
+#include "scattering/series/log_derivative_stream.hpp"
 #include "scattering/series/series_loop.hpp"
+#include "scattering/series/sphere_lanes.hpp"
+#include "scattering/series/sphere_source.hpp"
+#include "scattering/series/sphere_work.hpp"
 #include "scattering/simd/angular_path.hpp"
+#include "scattering/simd/sphere_lane_path.hpp"
 
 namespace scattering {
 namespace {
 
-// m x in binary64, with x taken as (x, 0).
-Complex64 sizeTimesIndex(float x, Complex32 m) {
-  return timesReal<NaNOrder::Ordered>(Complex64{m.re, m.im}, static_cast<double>(x));
+bool isFinite(Complex64 z) {
+  return std::isfinite(z.re) && std::isfinite(z.im);
 }
 
-// The series in the NaN order O on the given path.
-template <NaNOrder O>
-bool runProgramSeries(CallStorage& storage, const SeriesInput& in, std::int32_t nang,
-                      AngularPath path, SeriesSums<float>& sums) {
-  AngularSweep<O> angular(storage.angular, nang, path);
-  return runSeries<O, float>(in, angular, sums);
+// m x in binary64, with x taken as (x, 0).
+Complex64 sizeTimesIndex(double x, Complex64 m) {
+  return timesReal<NaNOrder::Ordered>(m, x);
 }
+
+// The series of x and m (both in binary64) in `work`, by the retry policy: D_n(m x), the series
+// loop and its angular sweep in the free order on the fastest path, again in the careful order
+// when a result is not finite.
+template <class Real>
+typename SphereWork<Real>::Result computeIn(const SphereWork<Real>& work, double x, Complex64 m,
+                                            const typename SphereWork<Real>::Size& size,
+                                            const CoefficientOut* out) {
+  const Complex64 mx = sizeTimesIndex(x, m);
+  const SeriesInput in = work.input(x, m, size);
+  SeriesSums<Real> sums;
+  fastThenCareful(
+      [&](auto order, AngularPath path) {
+        constexpr NaNOrder O = decltype(order)::value;
+        if (work.hasRecurrence(size)) logDerivativeDownward<O>(mx, size.length.NSTART, work.D());
+        AngularSweep<O> angular = work.template sweep<O>(path);
+        SphereSource<O, std::is_same_v<Real, double>> source(in,
+                                                             out != nullptr && out->c != nullptr);
+        return runSeries<O, Real>(source, in.N, angular, sums, out);
+      },
+      [&] { return work.finite(sums, in.N, out); });
+  return work.result(sums, x);
+}
+
+// A binary64 sphere's series made ready to run: its tables in storage (D_n(m x) whole up to
+// kWholeTableStart, streamed above), the input of the source. run<O> computes it in the NaN order
+// O, the recurrence of D_n(m x) included (and D_n(x) of a tabled series beside its first run).
+class PreparedSphere {
+ public:
+  PreparedSphere(double x, Complex64 m, const SphereSize64& size, const SeriesAngles& angles,
+                 SizedStorage& storage)
+      : angles_(angles),
+        storage_(storage),
+        nstart_(size.length.NSTART),
+        streamed_(isStreamed(size.length.NSTART)),
+        realPending_(!streamed_),
+        mx_(timesReal<NaNOrder::Ordered>(m, x)) {
+    const std::int32_t N = size.length.N;
+    // psi_n(x) by its upward recurrence while n <= x, by the quotient of D_n(x) above, D_n(x)
+    // kept for n = upwardEnd .. N only; D_n(x) does not depend on the order of the operands (a
+    // real recurrence of finite values).
+    const std::int32_t upwardEnd = psiUpwardEnd(x, N);
+    t_ = sizeStorage(storage, streamed_ ? kWindowEntries : static_cast<std::size_t>(nstart_) + 1,
+                     static_cast<std::size_t>(N - upwardEnd) + 1, angles.layout, angles.mu);
+    // D_n(x) of a tabled series runs beside the first recurrence of D_n(m x).
+    if (streamed_) realLogDerivativeKept(x, realRecurrenceStart64(N), upwardEnd, N, t_.Dx);
+    in_ = {x, m, N, t_.D, upwardEnd, t_.Dx};
+    in_.dxBase = upwardEnd;
+  }
+
+  template <NaNOrder O>
+  bool run(AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
+    if (streamed_) {
+      StreamedLogDerivative<O> feed(mx_, nstart_, in_.N, storage_.D, storage_.tops, in_);
+      return series<O>(path, sums, out, &feed);
+    }
+    if (realPending_) {
+      logDerivativeDownwardWithReal<O>(mx_, nstart_, t_.D, in_.x, in_.upwardEnd, in_.N, t_.Dx);
+      realPending_ = false;
+    } else {
+      logDerivativeDownward<O>(mx_, nstart_, t_.D);
+    }
+    in_.D = t_.D;
+    in_.dBase = 0;
+    return series<O>(path, sums, out, nullptr);
+  }
+
+  bool finite(const SeriesSums<double>& sums, const CoefficientOut* out) const {
+    return allFinite(sums, t_.angular, angles_.layout.count(), in_.N, out);
+  }
+  const AngularTables& amplitudes() const { return t_.angular; }
+
+ private:
+  // The series loop once D_n is at hand: the fast form in blocks of terms in the lanes of the
+  // sphere-lane kernel where there is one (blocked_series.hpp), else term by term.
+  template <NaNOrder O>
+  bool series(AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out,
+              LogDerivativeFeed* feed) {
+    AngularSweep<O> angular(t_.angular, t_.lanes, angles_.layout, path);
+    if constexpr (O == NaNOrder::Free) {
+      const SphereLaneKernel* kernel = activeSphereLaneKernel();
+      if (kernel != nullptr && (out == nullptr || out->c == nullptr)) {
+        if (!storage_.blocks) storage_.blocks = std::make_unique<std::array<TermBlock, 2>>();
+        return runSeriesInBlocks(in_, angular, sums, out, feed, kernel->terms64, *storage_.blocks);
+      }
+    }
+    SphereSource<O, true> source(in_, out != nullptr && out->c != nullptr);
+    return runSeries<O, double>(source, in_.N, angular, sums, out, feed);
+  }
+
+  const SeriesAngles& angles_;
+  SizedStorage& storage_;
+  std::int32_t nstart_;
+  bool streamed_;
+  bool realPending_;  // D_n(x) is yet to be computed, beside D_n(m x)
+  Complex64 mx_;
+  SizedTables t_{};
+  SeriesInput in_{};
+};
 
 }  // namespace
+
+bool allFinite(const SeriesSums<double>& s, const AngularTables& t, std::int32_t count,
+               std::int32_t N, const CoefficientOut* out) {
+  if (!std::isfinite(s.Q) || !std::isfinite(s.G) || !std::isfinite(s.ext) ||
+      !std::isfinite(s.abs) || !isFinite(s.back))
+    return false;
+  for (std::int32_t j = 0; j < count; ++j) {
+    if (!std::isfinite(t.Are[j]) || !std::isfinite(t.Aim[j]) || !std::isfinite(t.Bre[j]) ||
+        !std::isfinite(t.Bim[j]))
+      return false;
+  }
+  if (out != nullptr) {
+    for (std::int32_t k = 0; k < N; ++k)
+      if (!isFinite(out->a[k]) || !isFinite(out->b[k])) return false;
+    if (out->c != nullptr)
+      for (std::int32_t k = 0; k < N; ++k)
+        if (!isFinite(out->c[k]) || !isFinite(out->d[k])) return false;
+  }
+  return true;
+}
+
+Efficiencies64 normalise(const SeriesSums<double>& s, double x) {
+  const double scale = 2.0 / (x * x);
+  Efficiencies64 e;
+  e.Qsca = productNaNFirst(scale, s.Q);
+  e.g = (2.0 * s.G) / s.Q;
+  e.Qext = productNaNFirst(scale, s.ext);
+  e.Qabs = productNaNFirst(scale, s.abs);
+  const double back = scaledModulus<NaNOrder::Ordered>(s.back) / x;
+  e.Qbk = back * back;
+  e.Qpr = e.Qext - productNaNFirst(e.g, e.Qsca);
+  return e;
+}
+
+std::int32_t psiUpwardEnd(double x, std::int32_t N) {
+  const double below = std::floor(x);
+  return below < static_cast<double>(N) ? static_cast<std::int32_t>(below) : N;
+}
 
 SphereSize sphereSize(float x, Complex32 m, std::int32_t NANG) {
   SphereSize size;
   size.nang = gridNang(NANG);
-  size.modulusMx = scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, m));
+  size.modulusMx = scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, {m.re, m.im}));
   size.length = seriesLength(x, size.modulusMx);
   return size;
 }
 
+SphereSize64 sphereSize64(double x, Complex64 m) {
+  SphereSize64 size;
+  size.modulusMx = scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, m));
+  size.length = seriesLength64(x, size.modulusMx);
+  return size;
+}
+
 Efficiencies computeSphere(float x, Complex32 m, const SphereSize& size, CallStorage& storage) {
-  const double xd = x;
-  const Complex64 md = {m.re, m.im};
-  const Complex64 mx = sizeTimesIndex(x, m);
-  const std::int32_t nang = size.nang;
-  const std::int32_t N = size.length.N;
-  const SeriesInput in = {xd, md, N, storage.D.data(), N};
-  SeriesSums<float> sums;
-  const AmplitudeSums& amplitudes = storage.angular.sums;
+  return computeIn<float>(SphereWork<float>(storage, size), x, {m.re, m.im}, size, nullptr);
+}
+
+SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
+                               const SeriesAngles& angles, SizedStorage& storage,
+                               const CoefficientOut* out) {
+  PreparedSphere sphere(x, m, size, angles, storage);
+  SeriesSums<double> sums;
   fastThenCareful(
       [&](auto order, AngularPath path) {
-        constexpr NaNOrder O = decltype(order)::value;
-        if (size.length.hasSeries)
-          logDerivativeDownward<O>(mx, size.length.NSTART, storage.D.data());
-        return runProgramSeries<O>(storage, in, nang, path, sums);
+        return sphere.template run<decltype(order)::value>(path, sums, out);
       },
-      [&] { return allFinite(amplitudes, nang, sums); });
-  return normalise(amplitudes, xd, nang, sums);
+      [&] { return sphere.finite(sums, out); });
+  return {normalise(sums, x), sphere.amplitudes()};
+}
+
+bool computeSeriesFast64(double x, Complex64 m, const SphereSize64& size, SizedStorage& storage,
+                         const CoefficientOut& out, Efficiencies64& efficiencies) {
+  const SeriesAngles none{{0, false}, nullptr};
+  PreparedSphere sphere(x, m, size, none, storage);
+  SeriesSums<double> sums;
+  const bool finite =
+      sphere.run<NaNOrder::Free>(activeAngularPath(), sums, &out) && sphere.finite(sums, &out);
+  efficiencies = normalise(sums, x);
+  return finite;
 }
 
 }  // namespace scattering

@@ -126,6 +126,39 @@ CALLVOREL_LANE_TARGET inline typename R::Reg sumIn(typename R::Reg sum, typename
   return R::toBinary32(R::add(sum, R::toBinary32(term)));
 }
 
+// A binary64 sum in every lane with the rounding error of each addition (TwoSum): the operations
+// of CompensatedSum (arith/compensated_sum.hpp) in the same order. A lane whose sum is not finite
+// is redone on the one-sphere path, so its value here needs no care.
+template <class R>
+struct CompensatedLanes {
+  typename R::Reg sum, error;
+};
+
+template <class R>
+CALLVOREL_LANE_TARGET inline void addCompensated(CompensatedLanes<R>& c, typename R::Reg t) {
+  using Reg = typename R::Reg;
+  const Reg s = R::add(c.sum, t);
+  const Reg kept = R::sub(s, c.sum);  // the part of t in s
+  c.error = R::add(c.error, R::add(R::sub(c.sum, R::sub(s, kept)), R::sub(t, kept)));
+  c.sum = s;
+}
+
+template <class R>
+CALLVOREL_LANE_TARGET inline void storeValue(LaneValues& to, CompensatedLanes<R> c) {
+  R::store(to.v, R::add(c.sum, c.error));
+}
+
+// A term of the Qsca or g sum: to the binary32 sum (plain) or to the compensated binary64 one.
+template <class R, bool Full>
+CALLVOREL_LANE_TARGET inline void addTerm(typename R::Reg& plain, CompensatedLanes<R>& compensated,
+                                          typename R::Reg term) {
+  if constexpr (Full) {
+    addCompensated<R>(compensated, term);
+  } else {
+    plain = sumIn<R, false>(plain, term);
+  }
+}
+
 // D_k for k = maxStart down to 1 into rows 2k, 2k+1 (logDerivativeDownward): from D_NSTART = 0,
 //   D_{k-1} = k/(m x) - 1/(D_k + k/(m x)),
 // with Smith's quotient k/(m x) set up once per lane as the one-sphere recurrence does.
@@ -233,9 +266,11 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
   Reg psiPrev = lanes<R>(g.sinX), psiPrev2 = lanes<R>(g.cosX);
   Reg chiPrev = lanes<R>(g.cosX), chiPrev2 = R::negate(lanes<R>(g.sinX));
   LaneComplex<R> a = {zero, zero}, b = {zero, zero};
-  Reg Q = zero, G = zero;
-  Reg ext = zero, absorbed = zero, backRe = zero, backIm = zero;  // Full only
-  const Reg upwardEnd = lanes<R>(g.upwardEnd);                    // Full only
+  Reg Q = zero, G = zero;  // binary32 sums
+  // Full: the binary64 sums.
+  CompensatedLanes<R> Q64 = {zero, zero}, G64 = {zero, zero}, ext = {zero, zero};
+  CompensatedLanes<R> absorbed = {zero, zero}, backRe = {zero, zero}, backIm = {zero, zero};
+  const Reg upwardEnd = lanes<R>(g.upwardEnd);  // Full only
   double sigma = -1.0;
 
   AngleState angles[kMaxLaneAngles];
@@ -275,29 +310,29 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
     // Qsca sum: (2n+1)(|a_n|^2 + |b_n|^2).
     const Reg modA = modulus<R>(a), modB = modulus<R>(b);
     const Reg squares = R::add(R::mul(modA, modA), R::mul(modB, modB));
-    Q = sumIn<R, Full>(Q, R::mul(squares, twoNPlus1));
+    addTerm<R, Full>(Q, Q64, R::mul(squares, twoNPlus1));
 
     // g sum: w_n Re(a_n conj b_n) + ((n-1)(n+1)/n) Re(a_{n-1} conj a_n + b_{n-1} conj b_n).
     const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
     const Reg ab = R::add(R::mul(b.re, a.re), R::mul(b.im, a.im));
-    G = sumIn<R, Full>(G, R::mul(ab, R::broadcast(w)));
+    addTerm<R, Full>(G, G64, R::mul(ab, R::broadcast(w)));
     if (k > 1) {
       const Reg aa = R::add(R::mul(a.im, aPrev.im), R::mul(a.re, aPrev.re));
       const Reg bba = R::add(R::mul(b.re, bPrev.re), aa);
       const Reg s = R::add(R::mul(b.im, bPrev.im), bba);
-      G = sumIn<R, Full>(G, R::mul(R::broadcast(((n - 1.0) * (n + 1.0)) / n), s));
+      addTerm<R, Full>(G, G64, R::mul(R::broadcast(((n - 1.0) * (n + 1.0)) / n), s));
     }
 
     sigma = -sigma;
     if constexpr (Full) {
       // Qext: (2n+1) Re(a_n + b_n); Qabs: (2n+1) times the shares of a_n and b_n; Qbk:
       // (2n+1) sigma (a_n - b_n).
-      ext = R::add(ext, R::mul(R::add(a.re, b.re), twoNPlus1));
+      addCompensated<R>(ext, R::mul(R::add(a.re, b.re), twoNPlus1));
       const Reg shares = R::select(running, R::add(absorbedA, absorbedB), zero);
-      absorbed = R::add(absorbed, R::mul(shares, twoNPlus1));
+      addCompensated<R>(absorbed, R::mul(shares, twoNPlus1));
       const Reg signedWeight = R::broadcast((2.0 * n + 1.0) * sigma);
-      backRe = R::add(backRe, R::mul(R::sub(a.re, b.re), signedWeight));
-      backIm = R::add(backIm, R::mul(R::sub(a.im, b.im), signedWeight));
+      addCompensated<R>(backRe, R::mul(R::sub(a.re, b.re), signedWeight));
+      addCompensated<R>(backIm, R::mul(R::sub(a.im, b.im), signedWeight));
     }
     if (g.anglesInLanes) {
       const Reg wr = R::broadcast(w), kr = R::broadcast(w * sigma);
@@ -323,13 +358,16 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
     chiPrev2 = chiPrev;
     chiPrev = chi;
   }
-  R::store(out.Q.v, Q);
-  R::store(out.G.v, G);
   if constexpr (Full) {
-    R::store(out.ext.v, ext);
-    R::store(out.abs.v, absorbed);
-    R::store(out.backRe.v, backRe);
-    R::store(out.backIm.v, backIm);
+    storeValue<R>(out.Q, Q64);
+    storeValue<R>(out.G, G64);
+    storeValue<R>(out.ext, ext);
+    storeValue<R>(out.abs, absorbed);
+    storeValue<R>(out.backRe, backRe);
+    storeValue<R>(out.backIm, backIm);
+  } else {
+    R::store(out.Q.v, Q);
+    R::store(out.G.v, G);
   }
 }
 
@@ -383,7 +421,7 @@ template <SphereLaneRegister R>
 constexpr SphereLaneKernel seriesKernelOf() {
   static_assert(R::kLanes >= 1 && R::kLanes <= kMaxSphereLanes);
   static_assert(alignof(LaneValues) >= R::kLanes * sizeof(double));
-  static_assert(kTermBlock % R::kLanes == 0);
+  static_assert(kTermBlockLanes == kMaxSphereLanes && kTermBlockLanes % R::kLanes == 0);
   return {R::kLanes, &runGroup<R>, &runGroup64<R>, &blockTerms64<R>};
 }
 

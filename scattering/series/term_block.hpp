@@ -8,13 +8,14 @@
 #include <cstdint>
 
 #include "scattering/arith/complex.hpp"
-#include "scattering/series/sphere_lanes.hpp"
 
 namespace scattering {
 
-// The terms of a block: a multiple of every kernel's lanes.
+// The terms of a block, and the lanes of the widest kernel, to which a block's terms are padded
+// (kMaxSphereLanes, sphere_lanes.hpp).
 inline constexpr std::int32_t kTermBlock = 256;
-static_assert(kTermBlock % kMaxSphereLanes == 0);
+inline constexpr std::int32_t kTermBlockLanes = 8;
+static_assert(kTermBlock % kTermBlockLanes == 0);
 
 struct TermBlock {
   // Inputs: x and m, and per term n (as a double), D_n(m x), psi_n, psi_{n-1}, chi_{n-1} and the

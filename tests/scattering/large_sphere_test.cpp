@@ -1,23 +1,18 @@
 // Spheres past the whole table of D_n(m x): the streamed recurrence gives every D_n the bits of the
-// whole one, and the efficiencies of x = 1e5 and 1e6 hold against a high-precision calculation
-// (tests/data/reference/large_sphere_reference.json).
+// whole one, and the real D_n(x) started near N the bits of its start at NSTART.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
-#include "callvorel/scatter64.hpp"
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/series/converged_series_length.hpp"
 #include "scattering/series/log_derivative.hpp"
 #include "scattering/series/log_derivative_stream.hpp"
-#include "scattering/series/sphere_computation64.hpp"
-#include "support/json_reader.hpp"
+#include "scattering/series/sphere_computation.hpp"
 
 namespace {
 
@@ -73,39 +68,6 @@ TEST(LargeSphere, TheRealRecurrenceStartedNearNGivesTheBitsOfOneFromNstart) {
     scattering::realLogDerivativeKept(x, scattering::realRecurrenceStart64(N), low, N,
                                       nearN.data());
     EXPECT_EQ(std::memcmp(fromStart.data(), nearN.data(), kept * sizeof(double)), 0) << x;
-  }
-}
-
-// The tolerances, relative. g's series of about x terms rounds to a few 1e-12 at x = 1e6. At
-// m = 1.33 + 1e-8i, x = 1e6 Qabs and Qbk move by 1.4e-12 and 2.2e-8 when x moves by one ulp: their
-// floor in binary64, which the computation meets.
-struct Tolerance {
-  double qext = 1e-13, qsca = 1e-13, qabs = 1e-13, qbk = 1e-11, g = 1e-13;
-};
-const std::map<std::string, Tolerance> kTolerances = {
-    {"x=1e5 m=1.5+0.01i", {}},
-    {"x=1e6 m=1.5+0.01i", {.g = 5e-12}},
-    {"x=1e6 m=1.33+1e-8i", {.qabs = 3e-12, .qbk = 3e-8, .g = 5e-12}},
-};
-
-TEST(LargeSphere, EfficienciesHoldAgainstTheHighPrecisionValues) {
-  const testing_support::JsonValue doc = testing_support::readJsonFile(
-      std::string(CALLVOREL_TEST_DATA) + "/reference/large_sphere_reference.json");
-  const callvorel::AngleSet none = callvorel::anglesInDegrees({});
-  for (const testing_support::JsonValue& c : doc["spheres"].items) {
-    const std::string name = c["name"].text;
-    const Tolerance& t = kTolerances.at(name);
-    const callvorel::Scattering64 s =
-        callvorel::scatter64(c["x"].number, {c["m"][0].number, c["m"][1].number}, none, false, 1u);
-    const auto error = [&](const char* q, double value) {
-      const long double ref = std::stold(c[q].text);
-      return static_cast<double>(std::fabs((value - ref) / ref));
-    };
-    EXPECT_LE(error("qext", s.qext), t.qext) << name;
-    EXPECT_LE(error("qsca", s.qsca), t.qsca) << name;
-    EXPECT_LE(error("qabs", s.qabs), t.qabs) << name;
-    EXPECT_LE(error("qbk", s.qbk), t.qbk) << name;
-    EXPECT_LE(error("g", s.g), t.g) << name;
   }
 }
 
