@@ -12,49 +12,20 @@ static_assert((kSegmentsAtOnce * kLogDerivativeSegment) % kTermBlock == 0);
 
 namespace {
 
-// The upward recurrences of psi_n and chi_n from psi_0 = sin x, psi_{-1} = cos x, chi_0 = cos x,
-// chi_{-1} = -sin x, term by term as the source forms them, with D_n gathered beside them.
-class BlockGatherer {
- public:
-  explicit BlockGatherer(const SeriesInput& in) : in_(in) {
-    const double sinx = std::sin(in.x), cosx = std::cos(in.x);
-    psiPrev_ = sinx;
-    psiPrev2_ = cosx;
-    chiPrev_ = cosx;
-    chiPrev2_ = -sinx;
-  }
-
-  // Term k into entry i of block.
-  void gather(std::int32_t k, std::int32_t i, TermBlock& block) {
-    sphereStopPoint(k);
-    const double xd = in_.x;
-    const double n = static_cast<double>(k);
-    const double f = 2.0 * n + -1.0;  // 2n - 1
-    // psi_n = (2n-1) psi_{n-1}/x - psi_{n-2}, past upwardEnd psi_{n-1} / (D_n(x) + n/x); the same
-    // recurrence for chi_n; xi_n = psi_n - i chi_n.
-    const double psi = k <= in_.upwardEnd ? (psiPrev_ * f) / xd - psiPrev2_
-                                          : psiPrev_ / (in_.Dx[k - in_.dxBase] + n / xd);
-    const double chiStep = (chiPrev_ * f) / xd;
-    const double chi = chiStep - chiPrev2_;
-    const Complex64 D = in_.D[k - in_.dBase];
-    block.n[i] = n;
-    block.psi[i] = psi;
-    block.psiPrev[i] = psiPrev_;
-    block.chiPrev[i] = chiPrev_;
-    block.xiIm[i] = chiPrev2_ - chiStep;
-    block.Dre[i] = D.re;
-    block.Dim[i] = D.im;
-    psiPrev2_ = psiPrev_;
-    psiPrev_ = psi;
-    chiPrev2_ = chiPrev_;
-    chiPrev_ = chi;
-  }
-
- private:
-  const SeriesInput& in_;
-  double psiPrev_, psiPrev2_;  // psi_{n-1}, psi_{n-2}
-  double chiPrev_, chiPrev2_;  // chi_{n-1}, chi_{n-2}
-};
+// Term k of the source's functions of x (OutsideFunctions) and D_n(m x) into entry i of block.
+void gather(OutsideFunctions<true>& outside, const SeriesInput& in, std::int32_t k, std::int32_t i,
+            TermBlock& block) {
+  sphereStopPoint(k);
+  const OutsideTerm o = outside.next(k);
+  const Complex64 D = in.D[k - in.dBase];
+  block.n[i] = static_cast<double>(k);
+  block.psi[i] = o.psi;
+  block.psiPrev[i] = o.psiPrev;
+  block.chiPrev[i] = o.chiPrev;
+  block.xiIm[i] = o.xi.im;
+  block.Dre[i] = D.re;
+  block.Dim[i] = D.im;
+}
 
 // The entries past `count` repeat the last one, up to the padded count it returns.
 std::int32_t pad(TermBlock& block, std::int32_t count) {
@@ -78,7 +49,7 @@ bool runSeriesInBlocks(const SeriesInput& in, AngularSweep<NaNOrder::Free>& angu
                        TermBlockKernel kernel, std::array<TermBlock, 2>& blocks) {
   EfficiencySumsStep<NaNOrder::Free, double> efficiencies;
   const bool angled = !angular.empty();
-  BlockGatherer gatherer(in);
+  OutsideFunctions<true> outside(in);
   double sigma = -1.0;
   std::int32_t fed = 0;  // the last n of D_n in in.D, with a feed
   const auto termsFrom = [&](std::int32_t first) { return std::min(kTermBlock, in.N - first + 1); };
@@ -94,7 +65,7 @@ bool runSeriesInBlocks(const SeriesInput& in, AngularSweep<NaNOrder::Free>& angu
   // its divisions where the other has work to do.
   reach(1);
   for (std::int32_t i = 0; i < termsFrom(1); ++i)
-    gatherer.gather(1 + i, i, blocks[0]);
+    gather(outside, in, 1 + i, i, blocks[0]);
   std::int32_t current = 0;
   for (std::int32_t first = 1; first <= in.N; first += kTermBlock, current ^= 1) {
     TermBlock& block = blocks[current];
@@ -105,7 +76,7 @@ bool runSeriesInBlocks(const SeriesInput& in, AngularSweep<NaNOrder::Free>& angu
     const std::int32_t nextCount = next <= in.N ? termsFrom(next) : 0;
     if (nextCount > 0) reach(next);
     for (std::int32_t i = 0; i < count || i < nextCount; ++i) {
-      if (i < nextCount) gatherer.gather(next + i, i, following);
+      if (i < nextCount) gather(outside, in, next + i, i, following);
       if (i >= count) continue;
       const std::int32_t k = first + i;
       const double n = static_cast<double>(k);
