@@ -83,7 +83,8 @@ bool runSeriesInBlocks(const SeriesInput& in, AngularSweep<NaNOrder::Free>& angu
       const double w = block.w[i];
       sigma = -sigma;
       const Complex64 a = {block.aRe[i], block.aIm[i]}, b = {block.bRe[i], block.bIm[i]};
-      efficiencies.add(k, a, b, block.absorbedA[i], block.absorbedB[i], w, sigma);
+      efficiencies.addMeasured(k, a, b, block.modA[i], block.modB[i], block.gWeight[i],
+                               block.absorbedA[i], block.absorbedB[i], w, sigma);
       if (out != nullptr) {
         out->a[k - 1] = a;
         out->b[k - 1] = b;

@@ -389,7 +389,8 @@ CALLVOREL_LANE_TARGET void runGroup64(const SphereGroup& group, GroupTables& tab
 }
 
 // The terms of one sphere's block, a term per lane, by the steps of series<R, true> above, and
-// w_n = (2n+1) / ((n+1) n) as the series loop forms it.
+// w_n = (2n+1) / ((n+1) n), |a_n|, |b_n| and (n-1)(n+1)/n as the series loop and its efficiency
+// sums form them.
 template <class R>
 CALLVOREL_LANE_TARGET void blockTerms64(TermBlock& block, std::int32_t count) {
   using Reg = typename R::Reg;
@@ -414,6 +415,9 @@ CALLVOREL_LANE_TARGET void blockTerms64(TermBlock& block, std::int32_t count) {
     R::store(block.absorbedA + i, absorbedA);
     R::store(block.absorbedB + i, absorbedB);
     R::store(block.w + i, R::div(R::add(R::mul(two, n), one), R::mul(R::add(n, one), n)));
+    R::store(block.modA + i, modulus<R>(a));
+    R::store(block.modB + i, modulus<R>(b));
+    R::store(block.gWeight + i, R::div(R::mul(R::sub(n, one), R::add(n, one)), n));
   }
 }
 

@@ -29,7 +29,8 @@ struct TermBlock {
   alignas(64) double psiPrev[kTermBlock];
   alignas(64) double chiPrev[kTermBlock];
   alignas(64) double xiIm[kTermBlock];
-  // Outputs: a_n, b_n, their shares of the absorption and w_n = (2n+1)/(n(n+1)).
+  // Outputs: a_n, b_n, their shares of the absorption, w_n = (2n+1)/(n(n+1)), and for the
+  // efficiency sums |a_n|, |b_n| (scaledModulus) and (n-1)(n+1)/n.
   alignas(64) double aRe[kTermBlock];
   alignas(64) double aIm[kTermBlock];
   alignas(64) double bRe[kTermBlock];
@@ -37,6 +38,9 @@ struct TermBlock {
   alignas(64) double absorbedA[kTermBlock];
   alignas(64) double absorbedB[kTermBlock];
   alignas(64) double w[kTermBlock];
+  alignas(64) double modA[kTermBlock];
+  alignas(64) double modB[kTermBlock];
+  alignas(64) double gWeight[kTermBlock];
 };
 
 // The coefficients of the first `count` terms of a block (count rounded up to the kernel's lanes;
