@@ -11,8 +11,9 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _checks, _units
-from ._chunks import equal_work_chunks
+from ._chunks import equal_work_chunks, finite_costs
 from ._grid import PER_ANGLE, PER_SPHERE64, fill_chunk, grid_spheres
+from ._layered_table import layered_costs64, layered_table_spheres
 from ._memory import check_fits
 from ._precision import precision_of
 from ._table_axes import radius_wavelength_spheres
@@ -52,6 +53,12 @@ class Table:
     [i, j] is callvorel.scatter(x[i, j], m[i], ...), m the relative index per wavelength.
     radius, wavelength (the caller's length unit, length_unit when given) and medium (the
     medium's real index per wavelength) are then arrays; None for a table over x and m.
+
+    A table of layered spheres (table(..., radius_ratios=)) has radius_ratios, each layer's outer
+    radius over the sphere's (core first, ending with 1), and m of shape (rows, layers), one
+    relative index per layer for each row; x is the outer size parameter, and entry [i, j] is
+    callvorel.scatter(radius_ratios * x[j], m[i], ...) (x[i, j] over radii and wavelengths).
+    radius_ratios is None for a table of homogeneous spheres.
     """
 
     x: np.ndarray
@@ -75,13 +82,15 @@ class Table:
     wavelength: np.ndarray | None = None
     medium: np.ndarray | None = None
     length_unit: str | None = None
+    radius_ratios: np.ndarray | None = None
 
     def __repr__(self) -> str:
+        layers = "" if self.radius_ratios is None else f", layers={self.radius_ratios.size}"
         if self.radius is not None:
             return (f"Table(len(wavelength)={self.wavelength.size}, "
-                    f"len(radius)={self.radius.size}, nang={self.nang}, "
+                    f"len(radius)={self.radius.size}{layers}, nang={self.nang}, "
                     f"precision={self.precision!r})")
-        return (f"Table(len(m)={self.m.size}, len(x)={self.x.size}, nang={self.nang}, "
+        return (f"Table(len(m)={len(self.m)}, len(x)={self.x.size}{layers}, nang={self.nang}, "
                 f"precision={self.precision!r})")
 
     def to_xarray(self) -> Any:
@@ -93,8 +102,10 @@ class Table:
         has the dimensions wavelength, radius and theta instead, with the coordinates radius,
         wavelength (in length_unit when it was given), medium, m_real and m_imag along
         wavelength and x along (wavelength, radius). A complex result is split into
-        NAME_real and NAME_imag. Every variable has a long_name and CF units; ds.to_netcdf(path)
-        writes it with the default engine, and reads back equal.
+        NAME_real and NAME_imag. A table of layered spheres has the dimension layer besides,
+        with m_real and m_imag along (m, layer) (or (wavelength, layer)) and the coordinate
+        radius_ratio along layer. Every variable has a long_name and CF units;
+        ds.to_netcdf(path) writes it with the default engine, and reads back equal.
         """
         from ._table_files import table_dataset
 
@@ -149,7 +160,8 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
           timeout: float | None = DEFAULT_TIMEOUT, theta: ArrayLike | None = None,
           mu: ArrayLike | None = None, precision: str = "double", gain: bool = False,
           medium: ArrayLike = 1.0, store: str | os.PathLike | None = None,
-          store_chunk: int | None = None, length_unit: str | None = None) -> Table:
+          store_chunk: int | None = None, length_unit: str | None = None,
+          radius_ratios: ArrayLike | None = None) -> Table:
     """Scattering results for every pair of an index m[i] and a size parameter x[j], or of a
     vacuum wavelength wavelength[i] and a radius radius[j].
 
@@ -214,6 +226,13 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         Spheres per chunk of the store (along x, one index per chunk). Default: 4 MiB of one
         per-angle result (2896 spheres at nang = 91 in binary64, 5792 in binary32). Fixed when
         the store is made.
+    radius_ratios : array_like, optional
+        A table of layered spheres (binary64 only): each layer's outer radius over the sphere's,
+        core first, strictly increasing and ending with 1. m then holds one index per layer,
+        core first, for each row: of shape (len(m rows), layers) over x (or (layers,), one
+        row), of shape (len(wavelength), layers) or (layers,) over radii and wavelengths; x (or
+        radius) is the outer one, and each layer's x is its ratio times the entry's. One layer
+        (radius_ratios=[1]) gives the homogeneous table's bits.
 
     Returns
     -------
@@ -237,7 +256,12 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
     Ctrl-C stops a local table within a step (well under a second) with KeyboardInterrupt.
     """
     backend = precision_of(precision, theta, mu)
-    x, m, axes = _spheres(x, m, radius, wavelength, medium, backend)
+    if radius_ratios is None:
+        ratios = None
+        x, m, axes = _spheres(x, m, radius, wavelength, medium, backend)
+    else:
+        x, m, axes, ratios = layered_table_spheres(x, m, radius, wavelength, medium,
+                                                   radius_ratios, backend.name != "double", gain)
     length_unit = _units.length_unit(length_unit)
     if axes is None and length_unit is not None:
         raise TypeError("length_unit names the unit of radius and wavelength: a table over x "
@@ -246,35 +270,35 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
     timeout = _timeout_argument(timeout)
     angles64, nang, theta, mu = backend.grid_angles(nang, theta, mu)
     if store is None:
-        _check_table_memory(m.size, x.shape[-1], theta.size, backend.real.itemsize)
-    cost = backend.grid_costs(x, m, nang, angles64, bool(gain))
-    described = _described(axes, length_unit)
+        _check_table_memory(len(m), x.shape[-1], theta.size, backend.real.itemsize)
+    cost, fill = _grid_work(backend, x, m, nang, angles64, bool(gain), threads,
+                            store is None and client is None, ratios)
+    described = {**_described(axes, length_unit), "radius_ratios": ratios}
     if store is not None:
         shape = _store_shape(axes, length_unit)
         arrays = results_into_store(x, m, theta, mu, nang, backend, angles64, bool(gain),
                                     client, progress, threads, timeout, store, store_chunk,
-                                    shape)
+                                    shape, ratios)
         return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=backend.name, **arrays,
                      **described)
-    a, columns = theta.size, x.shape[-1]
+    a, rows, columns = theta.size, len(m), x.shape[-1]
     dtype = backend.real
-    results = {name: np.empty((m.size, columns), dtype) for name in PER_SPHERE64
+    results = {name: np.empty((rows, columns), dtype) for name in PER_SPHERE64
                if name not in backend.derived}
-    results.update({name: np.empty((m.size, columns, a), dtype) for name in PER_ANGLE})
-    flat = {name: arr.reshape(m.size * columns, *arr.shape[2:]) for name, arr in results.items()}
+    results.update({name: np.empty((rows, columns, a), dtype) for name in PER_ANGLE})
+    flat = {name: arr.reshape(rows * columns, *arr.shape[2:]) for name, arr in results.items()}
     bar = _progress_bar(cost.size, progress)
     try:
         if client is None:
             for start, stop in _local_chunks(cost, threads):
-                xc, mc = grid_spheres(x, m, start, stop)
-                fill_chunk(xc, mc, nang, {k: v[start:stop] for k, v in flat.items()}, threads,
-                           *backend.batch_arguments(angles64, bool(gain)))
+                fill(start, stop, {k: v[start:stop] for k, v in flat.items()})
                 if bar is not None:
                     bar.update(stop - start)
         else:
             from ._cluster import fill_on_cluster
 
-            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64, bool(gain))
+            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64, bool(gain),
+                            ratios=ratios)
     finally:
         if bar is not None:
             bar.close()
@@ -282,6 +306,38 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         results[name] = derive(results)
     return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=backend.name, **results,
                  **described)
+
+
+def _grid_work(backend, x, m, nang, angles64, gain, threads, local, ratios=None):
+    """(the estimated work of every sphere of the grid, fill(start, stop, views)), fill writing
+    the spheres start..stop-1 into views, after every check of the grid's spheres.
+
+    A local table of homogeneous spheres in binary64 (local True) is checked and sized once, and
+    each of its steps runs on those sizes; otherwise each step is a batch of its own, checked
+    again. ratios: a grid of layered spheres (see grid_spheres), m its rows of layer indices.
+    """
+    if ratios is not None:
+        cost = layered_costs64(x, m, ratios, angles64, gain)
+
+        def fill_layered(start, stop, views):
+            xc, mc = grid_spheres(x, m, start, stop, ratios)
+            fill_chunk(xc, mc, nang, views, threads, *backend.batch_arguments(angles64, gain))
+
+        return cost, fill_layered
+    if local and hasattr(backend, "grid_batch"):
+        batch = backend.grid_batch(x, m, angles64, gain)
+
+        def fill_checked(start, stop, views):
+            batch.scatter_into(start, stop, **views, s1=None, s2=None, threads=threads)
+
+        return finite_costs(batch.costs), fill_checked
+    cost = backend.grid_costs(x, m, nang, angles64, gain)
+
+    def fill(start, stop, views):
+        xc, mc = grid_spheres(x, m, start, stop)
+        fill_chunk(xc, mc, nang, views, threads, *backend.batch_arguments(angles64, gain))
+
+    return cost, fill
 
 
 def _check_table_memory(rows, columns, angles, value_bytes):
@@ -337,13 +393,14 @@ def _store_shape(axes, length_unit):
 
 
 def results_into_store(x, m, theta, mu, nang, backend, angles64, gain, client, progress,
-                       threads, timeout, path, chunk, shape):
+                       threads, timeout, path, chunk, shape, ratios=None):
     """The grid of spheres (x, m) computed into the Zarr store at path, only the chunks missing
     from it; the store's result arrays returned.
 
     backend: the precision (callvorel._precision). shape: (the grid's dimension names, further
-    coordinates, further attributes), all part of the store's identity. Everything else as
-    table() takes it.
+    coordinates, further attributes), all part of the store's identity. ratios: a grid of
+    layered spheres (see grid_spheres), m its rows of layer indices. Everything else as table()
+    takes it.
     """
     from ._store import Layout, TableStore, default_chunk_length, fill_store
 
@@ -351,7 +408,7 @@ def results_into_store(x, m, theta, mu, nang, backend, angles64, gain, client, p
     layout = Layout(per_sphere=PER_SPHERE64, dtype=backend.real.type,
                     coords={"mu": ("theta", mu), **coords},
                     attrs={"precision": backend.name, **attrs},
-                    derived=dict(backend.derived), dims=dims)
+                    derived=dict(backend.derived), dims=dims, ratios=ratios)
     if chunk is None:
         chunk = default_chunk_length(theta.size, np.dtype(layout.dtype).itemsize)
     elif _checks.integer(chunk, "store_chunk") < 1:
@@ -365,7 +422,8 @@ def results_into_store(x, m, theta, mu, nang, backend, angles64, gain, client, p
     def on_cluster(sink):
         from ._cluster import fill_on_cluster
 
-        fill_on_cluster(client, x, m, nang, None, None, bar, timeout, *batch, sink=sink)
+        fill_on_cluster(client, x, m, nang, None, None, bar, timeout, *batch, sink=sink,
+                        ratios=ratios)
 
     with store:
         bar = _progress_bar(sum(stop - start for start, stop in store.runs), progress)

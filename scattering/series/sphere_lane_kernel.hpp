@@ -3,6 +3,28 @@
 // (sphere_lanes_avx2.cpp, sphere_lanes_avx512.cpp) includes this after its register header, with
 // CALLVOREL_LANE_TARGET the function attribute of its instructions, and defines its kernel as
 // seriesKernelOf<its register type>. Every function here carries CALLVOREL_LANE_TARGET.
+//
+// What is written twice, here and in the one-sphere series, and why: Smith's quotient and the
+// complex product (arith/complex_arith.hpp), the scaled modulus (the same), a_n and b_n with
+// their shares of the absorption (sphere_source.hpp), the recurrences of psi_n and chi_n (the
+// same), D_n(m x) and D_n(x) (log_derivative.cpp), the efficiency sums
+// (consumers/efficiency_sums.hpp) and, for few angles, pi_n, tau_n and the amplitude sums
+// (consumers/angular.cpp). The one-sphere series is not the 1-lane instance of this kernel
+// because (1) its careful form (NaNOrder::Ordered) fixes the NaN of every sum and product, with
+// barriers against the compiler's reordering, which a register's instructions do not: a lane that
+// meets a NaN is handed back to it, so it must stay a form of its own; (2) the program's sums of
+// Qsca and g are binary32 additions there, which a register of doubles can only emulate
+// (sumIn below: formed in binary64 and rounded, the same bits at twice the work); (3) here both
+// branches of Smith's quotient and of the modulus are computed and one kept per lane, ended
+// spheres are masked, and the terms are summed in the kernel, where the one-sphere form branches,
+// stops at its own N and hands each term to its consumers (the angular sweep on any path, the
+// internal coefficients c_n and d_n, a layered source's derivatives), none of which this kernel
+// has. Nor can the small pieces (Smith's quotient, the modulus) be one template shared with
+// arith/complex_arith.hpp: every function of a lane instance must carry its target's attribute
+// (CALLVOREL_LANE_TARGET), which a template cannot take as a parameter, and a template without it
+// that passes registers between its steps is refused by clang (and warned of by GCC, -Wpsabi);
+// short of including the formula's text once per target, they stay written here and there.
+// Every lane has the one-sphere bits (the lane tests and the digest hold it to them).
 #pragma once
 
 #include <concepts>

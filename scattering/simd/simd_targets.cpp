@@ -4,24 +4,21 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "scattering/consumers/angle_lanes.hpp"
-#include "scattering/consumers/expansion_sweeps.hpp"
-#include "scattering/consumers/field_lanes.hpp"
-#include "scattering/series/sphere_lanes.hpp"
-
 namespace scattering {
 
-// The kernels of the targets, each defined in its kernel file (in a build with lane kernels).
-extern const AngleLaneKernel kSse2Kernel;             // angle_lanes_sse2.cpp
-extern const AngleLaneKernel kAvx2Kernel;             // angle_lanes_avx2.cpp
-extern const AngleLaneKernel kAvx512Kernel;           // angle_lanes_avx512.cpp
-extern const SphereLaneKernel kAvx2SeriesKernel;      // sphere_lanes_avx2.cpp
-extern const SphereLaneKernel kAvx512SeriesKernel;    // sphere_lanes_avx512.cpp
-extern const ExpansionSweeps kAvx2ExpansionSweeps;    // expansion_lanes_avx2.cpp
-extern const ExpansionSweeps kAvx512ExpansionSweeps;  // expansion_lanes_avx512.cpp
-extern const FieldLaneKernel kSse2FieldKernel;        // field_lanes_sse2.cpp
-extern const FieldLaneKernel kAvx2FieldKernel;        // field_lanes_avx2.cpp
-extern const FieldLaneKernel kAvx512FieldKernel;      // field_lanes_avx512.cpp
+// The kernels of the targets, each defined in its kernel file in the room of the template it
+// instantiates (in a build with lane kernels). The table holds only their addresses, so it needs
+// none of their types: the rooms that define them include this one, never the other way.
+extern const AngleLaneKernel kSse2Kernel;             // consumers/angle_lanes_sse2.cpp
+extern const AngleLaneKernel kAvx2Kernel;             // consumers/angle_lanes_avx2.cpp
+extern const AngleLaneKernel kAvx512Kernel;           // consumers/angle_lanes_avx512.cpp
+extern const SphereLaneKernel kAvx2SeriesKernel;      // series/sphere_lanes_avx2.cpp
+extern const SphereLaneKernel kAvx512SeriesKernel;    // series/sphere_lanes_avx512.cpp
+extern const ExpansionSweeps kAvx2ExpansionSweeps;    // consumers/expansion_lanes_avx2.cpp
+extern const ExpansionSweeps kAvx512ExpansionSweeps;  // consumers/expansion_lanes_avx512.cpp
+extern const FieldLaneKernel kSse2FieldKernel;        // consumers/field_lanes_sse2.cpp
+extern const FieldLaneKernel kAvx2FieldKernel;        // consumers/field_lanes_avx2.cpp
+extern const FieldLaneKernel kAvx512FieldKernel;      // consumers/field_lanes_avx512.cpp
 
 namespace {
 
