@@ -2,12 +2,14 @@
 // whole one, and the real D_n(x) started near N the bits of its start at NSTART.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "callvorel/scatter64.hpp"
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/series/converged_series_length.hpp"
 #include "scattering/series/log_derivative.hpp"
@@ -68,6 +70,34 @@ TEST(LargeSphere, TheRealRecurrenceStartedNearNGivesTheBitsOfOneFromNstart) {
     scattering::realLogDerivativeKept(x, scattering::realRecurrenceStart64(N), low, N,
                                       nearN.data());
     EXPECT_EQ(std::memcmp(fromStart.data(), nearN.data(), kept * sizeof(double)), 0) << x;
+  }
+}
+
+TEST(LargeSphere, ABatchGivesAStreamedSphereTheBitsOfTheSingleCall) {
+  const std::vector<double> x = {2e5, 10.0, 1.9e5};
+  const std::vector<std::complex<double>> m = {{1.5, 0.01}, {1.5, 0.01}, {1.33, 1e-8}};
+  ASSERT_TRUE(scattering::isStreamed(scattering::sphereSize64(x[0], {1.5, 0.01}).length.NSTART));
+  const callvorel::AngleSet angles = callvorel::anglesInDegrees(std::vector<double>{0, 90, 180});
+  const std::size_t n = x.size(), a = angles.theta.size();
+  std::vector<double> q(5 * n), s11(n * a);
+  callvorel::BatchOutput64 out;
+  out.qext = q.data();
+  out.qsca = q.data() + n;
+  out.qabs = q.data() + 2 * n;
+  out.qbk = q.data() + 3 * n;
+  out.g = q.data() + 4 * n;
+  out.s11 = s11.data();
+  callvorel::scatterMany64Into(x, m, angles, out, 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    const callvorel::Scattering64 one = callvorel::scatter64(x[i], m[i], angles, false, 1);
+    const double single[] = {one.qext, one.qsca, one.qabs, one.qbk, one.g};
+    for (std::size_t k = 0; k < 5; ++k)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(q[k * n + i]), std::bit_cast<std::uint64_t>(single[k]))
+          << x[i] << " quantity " << k;
+    for (std::size_t j = 0; j < a; ++j)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(s11[i * a + j]),
+                std::bit_cast<std::uint64_t>(one.s11[j]))
+          << x[i] << " angle " << j;
   }
 }
 
