@@ -2,7 +2,6 @@
 // whole one, and the real D_n(x) started near N the bits of its start at NSTART.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include "scattering/series/log_derivative.hpp"
 #include "scattering/series/log_derivative_stream.hpp"
 #include "scattering/series/sphere_computation.hpp"
+#include "support/result_words64.hpp"
 
 namespace {
 
@@ -78,27 +78,12 @@ TEST(LargeSphere, ABatchGivesAStreamedSphereTheBitsOfTheSingleCall) {
   const std::vector<std::complex<double>> m = {{1.5, 0.01}, {1.5, 0.01}, {1.33, 1e-8}};
   ASSERT_TRUE(scattering::isStreamed(scattering::sphereSize64(x[0], {1.5, 0.01}).length.NSTART));
   const callvorel::AngleSet angles = callvorel::anglesInDegrees(std::vector<double>{0, 90, 180});
-  const std::size_t n = x.size(), a = angles.theta.size();
-  std::vector<double> q(5 * n), s11(n * a);
-  callvorel::BatchOutput64 out;
-  out.qext = q.data();
-  out.qsca = q.data() + n;
-  out.qabs = q.data() + 2 * n;
-  out.qbk = q.data() + 3 * n;
-  out.g = q.data() + 4 * n;
-  out.s11 = s11.data();
-  callvorel::scatterMany64Into(x, m, angles, out, 2);
-  for (std::size_t i = 0; i < n; ++i) {
-    const callvorel::Scattering64 one = callvorel::scatter64(x[i], m[i], angles, false, 1);
-    const double single[] = {one.qext, one.qsca, one.qabs, one.qbk, one.g};
-    for (std::size_t k = 0; k < 5; ++k)
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(q[k * n + i]), std::bit_cast<std::uint64_t>(single[k]))
-          << x[i] << " quantity " << k;
-    for (std::size_t j = 0; j < a; ++j)
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(s11[i * a + j]),
-                std::bit_cast<std::uint64_t>(one.s11[j]))
-          << x[i] << " angle " << j;
-  }
+  const std::vector<std::vector<std::uint64_t>> batch =
+      testing_support::batchWords(x, m, angles, 2);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    EXPECT_EQ(batch[i],
+              testing_support::resultWords(callvorel::scatter64(x[i], m[i], angles, false, 1)))
+        << x[i];
 }
 
 }  // namespace
