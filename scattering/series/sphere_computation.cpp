@@ -80,6 +80,7 @@ class PreparedSphere {
     if (streamed_) realLogDerivativeKept(x, realRecurrenceStart64(N), upwardEnd, N, t_.Dx);
     in_ = {x, m, N, t_.D, upwardEnd, t_.Dx};
     in_.dxBase = upwardEnd;
+    in_.carried = streamed_;
   }
 
   template <NaNOrder O>

@@ -13,6 +13,7 @@
 
 #include "scattering/arith/complex.hpp"
 #include "scattering/arith/complex_arith.hpp"
+#include "scattering/arith/double_double.hpp"
 #include "scattering/arith/nan_order.hpp"
 
 namespace scattering {
@@ -34,6 +35,10 @@ struct SeriesInput {
   // (log_derivative_stream.hpp).
   std::int32_t dBase = 0;
   std::int32_t dxBase = 0;
+  // psi_n(x) and chi_n(x) with the rounding of their recurrences carried (binary64 only; a
+  // streamed series): they would otherwise drift by about sqrt(n) ulps, 2e-12 of their modulus
+  // near n = x = 1e8.
+  bool carried = false;
 };
 
 // The coefficients of term n. absorbedA, absorbedB: the shares Re a_n - |a_n|^2 and
@@ -98,9 +103,17 @@ class OutsideFunctions {
     psiPrev2_ = cosx;
     chiPrev_ = cosx;
     chiPrev2_ = -sinx;
+    psiCarried_ = {sinx, 0.0};
+    psiCarried2_ = {cosx, 0.0};
+    chiCarried_ = {cosx, 0.0};
+    chiCarried2_ = {-sinx, 0.0};
+    inverseX_ = 1.0 / in.x;
   }
 
   OutsideTerm next(std::int32_t k) {
+    if constexpr (Full) {
+      if (in_.carried) return nextCarried(k);
+    }
     const double xd = in_.x;
     const double n = static_cast<double>(k);
     const double f = 2.0 * n + -1.0;  // 2n - 1
@@ -123,9 +136,58 @@ class OutsideFunctions {
   }
 
  private:
+  // The same recurrences with each one's rounding carried (in.carried): hi_n by the steps above
+  // and lo_n, the part of the value hi_n lost, by the same recurrence driven by each step's exact
+  // error (TwoProduct, the remainder of the quotient, TwoSum):
+  //   hi_n = fl(fl(fl(hi_{n-1} f) / x) - hi_{n-2}),  f = 2n-1,
+  //   lo_n = lo_{n-1} f/x - lo_{n-2} + (error of hi_n),
+  // each function handed out as fl(hi_n + lo_n). The corrections are products with 1/x: only the
+  // hi_n steps are divisions.
+  struct Carried {
+    double hi, lo;
+  };
+  Carried carriedStep(const Carried& prev, const Carried& prev2, double f, double fOverX) const {
+    using namespace double_double_detail;
+    const double xd = in_.x;
+    const DoubleDouble t = twoProduct(prev.hi, f);  // hi_{n-1} f = t.hi + t.lo
+    const double q = t.hi / xd;
+    const DoubleDouble qx = twoProduct(q, xd);
+    const double remainder = ((t.hi - qx.hi) - qx.lo) + t.lo;  // hi_{n-1} f - q x
+    const DoubleDouble s = twoSum(q, -prev2.hi);               // q - hi_{n-2} = s.hi + s.lo
+    const double error = s.lo + remainder * inverseX_;
+    return {s.hi, (prev.lo * fOverX - prev2.lo) + error};
+  }
+
+  OutsideTerm nextCarried(std::int32_t k) {
+    const double xd = in_.x;
+    const double n = static_cast<double>(k);
+    const double nOverX = n / xd;
+    const double f = 2.0 * n + -1.0;  // 2n - 1
+    const double fOverX = f * inverseX_;
+    Carried psi = carriedStep(psiCarried_, psiCarried2_, f, fOverX);
+    double psiValue = psi.hi + psi.lo;
+    if (k > in_.upwardEnd) {
+      psiValue = psiPrev_ / (in_.Dx[k - in_.dxBase] + nOverX);
+      psi = {psiValue, 0.0};
+    }
+    const Carried chi = carriedStep(chiCarried_, chiCarried2_, f, fOverX);
+    const double chiValue = chi.hi + chi.lo;
+    const OutsideTerm t = {nOverX, psiValue, {psiValue, -chiValue}, psiPrev_, chiPrev_};
+    psiCarried2_ = psiCarried_;
+    psiCarried_ = psi;
+    chiCarried2_ = chiCarried_;
+    chiCarried_ = chi;
+    psiPrev_ = psiValue;
+    chiPrev_ = chiValue;
+    return t;
+  }
+
   const SeriesInput& in_;
   double psiPrev_, psiPrev2_;  // psi_{n-1}, psi_{n-2}
   double chiPrev_, chiPrev2_;  // chi_{n-1}, chi_{n-2}
+  // With in.carried: psi_{n-1}, psi_{n-2}, chi_{n-1}, chi_{n-2} with their carried parts, and 1/x.
+  Carried psiCarried_, psiCarried2_, chiCarried_, chiCarried2_;
+  double inverseX_;
 };
 
 // a_n and b_n of term o from the logarithmic derivatives ta (D_n/m for a homogeneous sphere) and

@@ -2,6 +2,7 @@
 // whole one, and the real D_n(x) started near N the bits of its start at NSTART.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "scattering/series/log_derivative.hpp"
 #include "scattering/series/log_derivative_stream.hpp"
 #include "scattering/series/sphere_computation.hpp"
+#include "scattering/series/sphere_source.hpp"
 #include "support/result_words64.hpp"
 
 namespace {
@@ -71,6 +73,41 @@ TEST(LargeSphere, TheRealRecurrenceStartedNearNGivesTheBitsOfOneFromNstart) {
                                       nearN.data());
     EXPECT_EQ(std::memcmp(fromStart.data(), nearN.data(), kept * sizeof(double)), 0) << x;
   }
+}
+
+// The largest error of psi_n(x) and chi_n(x) from the source's functions of x (carried or not),
+// n = 1 .. x, relative to sqrt(psi_n^2 + chi_n^2), against the same recurrences in long double.
+double outsideDrift(double x, bool carried) {
+  scattering::SeriesInput in{};
+  in.x = x;
+  in.N = static_cast<std::int32_t>(x);
+  in.upwardEnd = in.N;
+  in.carried = carried;
+  scattering::OutsideFunctions<true> outside(in);
+  const long double X = x;
+  long double psi1 = std::sin(X), psi2 = std::cos(X), chi1 = std::cos(X), chi2 = -std::sin(X);
+  double worst = 0.0;
+  for (std::int32_t k = 1; k <= in.N; ++k) {
+    const scattering::OutsideTerm t = outside.next(k);
+    const long double f = 2.0L * k - 1.0L;
+    const long double psi = psi1 * f / X - psi2, chi = chi1 * f / X - chi2;
+    psi2 = psi1;
+    psi1 = psi;
+    chi2 = chi1;
+    chi1 = chi;
+    if (k % 4096 != 0 && k != in.N) continue;
+    const long double modulus = std::sqrt(psi * psi + chi * chi);
+    worst = std::max({worst, static_cast<double>(std::fabs(t.psi - psi) / modulus),
+                      static_cast<double>(std::fabs(-t.xi.im - chi) / modulus)});
+  }
+  return worst;
+}
+
+TEST(LargeSphere, CarriedRecurrencesOfPsiAndChiDoNotDrift) {
+  // Plain, the upward recurrences drift by about sqrt(n) ulps (1.7e-13 at n = x = 1e6); with
+  // their rounding carried they stay within a few ulps of the modulus.
+  EXPECT_GT(outsideDrift(1e6, false), 3e-14);
+  EXPECT_LT(outsideDrift(1e6, true), 2e-15);
 }
 
 TEST(LargeSphere, ABatchGivesAStreamedSphereTheBitsOfTheSingleCall) {
