@@ -166,6 +166,14 @@ void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember64> mem
 Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
                           const GroupStorage& storage, CallStorage& one);
 
+// The results of lane l of a binary64 group after its kernel's run at `angles`, the lane's series
+// of `length` (of any coefficient source), into one: its amplitude sums from the lanes (few
+// angles) or from its own sweep of the group's coefficients, and its efficiencies into result;
+// false (result not set) when one of them is not finite, and the sphere is to be computed again
+// alone.
+bool laneResult64(const GroupStorage& storage, std::int32_t l, const SeriesLength64& length,
+                  const SeriesAngles& angles, SizedStorage& one, SphereResult64& result);
+
 // Binary64 member l after runGroup at `angles`, in one (as computeSphere64 leaves it); a member
 // with a result that is not finite is computed again by computeSphere64.
 SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t l,
