@@ -13,6 +13,7 @@
 #include "scattering/consumers/angle_lanes.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/consumers/angular_tables.hpp"
+#include "scattering/series/coefficient_forms.hpp"
 #include "scattering/series/term_block.hpp"
 
 namespace scattering {
@@ -31,10 +32,11 @@ struct LaneAlignedAllocator {
 };
 
 struct SizedStorage {
-  std::vector<Complex64> D;      // D_k(m x): the whole table, or a window of a streamed one
-  std::vector<Complex64> tops;   // the top value of each segment of a streamed D_k(m x)
-  std::vector<double> Dx;        // D_k(x), the k above x
-  std::vector<double> perAngle;  // pi_{n-1}, pi_n, tau_n per forward angle; A, B per angle
+  std::vector<Complex64> D;           // D_k(m x): the whole table, or a window of a streamed one
+  std::vector<Complex64> tops;        // the top value of each segment of a streamed D_k(m x)
+  std::vector<double> Dx;             // D_k(x), the k above x
+  std::vector<TermDifferences> diff;  // the differences of coefficient_forms.hpp, when taken
+  std::vector<double> perAngle;       // pi_{n-1}, pi_n, tau_n per forward angle; A, B per angle
   std::vector<double, LaneAlignedAllocator<double>> vectors;  // registers of angles
   std::unique_ptr<LaneTerms> terms = std::make_unique<LaneTerms>();
   std::unique_ptr<std::array<TermBlock, 2>> blocks;  // a series' terms in lanes, made when needed

@@ -47,6 +47,8 @@ typename SphereWork<Real>::Result computeIn(const SphereWork<Real>& work, double
       [&](auto order, AngularPath path) {
         constexpr NaNOrder O = decltype(order)::value;
         if (work.hasRecurrence(size)) logDerivativeDownward<O>(mx, size.length.NSTART, work.D());
+        if (in.diff != nullptr)
+          differencesDownward<O>(x, indexDifference<O>(m), size.length.NSTART, work.differences());
         AngularSweep<O> angular = work.template sweep<O>(path);
         SphereSource<O, std::is_same_v<Real, double>> source(in,
                                                              out != nullptr && out->c != nullptr);
@@ -66,25 +68,40 @@ class PreparedSphere {
       : angles_(angles),
         storage_(storage),
         nstart_(size.length.NSTART),
-        streamed_(isStreamed(size.length.NSTART)),
-        realPending_(!streamed_),
+        conductor_(size.conductor),
+        streamed_(!size.conductor && isStreamed(size.length.NSTART)),
+        realPending_(!streamed_ && !size.conductor),
         mx_(timesReal<NaNOrder::Ordered>(m, x)) {
     const std::int32_t N = size.length.N;
     // psi_n(x) by its upward recurrence while n <= x, by the quotient of D_n(x) above, D_n(x)
     // kept for n = upwardEnd .. N only; D_n(x) does not depend on the order of the operands (a
     // real recurrence of finite values).
     const std::int32_t upwardEnd = psiUpwardEnd(x, N);
-    t_ = sizeStorage(storage, streamed_ ? kWindowEntries : static_cast<std::size_t>(nstart_) + 1,
-                     static_cast<std::size_t>(N - upwardEnd) + 1, angles.layout, angles.mu);
-    // D_n(x) of a tabled series runs beside the first recurrence of D_n(m x).
+    const std::size_t entries = conductor_  ? 1
+                                : streamed_ ? kWindowEntries
+                                            : static_cast<std::size_t>(nstart_) + 1;
+    t_ = sizeStorage(storage, entries, static_cast<std::size_t>(N - upwardEnd) + 1, angles.layout,
+                     angles.mu);
+    // D_n(x) of a tabled series runs beside the first recurrence of D_n(m x); a perfect conductor
+    // has none (its NSTART is that of N).
     if (streamed_) realLogDerivativeKept(x, realRecurrenceStart64(N), upwardEnd, N, t_.Dx);
+    if (conductor_) realLogDerivativeKept(x, nstart_, upwardEnd, N, t_.Dx);
     in_ = {x, m, N, t_.D, upwardEnd, t_.Dx};
     in_.dxBase = upwardEnd;
-    in_.carried = streamed_;
+    in_.carried = isStreamed(nstart_);
+    in_.conductor = conductor_;
+    if (size.differenceForms && !conductor_) {
+      const auto rows = static_cast<std::size_t>(nstart_);
+      if (storage_.diff.size() < rows) storage_.diff.resize(rows);
+      in_.diff = storage_.diff.data();
+    }
   }
 
   template <NaNOrder O>
   bool run(AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
+    if (conductor_) return series<O>(path, sums, out, nullptr);
+    if (in_.diff != nullptr)
+      differencesDownward<O>(in_.x, indexDifference<O>(in_.m), nstart_, storage_.diff.data());
     if (streamed_) {
       StreamedLogDerivative<O> feed(mx_, nstart_, in_.N, storage_.D, storage_.tops, in_);
       return series<O>(path, sums, out, &feed);
@@ -114,7 +131,9 @@ class PreparedSphere {
     AngularSweep<O> angular(t_.angular, t_.lanes, angles_.layout, path);
     if constexpr (O == NaNOrder::Free) {
       const SphereLaneKernel* kernel = activeSphereLaneKernel();
-      if (kernel != nullptr && (out == nullptr || out->c == nullptr)) {
+      // The lanes compute the usual forms of a_n, b_n: not the conductor's nor the differences'.
+      if (kernel != nullptr && (out == nullptr || out->c == nullptr) && !conductor_ &&
+          in_.diff == nullptr) {
         if (!storage_.blocks) storage_.blocks = std::make_unique<std::array<TermBlock, 2>>();
         return runSeriesInBlocks(in_, angular, sums, out, feed, kernel->terms64, *storage_.blocks);
       }
@@ -126,6 +145,7 @@ class PreparedSphere {
   const SeriesAngles& angles_;
   SizedStorage& storage_;
   std::int32_t nstart_;
+  bool conductor_;
   bool streamed_;
   bool realPending_;  // D_n(x) is yet to be computed, beside D_n(m x)
   Complex64 mx_;
@@ -183,8 +203,13 @@ SphereSize sphereSize(float x, Complex32 m, std::int32_t NANG) {
 
 SphereSize64 sphereSize64(double x, Complex64 m) {
   SphereSize64 size;
-  size.modulusMx = scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, m));
+  size.conductor = isPerfectConductor(m);
+  size.modulusMx = size.conductor ? 0.0 : scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, m));
   size.length = seriesLength64(x, size.modulusMx);
+  // Past the whole table of D_n the differences, a table of every term, are not taken: such a
+  // sphere near m = 1 has the usual forms (a perfect conductor needs no table).
+  size.differenceForms =
+      takesDifferenceForms(x, m) && (size.conductor || !isStreamed(size.length.NSTART));
   return size;
 }
 
