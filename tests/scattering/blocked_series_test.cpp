@@ -1,7 +1,7 @@
 // One sphere's terms in the lanes of a sphere-lane kernel, a term per lane: the results of every
 // kernel have the bits of the series term by term (no kernel), for short series (fewer terms than
 // lanes), series with a short last block, a streamed one, the coefficients handed out, the angles,
-// and spheres whose fast form falls back to the careful one.
+// spheres whose fast form falls back to the careful one, and those whose forms stay term by term.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -46,6 +46,9 @@ TEST(BlockedSeries, EveryKernelGivesTheBitsOfTheSeriesTermByTerm) {
       {3000.0, {1.05, 1e-6}},  // many blocks
       {1e-300, {1.5, 0.0}},    // chi_n overflows: the careful form
       {2e5, {1.5, 0.01}},      // streamed D_n
+      {2e5, {1.05, 0.0}},      // near 1, streamed: the usual forms
+      {50.0, {1.05, 1e-3}},    // near 1: the difference forms, term by term
+      {50.0, callvorel::kPerfectConductor},
   };
   for (const Case& c : cases) {
     std::vector<std::uint64_t> plain;
