@@ -128,7 +128,7 @@ class PreparedSphere {
   template <NaNOrder O>
   bool series(AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out,
               LogDerivativeFeed* feed) {
-    AngularSweep<O> angular(t_.angular, t_.lanes, angles_.layout, path);
+    AngularSweep<O> angular(t_.angular, t_.lanes, angles_.layout, path, AngularForm::Accurate);
     if constexpr (O == NaNOrder::Free) {
       const SphereLaneKernel* kernel = activeSphereLaneKernel();
       // The lanes compute the usual forms of a_n, b_n: not the conductor's nor the differences'.
@@ -162,7 +162,7 @@ bool allFinite(const SeriesSums<double>& s, const AngularTables& t, std::int32_t
     return false;
   for (std::int32_t j = 0; j < count; ++j) {
     if (!std::isfinite(t.Are[j]) || !std::isfinite(t.Aim[j]) || !std::isfinite(t.Bre[j]) ||
-        !std::isfinite(t.Bim[j]))
+        !std::isfinite(t.Bim[j]) || !std::isfinite(t.S12[j]) || !std::isfinite(t.S34[j]))
       return false;
   }
   if (out != nullptr) {
