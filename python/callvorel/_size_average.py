@@ -45,8 +45,20 @@ class _Summing:
         return self
 
     def __exit__(self, *exc_info: Any) -> None:
-        if self._pool is not None:
-            self._pool.shutdown(wait=True, cancel_futures=True)
+        # The summing thread ends with its block; it is waited for even when a Ctrl-C lands in
+        # the wait, so that no thread of the call outlives it. That Ctrl-C is raised afterwards
+        # unless the call is already ending with an exception of its own.
+        if self._pool is None:
+            return
+        interrupted = None
+        while True:
+            try:
+                self._pool.shutdown(wait=True, cancel_futures=True)
+                break
+            except KeyboardInterrupt as error:
+                interrupted = error
+        if interrupted is not None and exc_info[1] is None:
+            raise interrupted
 
     def _take(self, part: np.ndarray) -> None:
         self._total = part if self._total is None else self._total + part
