@@ -37,6 +37,8 @@ class Precision:
     derived : dict of str to callable
         The per-sphere results of a table that its batch does not give, each formed from the
         dict of the others after the batch (binary32: qpr).
+    layered : bool
+        Whether it computes layered spheres (binary64 only).
     """
 
     name: str
@@ -45,6 +47,7 @@ class Precision:
     complex: np.dtype
     any_angles: bool
     derived: dict[str, Callable[[dict], np.ndarray]]
+    layered: bool
 
     def nang(self, nang: Any) -> Any:
         """The angle count as this precision takes it (checked where it has a limit)."""
@@ -125,6 +128,7 @@ class _Double(Precision):
     name, kind, real, complex = "double", "binary64", np.dtype(np.float64), np.dtype(np.complex128)
     any_angles = True
     derived = {}
+    layered = True
 
     def nang(self, nang):
         return nang
@@ -195,6 +199,7 @@ class _Single(Precision):
     name, kind, real, complex = "single", "binary32", np.dtype(np.float32), np.dtype(np.complex64)
     any_angles = False
     derived = {"qpr": _binary32_qpr}
+    layered = False
 
     def nang(self, nang):
         return _checks.nang_argument(nang)

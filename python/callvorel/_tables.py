@@ -261,7 +261,7 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         x, m, axes = _spheres(x, m, radius, wavelength, medium, backend)
     else:
         x, m, axes, ratios = layered_table_spheres(x, m, radius, wavelength, medium,
-                                                   radius_ratios, backend.name != "double", gain)
+                                                   radius_ratios, not backend.layered, gain)
     length_unit = _units.length_unit(length_unit)
     if axes is None and length_unit is not None:
         raise TypeError("length_unit names the unit of radius and wavelength: a table over x "

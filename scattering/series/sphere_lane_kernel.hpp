@@ -180,35 +180,55 @@ CALLVOREL_LANE_TARGET inline void addTerm(typename R::Reg& plain, CompensatedLan
   }
 }
 
-// D_k for k = maxStart down to 1 into rows 2k, 2k+1 (logDerivativeDownward): from D_NSTART = 0,
-//   D_{k-1} = k/(m x) - 1/(D_k + k/(m x)),
-// with Smith's quotient k/(m x) set up once per lane as the one-sphere recurrence does.
+// The downward recurrence of D_k(m x) of every lane: Smith's quotient k/(m x) set up once per
+// lane as the one-sphere recurrence does, and the lane's NSTART.
+template <class R>
+struct Downward {
+  typename R::Mask reIsLarger;
+  typename R::Reg ratio, denominator, start;
+};
+
+template <class R>
+CALLVOREL_LANE_TARGET inline Downward<R> downwardOf(typename R::Reg mxRe, typename R::Reg mxIm,
+                                                    typename R::Reg start) {
+  const auto reIsLarger = R::greater(R::abs(mxRe), R::abs(mxIm));
+  const typename R::Reg ratio = R::select(reIsLarger, R::div(mxIm, mxRe), R::div(mxRe, mxIm));
+  return {
+      reIsLarger, ratio,
+      R::select(reIsLarger, R::add(mxRe, R::mul(mxIm, ratio)), R::add(R::mul(mxRe, ratio), mxIm)),
+      start};
+}
+
+// D_(k-1) from D_k = d in the lanes where the recurrence has started (k <= NSTART; d stays 0 in
+// the others): D_(k-1) = k/(m x) - 1/(D_k + k/(m x)).
+template <class R>
+CALLVOREL_LANE_TARGET inline void stepDown(const Downward<R>& v, std::int32_t k,
+                                           LaneComplex<R>& d) {
+  using Reg = typename R::Reg;
+  const Reg zero = R::broadcast(0.0), one = R::broadcast(1.0);
+  const Reg n = R::broadcast(static_cast<double>(k));
+  const Reg plain = R::div(n, v.denominator);
+  const Reg scaled = R::div(R::mul(n, v.ratio), v.denominator);
+  const LaneComplex<R> q = {R::select(v.reIsLarger, plain, scaled),
+                            R::negate(R::select(v.reIsLarger, scaled, plain))};
+  const LaneComplex<R> z = {R::add(d.re, q.re), R::add(d.im, q.im)};
+  const LaneComplex<R> inverse = quotient<R>({one, zero}, z);
+  const auto started = R::lessEqual(n, v.start);
+  d.re = R::select(started, R::sub(q.re, inverse.re), d.re);
+  d.im = R::select(started, R::sub(q.im, inverse.im), d.im);
+}
+
+// D_k for k = maxStart down to 1 into rows 2k, 2k+1 (logDerivativeDownward): from D_NSTART = 0.
 template <class R>
 CALLVOREL_LANE_TARGET void logDerivatives(const SphereGroup& g, double* D) {
-  using Reg = typename R::Reg;
   constexpr std::int32_t kRow = kMaxSphereLanes;
-  const Reg zero = R::broadcast(0.0), one = R::broadcast(1.0);
-  const Reg mxRe = lanes<R>(g.mxRe), mxIm = lanes<R>(g.mxIm);
-  const auto reIsLarger = R::greater(R::abs(mxRe), R::abs(mxIm));
-  const Reg ratio = R::select(reIsLarger, R::div(mxIm, mxRe), R::div(mxRe, mxIm));
-  const Reg denominator =
-      R::select(reIsLarger, R::add(mxRe, R::mul(mxIm, ratio)), R::add(R::mul(mxRe, ratio), mxIm));
-  const Reg start = lanes<R>(g.NSTART);
-
+  const typename R::Reg zero = R::broadcast(0.0);
+  const Downward<R> v = downwardOf<R>(lanes<R>(g.mxRe), lanes<R>(g.mxIm), lanes<R>(g.NSTART));
   LaneComplex<R> d = {zero, zero};
   R::store(D + 2 * g.maxStart * kRow, zero);
   R::store(D + (2 * g.maxStart + 1) * kRow, zero);
   for (std::int32_t k = g.maxStart; k >= 2; --k) {
-    const Reg n = R::broadcast(static_cast<double>(k));
-    const Reg plain = R::div(n, denominator);
-    const Reg scaled = R::div(R::mul(n, ratio), denominator);
-    const LaneComplex<R> q = {R::select(reIsLarger, plain, scaled),
-                              R::negate(R::select(reIsLarger, scaled, plain))};
-    const LaneComplex<R> z = {R::add(d.re, q.re), R::add(d.im, q.im)};
-    const LaneComplex<R> inverse = quotient<R>({one, zero}, z);
-    const auto started = R::lessEqual(n, start);
-    d.re = R::select(started, R::sub(q.re, inverse.re), d.re);
-    d.im = R::select(started, R::sub(q.im, inverse.im), d.im);
+    stepDown<R>(v, k, d);
     R::store(D + 2 * (k - 1) * kRow, d.re);
     R::store(D + (2 * (k - 1) + 1) * kRow, d.im);
   }
@@ -273,10 +293,12 @@ CALLVOREL_LANE_TARGET inline void addAmplitudes(LaneValues (&sums)[kLaneSums][kM
 
 // The series loop of the group (runSeries in series_loop.hpp), n = 1 .. maxN. Full: the
 // binary64 series (series_loop.hpp), with every efficiency sum in binary64 and psi_n above the
-// lane's upwardEnd from D_n(x).
+// lane's upwardEnd from D_n(x). With T (Full only), the group is of layered spheres: rows 4k ..
+// 4k+3 of T hold Re, Im of their TM and TE log-derivatives (layered_coefficients.hpp), in place
+// of D_k/m and m D_k, and D is not read.
 template <class R, bool Full>
 CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const double* Dx,
-                                  double* coefficients, GroupSums& out) {
+                                  double* coefficients, GroupSums& out, const double* T = nullptr) {
   using Reg = typename R::Reg;
   constexpr std::int32_t kRow = kMaxSphereLanes;
   const Reg zero = R::broadcast(0.0);
@@ -318,10 +340,18 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
 
     const LaneComplex<R> aPrev = a, bPrev = b;
     const Reg nOverX = R::div(R::broadcast(n), x);
-    const LaneComplex<R> Dk = {R::load(D + 2 * k * kRow), R::load(D + (2 * k + 1) * kRow)};
+    LaneComplex<R> ta, tb;  // D_n/m and m D_n, or a layered sphere's log-derivatives from T
+    if (T != nullptr) {
+      ta = {R::load(T + 4 * k * kRow), R::load(T + (4 * k + 1) * kRow)};
+      tb = {R::load(T + (4 * k + 2) * kRow), R::load(T + (4 * k + 3) * kRow)};
+    } else {
+      const LaneComplex<R> Dk = {R::load(D + 2 * k * kRow), R::load(D + (2 * k + 1) * kRow)};
+      ta = quotient<R>(Dk, m);
+      tb = product<R>(m, Dk);
+    }
     Reg absorbedA = zero, absorbedB = zero;
-    a = coefficient<R, Full>(quotient<R>(Dk, m), nOverX, psi, xi, psiPrev, chiPrev, absorbedA);
-    b = coefficient<R, Full>(product<R>(m, Dk), nOverX, psi, xi, psiPrev, chiPrev, absorbedB);
+    a = coefficient<R, Full>(ta, nOverX, psi, xi, psiPrev, chiPrev, absorbedA);
+    b = coefficient<R, Full>(tb, nOverX, psi, xi, psiPrev, chiPrev, absorbedB);
     // A sphere that has ended contributes zeros from here on.
     const auto running = R::lessEqual(R::broadcast(n), length);
     a = {R::select(running, a.re, zero), R::select(running, a.im, zero)};

@@ -127,8 +127,10 @@ bool sweepCoefficients(const GroupTables& tables, std::int32_t l, std::int32_t N
 // 7 MB per thread here; a longer series runs alone, in the storage of one sphere.
 inline constexpr std::int32_t kMaxLaneStart = 16384;
 
-// Whether a sphere's series can run in a group: it has at least one term, and its recurrence
-// starts at most at kMaxLaneStart.
+// Whether a sphere's series can run in a group: it has at least one term, its recurrence starts
+// at most at kMaxLaneStart, and (binary64) it takes the usual forms of a_n and b_n: the spheres
+// of coefficient_forms.hpp (small x, m near 1, the perfect conductor) run alone, on the
+// one-sphere path, which gives each its bits in a batch as in its single call.
 bool runsInLanes(const SphereSize& size);
 bool runsInLanes(const SphereSize64& size);
 
@@ -162,6 +164,14 @@ void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember64> mem
 // is computed again by computeSphere.
 Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
                           const GroupStorage& storage, CallStorage& one);
+
+// The results of lane l of a binary64 group after its kernel's run at `angles`, the lane's series
+// of `length` (of any coefficient source), into one: its amplitude sums from the lanes (few
+// angles) or from its own sweep of the group's coefficients, and its efficiencies into result;
+// false (result not set) when one of them is not finite, and the sphere is to be computed again
+// alone.
+bool laneResult64(const GroupStorage& storage, std::int32_t l, const SeriesLength64& length,
+                  const SeriesAngles& angles, SizedStorage& one, SphereResult64& result);
 
 // Binary64 member l after runGroup at `angles`, in one (as computeSphere64 leaves it); a member
 // with a result that is not finite is computed again by computeSphere64.
