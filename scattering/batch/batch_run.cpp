@@ -21,6 +21,12 @@ unsigned batchThreads(std::size_t items, unsigned threads, double totalCost) {
   return t == 0 ? 1 : static_cast<unsigned>(t);
 }
 
+unsigned pieceThreads(std::size_t spheres, unsigned threads, double costPerSphere) {
+  const unsigned asked = threads == 0 ? 0 : std::min(threads, availableProcessors());
+  return batchThreads(pieceCount(spheres, kSpherePiece), asked,
+                      costPerSphere * static_cast<double>(spheres));
+}
+
 std::vector<std::size_t> costliestFirst(std::span<const double> costs) {
   std::vector<std::size_t> order(costs.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
