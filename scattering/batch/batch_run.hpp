@@ -47,6 +47,7 @@ unsigned batchThreads(std::size_t items, unsigned threads, double totalCost);
 inline constexpr std::size_t kSpherePiece = 2048;
 inline constexpr double kCheckCost = 140.0;
 inline constexpr double kSizingCost = 20.0;
+inline constexpr double kSortCost = 30.0;  // a sphere's share of sorting a batch by its work
 
 // The threads for such work over `spheres` spheres of `costPerSphere` each, for a batch asked for
 // `threads` (0: as many as the work is worth): never more than the processors, so that a thread
@@ -54,8 +55,9 @@ inline constexpr double kSizingCost = 20.0;
 unsigned pieceThreads(std::size_t spheres, unsigned threads, double costPerSphere);
 
 // The sphere indices, costliest first (ties in index order): by the given costs, or by the work
-// of the program's series and angles (sphere_cost.hpp).
-std::vector<std::size_t> costliestFirst(std::span<const double> costs);
+// of the program's series and angles (sphere_cost.hpp). A large batch's sort is shared by up to
+// `threads` batch threads (pieceThreads), with the same order.
+std::vector<std::size_t> costliestFirst(std::span<const double> costs, unsigned threads = 1);
 std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes);
 
 // A unit of a batch's work: `count` spheres at BatchPlan::spheres[begin ..], in the lanes of a
