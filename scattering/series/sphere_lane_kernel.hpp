@@ -30,6 +30,7 @@
 #include <concepts>
 #include <cstdint>
 
+#include "scattering/consumers/angular.hpp"
 #include "scattering/series/sphere_lanes.hpp"
 
 #ifndef CALLVOREL_LANE_TARGET
@@ -255,7 +256,7 @@ CALLVOREL_LANE_TARGET void realLogDerivatives(const SphereGroup& g, double* Dx) 
 }
 
 // The angular functions of one angle, the same for every sphere (angular.cpp,
-// angle_lane_kernel.hpp).
+// angle_lane_kernel.hpp); in binary64 piPrev holds r_n where the difference form runs.
 struct AngleState {
   double mu, piPrev, piCur;
 };
@@ -289,6 +290,41 @@ CALLVOREL_LANE_TARGET inline void addAmplitudes(LaneValues (&sums)[kLaneSums][kM
   bp = R::mul(b.im, pi);
   addTo<R>(sums, kSumFwdBIm, j, R::mul(R::add(at, bp), w));
   addTo<R>(sums, kSumMirBIm, j, R::mul(R::sub(bp, at), k));
+}
+
+// The accurate form's sums of one angle at one term (binary64; addAccurateTerm in angular.cpp,
+// whose values these are, sphere by sphere): with v the angle's pi_n, tau_n and tau_n - pi_n
+// at |mu|, (c, f, e) = (w, 1, d) or, where mu < 0, (k, -1, p),
+//   A += c (a pi + f b tau),  B += c (f a tau + b pi),  A' += k (a pi - b tau),
+//   B' += k (b pi - a tau),  and in the difference form C += e dd, C' += p dd,
+// d = w (a - b) and p = -k (a + b) lane by lane.
+template <class R>
+CALLVOREL_LANE_TARGET inline void addAccurateAmplitudes(
+    LaneValues (&sums)[kLaneSums][kMaxLaneAngles], std::int32_t j, LaneComplex<R> a,
+    LaneComplex<R> b, AngularValues v, bool flip, bool difference, typename R::Reg w,
+    typename R::Reg k, LaneComplex<R> d, LaneComplex<R> p) {
+  using Reg = typename R::Reg;
+  const Reg pi = R::broadcast(v.pi), tau = R::broadcast(v.tau);
+  // f x is x or -x exactly, so that x + f y is the sum or the difference of x and y: the
+  // mirror's sums are then those of the angle itself.
+  const LaneSum sumsOf[4] = {kSumFwdARe, kSumFwdAIm, kSumFwdBRe, kSumFwdBIm};
+  const LaneSum mirrorsOf[4] = {kSumMirARe, kSumMirAIm, kSumMirBRe, kSumMirBIm};
+  const Reg parts[4][2] = {{R::mul(a.re, pi), R::mul(b.re, tau)},
+                           {R::mul(a.im, pi), R::mul(b.im, tau)},
+                           {R::mul(b.re, pi), R::mul(a.re, tau)},
+                           {R::mul(b.im, pi), R::mul(a.im, tau)}};
+  for (std::int32_t i = 0; i < 4; ++i) {
+    const Reg mirror = R::mul(R::sub(parts[i][0], parts[i][1]), k);
+    addTo<R>(sums, sumsOf[i], j, flip ? mirror : R::mul(R::add(parts[i][0], parts[i][1]), w));
+    addTo<R>(sums, mirrorsOf[i], j, mirror);
+  }
+  if (!difference) return;
+  const Reg dd = R::broadcast(v.dd);
+  const LaneComplex<R> e = flip ? p : d;
+  addTo<R>(sums, kSumFwdCRe, j, R::mul(e.re, dd));
+  addTo<R>(sums, kSumFwdCIm, j, R::mul(e.im, dd));
+  addTo<R>(sums, kSumMirCRe, j, R::mul(p.re, dd));
+  addTo<R>(sums, kSumMirCIm, j, R::mul(p.im, dd));
 }
 
 // The series loop of the group (runSeries in series_loop.hpp), n = 1 .. maxN. Full: the
@@ -385,7 +421,19 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
       addCompensated<R>(backRe, R::mul(R::sub(a.re, b.re), signedWeight));
       addCompensated<R>(backIm, R::mul(R::sub(a.im, b.im), signedWeight));
     }
-    if (g.anglesInLanes) {
+    if (g.anglesInLanes && Full) {
+      const Reg wr = R::broadcast(w), kr = R::broadcast(w * sigma);
+      const TermOrders orders = termOrders(n);
+      const LaneComplex<R> d = {R::mul(wr, R::sub(a.re, b.re)), R::mul(wr, R::sub(a.im, b.im))};
+      const LaneComplex<R> p = {R::negate(R::mul(kr, R::add(a.re, b.re))),
+                                R::negate(R::mul(kr, R::add(a.im, b.im)))};
+      for (std::int32_t j = 0; j < angleCount; ++j) {
+        AngleState& st = angles[j];
+        const AngularValues v = accurateStep(st.mu, st.piCur, st.piPrev, orders);
+        addAccurateAmplitudes<R>(out.amplitudes, j, a, b, v, st.mu < 0.0, inDifferenceForm(st.mu),
+                                 wr, kr, d, p);
+      }
+    } else if (g.anglesInLanes) {
       const Reg wr = R::broadcast(w), kr = R::broadcast(w * sigma);
       for (std::int32_t j = 0; j < angleCount; ++j) {
         AngleState& st = angles[j];
