@@ -31,10 +31,10 @@ _RESULTS = ("qext", "qsca", "qabs", "qbk", "g") + _ANGULAR
 
 
 class _Summing:
-    """The sums of consecutive blocks added in their order; with `overlap`, a block's sums are
-    taken on a thread of their own while the batch computes the next block (numpy and the batch
-    both release the interpreter lock), at most one block waiting to be summed. The total has
-    the same bits either way."""
+    """The sums of consecutive blocks added in their order; with `overlap` (an average given more
+    than one thread), a block's sums are taken on a thread of their own while the batch computes
+    the next block (numpy and the batch both release the interpreter lock), at most one block
+    waiting to be summed. The total has the same bits either way."""
 
     def __init__(self, overlap: bool) -> None:
         self._pool = concurrent.futures.ThreadPoolExecutor(1) if overlap else None
@@ -284,7 +284,8 @@ class WeightedSums:
             raise _named(error, 0, radius, describe) from None
         step_work = MAX_STEP_SECONDS * 1e9 * _checks.hardware_threads(self.threads)
         blocks = range(0, radius.size, SPHERES_PER_BATCH)
-        with _Summing(len(blocks) > 1) as summing:
+        overlap = len(blocks) > 1 and _checks.hardware_threads(self.threads) > 1
+        with _Summing(overlap) as summing:
             for block in blocks:
                 end = min(block + SPHERES_PER_BATCH, radius.size)
                 steps = int(np.ceil(cost[block:end].sum() / step_work))
