@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "scattering/series/sphere_lanes.hpp"
+#include "scattering/simd/register_pair.hpp"
 
 #ifndef CALLVOREL_LANE_TARGET
 #error "define CALLVOREL_LANE_TARGET before including sphere_lane_kernel.hpp"
@@ -158,25 +159,50 @@ CALLVOREL_LANE_TARGET inline void addTerm(typename R::Reg& plain, CompensatedLan
   }
 }
 
-// D_k for k = maxStart down to 1 into rows 2k, 2k+1 (logDerivativeDownward): from D_NSTART = 0,
+// The downward recurrences of a group, one step at a time: D_k for k = maxStart down to 1 into
+// rows 2k, 2k+1 (logDerivativeDownward): from D_NSTART = 0,
 //   D_{k-1} = k/(m x) - 1/(D_k + k/(m x)),
-// with Smith's quotient k/(m x) set up once per lane as the one-sphere recurrence does.
-template <class R>
-CALLVOREL_LANE_TARGET void logDerivatives(const SphereGroup& g, double* D) {
+// with Smith's quotient k/(m x) set up once per lane as the one-sphere recurrence does; and with
+// Real (the binary64 series) also D_k(x) of the real x into row k of Dx
+// (realLogDerivativeDownward): from D_NSTART(x) = 0, D_{k-1} = k/x - 1/(D_k + k/x), a lane taking
+// part while upwardEnd < k <= NSTART (its rows at k <= upwardEnd are not read). The two
+// recurrences are independent, so that one's divisions run while the other's wait.
+template <class R, bool Real>
+struct Downward {
   using Reg = typename R::Reg;
-  constexpr std::int32_t kRow = kMaxSphereLanes;
-  const Reg zero = R::broadcast(0.0), one = R::broadcast(1.0);
-  const Reg mxRe = lanes<R>(g.mxRe), mxIm = lanes<R>(g.mxIm);
-  const auto reIsLarger = R::greater(R::abs(mxRe), R::abs(mxIm));
-  const Reg ratio = R::select(reIsLarger, R::div(mxIm, mxRe), R::div(mxRe, mxIm));
-  const Reg denominator =
-      R::select(reIsLarger, R::add(mxRe, R::mul(mxIm, ratio)), R::add(R::mul(mxRe, ratio), mxIm));
-  const Reg start = lanes<R>(g.NSTART);
+  static constexpr std::int32_t kRow = kMaxSphereLanes;
+  double* D;
+  double* Dx;
+  Reg ratio, denominator, start;
+  typename R::Mask reIsLarger;
+  Reg x, end;  // Real
+  LaneComplex<R> d;
+  Reg dx;  // Real
 
-  LaneComplex<R> d = {zero, zero};
-  R::store(D + 2 * g.maxStart * kRow, zero);
-  R::store(D + (2 * g.maxStart + 1) * kRow, zero);
-  for (std::int32_t k = g.maxStart; k >= 2; --k) {
+  CALLVOREL_LANE_TARGET void begin(const SphereGroup& g, double* toD, double* toDx) {
+    D = toD;
+    Dx = toDx;
+    const Reg zero = R::broadcast(0.0);
+    const Reg mxRe = lanes<R>(g.mxRe), mxIm = lanes<R>(g.mxIm);
+    reIsLarger = R::greater(R::abs(mxRe), R::abs(mxIm));
+    ratio = R::select(reIsLarger, R::div(mxIm, mxRe), R::div(mxRe, mxIm));
+    denominator =
+        R::select(reIsLarger, R::add(mxRe, R::mul(mxIm, ratio)), R::add(R::mul(mxRe, ratio), mxIm));
+    start = lanes<R>(g.NSTART);
+    d = {zero, zero};
+    R::store(D + 2 * g.maxStart * kRow, zero);
+    R::store(D + (2 * g.maxStart + 1) * kRow, zero);
+    if constexpr (Real) {
+      x = lanes<R>(g.x);
+      end = lanes<R>(g.upwardEnd);
+      dx = zero;
+      R::store(Dx + g.maxStart * kRow, dx);
+    }
+  }
+
+  // From D_k to D_{k-1}, k = maxStart .. 2 in turn.
+  CALLVOREL_LANE_TARGET __attribute__((always_inline)) void step(std::int32_t k) {
+    const Reg one = R::broadcast(1.0), zero = R::broadcast(0.0);
     const Reg n = R::broadcast(static_cast<double>(k));
     const Reg plain = R::div(n, denominator);
     const Reg scaled = R::div(R::mul(n, ratio), denominator);
@@ -189,33 +215,59 @@ CALLVOREL_LANE_TARGET void logDerivatives(const SphereGroup& g, double* D) {
     d.im = R::select(started, R::sub(q.im, inverse.im), d.im);
     R::store(D + 2 * (k - 1) * kRow, d.re);
     R::store(D + (2 * (k - 1) + 1) * kRow, d.im);
+    if constexpr (Real) {
+      const Reg nOverX = R::div(n, x);
+      const auto running = R::both(started, R::greater(n, end));
+      dx = R::select(running, R::sub(nOverX, R::div(one, R::add(dx, nOverX))), dx);
+      R::store(Dx + (k - 1) * kRow, dx);
+    }
   }
-}
-
-// D_k(x) of the real x for k = maxStart down to the lane's upwardEnd into row k
-// (realLogDerivativeDownward): from D_NSTART(x) = 0, D_{k-1} = k/x - 1/(D_k + k/x). A lane takes
-// part while upwardEnd < k <= NSTART; its rows at k <= upwardEnd are not read.
-template <class R>
-CALLVOREL_LANE_TARGET void realLogDerivatives(const SphereGroup& g, double* Dx) {
-  using Reg = typename R::Reg;
-  constexpr std::int32_t kRow = kMaxSphereLanes;
-  const Reg one = R::broadcast(1.0);
-  const Reg x = lanes<R>(g.x), start = lanes<R>(g.NSTART), end = lanes<R>(g.upwardEnd);
-  Reg d = R::broadcast(0.0);
-  R::store(Dx + g.maxStart * kRow, d);
-  for (std::int32_t k = g.maxStart; k >= 2; --k) {
-    const Reg n = R::broadcast(static_cast<double>(k));
-    const Reg nOverX = R::div(n, x);
-    const auto running = R::both(R::lessEqual(n, start), R::greater(n, end));
-    d = R::select(running, R::sub(nOverX, R::div(one, R::add(d, nOverX))), d);
-    R::store(Dx + (k - 1) * kRow, d);
-  }
-}
+};
 
 // The angular functions of one angle, the same for every sphere (angular.cpp,
 // angle_lane_kernel.hpp).
 struct AngleState {
   double mu, piPrev, piCur;
+};
+
+// What term n of the series takes that is the same for every sphere: the weights, the sign and
+// the angular functions at each angle in the lanes.
+struct TermValues {
+  double n, w, gWeight, sigma;  // w_n = (2n+1)/(n(n+1)), (n-1)(n+1)/n, (-1)^(n+1)
+  double pi[kMaxLaneAngles], tau[kMaxLaneAngles];
+};
+
+// The values of the terms k = 1, 2, .. in turn for `count` angles of cosines mu.
+class TermSource {
+ public:
+  TermSource(const double* mu, std::int32_t count) : count_(count) {
+    for (std::int32_t j = 0; j < count; ++j)
+      angles_[j] = {mu[j], 0.0, 1.0};
+  }
+
+  // The values of term k (the next one).
+  const TermValues& next(std::int32_t k) {
+    const double n = static_cast<double>(k);
+    v_.n = n;
+    v_.w = (2.0 * n + 1.0) / ((n + 1.0) * n);
+    if (k > 1) v_.gWeight = ((n - 1.0) * (n + 1.0)) / n;
+    v_.sigma = -v_.sigma;
+    for (std::int32_t j = 0; j < count_; ++j) {
+      AngleState& st = angles_[j];
+      const double pi = st.piCur;
+      const double back = (n + 1.0) * st.piPrev;
+      v_.pi[j] = pi;
+      v_.tau[j] = (n * st.mu) * pi - back;
+      st.piCur = (((2.0 * n + 1.0) * st.mu) * pi - back) / n;
+      st.piPrev = pi;
+    }
+    return v_;
+  }
+
+ private:
+  std::int32_t count_;
+  AngleState angles_[kMaxLaneAngles];
+  TermValues v_ = {0.0, 0.0, 0.0, -1.0, {}, {}};
 };
 
 // sums[s][j] += v.
@@ -249,46 +301,60 @@ CALLVOREL_LANE_TARGET inline void addAmplitudes(LaneValues (&sums)[kLaneSums][kM
   addTo<R>(sums, kSumMirBIm, j, R::mul(R::sub(bp, at), k));
 }
 
-// The series loop of the group (runSeries in series_loop.hpp), n = 1 .. maxN. Full: the
-// binary64 series (series_loop.hpp), with every efficiency sum in binary64 and psi_n above the
-// lane's upwardEnd from D_n(x).
+// The series loop of a group (runSeries in series_loop.hpp), one term at a time, n = 1 .. maxN.
+// Full: the binary64 series (series_loop.hpp), with every efficiency sum in binary64 and psi_n
+// above the lane's upwardEnd from D_n(x).
 template <class R, bool Full>
-CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const double* Dx,
-                                  double* coefficients, GroupSums& out) {
+struct Upward {
   using Reg = typename R::Reg;
-  constexpr std::int32_t kRow = kMaxSphereLanes;
-  const Reg zero = R::broadcast(0.0);
-  const Reg x = lanes<R>(g.x), length = lanes<R>(g.N);
-  const LaneComplex<R> m = {lanes<R>(g.mRe), lanes<R>(g.mIm)};
-
+  static constexpr std::int32_t kRow = kMaxSphereLanes;
+  const SphereGroup* g;
+  const double* D;
+  const double* Dx;
+  double* coefficients;
+  GroupSums* out;
   // psi_n and chi_n upward from psi_0 = sin x, psi_{-1} = cos x, chi_0 = cos x, chi_{-1} = -sin x.
-  Reg psiPrev = lanes<R>(g.sinX), psiPrev2 = lanes<R>(g.cosX);
-  Reg chiPrev = lanes<R>(g.cosX), chiPrev2 = R::negate(lanes<R>(g.sinX));
-  LaneComplex<R> a = {zero, zero}, b = {zero, zero};
-  Reg Q = zero, G = zero;  // binary32 sums
+  Reg psiPrev, psiPrev2, chiPrev, chiPrev2;
+  LaneComplex<R> a, b;
+  Reg Q, G;  // binary32 sums
   // Full: the binary64 sums.
-  CompensatedLanes<R> Q64 = {zero, zero}, G64 = {zero, zero}, ext = {zero, zero};
-  CompensatedLanes<R> absorbed = {zero, zero}, backRe = {zero, zero}, backIm = {zero, zero};
-  const Reg upwardEnd = lanes<R>(g.upwardEnd);  // Full only
-  double sigma = -1.0;
+  CompensatedLanes<R> Q64, G64, ext, absorbed, backRe, backIm;
 
-  AngleState angles[kMaxLaneAngles];
-  const std::int32_t angleCount = g.anglesInLanes ? g.nang : 0;
-  for (std::int32_t j = 0; j < angleCount; ++j) {
-    angles[j] = {g.mu[j], 0.0, 1.0};
-    for (LaneValues(&sum)[kMaxLaneAngles] : out.amplitudes)
-      R::store(sum[j].v, zero);
+  CALLVOREL_LANE_TARGET void begin(const SphereGroup& group, const double* fromD,
+                                   const double* fromDx, double* toCoefficients, GroupSums& sums) {
+    g = &group;
+    D = fromD;
+    Dx = fromDx;
+    coefficients = toCoefficients;
+    out = &sums;
+    const Reg zero = R::broadcast(0.0);
+    psiPrev = lanes<R>(group.sinX);
+    psiPrev2 = lanes<R>(group.cosX);
+    chiPrev = lanes<R>(group.cosX);
+    chiPrev2 = R::negate(lanes<R>(group.sinX));
+    a = b = {zero, zero};
+    Q = G = zero;
+    Q64 = G64 = ext = absorbed = backRe = backIm = {zero, zero};
+    const std::int32_t angleCount = group.anglesInLanes ? group.nang : 0;
+    for (std::int32_t j = 0; j < angleCount; ++j)
+      for (LaneValues(&sum)[kMaxLaneAngles] : sums.amplitudes)
+        R::store(sum[j].v, zero);
   }
 
-  for (std::int32_t k = 1; k <= g.maxN; ++k) {
-    const double n = static_cast<double>(k);
+  // Term k (k = 1 .. maxN in turn) with the values t of term k.
+  CALLVOREL_LANE_TARGET __attribute__((always_inline)) void term(std::int32_t k,
+                                                                 const TermValues& t) {
+    const Reg zero = R::broadcast(0.0);
+    const Reg x = lanes<R>(g->x);
+    const LaneComplex<R> m = {lanes<R>(g->mRe), lanes<R>(g->mIm)};
+    const double n = t.n;
     const Reg f = R::broadcast(2.0 * n + -1.0);  // 2n - 1
 
     Reg psi = R::sub(R::div(R::mul(psiPrev, f), x), psiPrev2);
     if constexpr (Full) {
       const Reg fromDx =
           R::div(psiPrev, R::add(R::load(Dx + k * kRow), R::div(R::broadcast(n), x)));
-      psi = R::select(R::lessEqual(R::broadcast(n), upwardEnd), psi, fromDx);
+      psi = R::select(R::lessEqual(R::broadcast(n), lanes<R>(g->upwardEnd)), psi, fromDx);
     }
     const Reg chiStep = R::div(R::mul(chiPrev, f), x);
     const Reg chi = R::sub(chiStep, chiPrev2);
@@ -301,7 +367,7 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
     a = coefficient<R, Full>(quotient<R>(Dk, m), nOverX, psi, xi, psiPrev, chiPrev, absorbedA);
     b = coefficient<R, Full>(product<R>(m, Dk), nOverX, psi, xi, psiPrev, chiPrev, absorbedB);
     // A sphere that has ended contributes zeros from here on.
-    const auto running = R::lessEqual(R::broadcast(n), length);
+    const auto running = R::lessEqual(R::broadcast(n), lanes<R>(g->N));
     a = {R::select(running, a.re, zero), R::select(running, a.im, zero)};
     b = {R::select(running, b.re, zero), R::select(running, b.im, zero)};
     const Reg twoNPlus1 = R::broadcast(2.0 * n + 1.0);
@@ -312,38 +378,30 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
     addTerm<R, Full>(Q, Q64, R::mul(squares, twoNPlus1));
 
     // g sum: w_n Re(a_n conj b_n) + ((n-1)(n+1)/n) Re(a_{n-1} conj a_n + b_{n-1} conj b_n).
-    const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
     const Reg ab = R::add(R::mul(b.re, a.re), R::mul(b.im, a.im));
-    addTerm<R, Full>(G, G64, R::mul(ab, R::broadcast(w)));
+    addTerm<R, Full>(G, G64, R::mul(ab, R::broadcast(t.w)));
     if (k > 1) {
       const Reg aa = R::add(R::mul(a.im, aPrev.im), R::mul(a.re, aPrev.re));
       const Reg bba = R::add(R::mul(b.re, bPrev.re), aa);
       const Reg s = R::add(R::mul(b.im, bPrev.im), bba);
-      addTerm<R, Full>(G, G64, R::mul(R::broadcast(((n - 1.0) * (n + 1.0)) / n), s));
+      addTerm<R, Full>(G, G64, R::mul(R::broadcast(t.gWeight), s));
     }
 
-    sigma = -sigma;
     if constexpr (Full) {
       // Qext: (2n+1) Re(a_n + b_n); Qabs: (2n+1) times the shares of a_n and b_n; Qbk:
       // (2n+1) sigma (a_n - b_n).
       addCompensated<R>(ext, R::mul(R::add(a.re, b.re), twoNPlus1));
       const Reg shares = R::select(running, R::add(absorbedA, absorbedB), zero);
       addCompensated<R>(absorbed, R::mul(shares, twoNPlus1));
-      const Reg signedWeight = R::broadcast((2.0 * n + 1.0) * sigma);
+      const Reg signedWeight = R::broadcast((2.0 * n + 1.0) * t.sigma);
       addCompensated<R>(backRe, R::mul(R::sub(a.re, b.re), signedWeight));
       addCompensated<R>(backIm, R::mul(R::sub(a.im, b.im), signedWeight));
     }
-    if (g.anglesInLanes) {
-      const Reg wr = R::broadcast(w), kr = R::broadcast(w * sigma);
-      for (std::int32_t j = 0; j < angleCount; ++j) {
-        AngleState& st = angles[j];
-        const double pi = st.piCur;
-        const double back = (n + 1.0) * st.piPrev;
-        const double tau = (n * st.mu) * pi - back;
-        addAmplitudes<R>(out.amplitudes, j, a, b, R::broadcast(pi), R::broadcast(tau), wr, kr);
-        st.piCur = (((2.0 * n + 1.0) * st.mu) * pi - back) / n;
-        st.piPrev = pi;
-      }
+    if (g->anglesInLanes) {
+      const Reg wr = R::broadcast(t.w), kr = R::broadcast(t.w * t.sigma);
+      for (std::int32_t j = 0; j < g->nang; ++j)
+        addAmplitudes<R>(out->amplitudes, j, a, b, R::broadcast(t.pi[j]), R::broadcast(t.tau[j]),
+                         wr, kr);
     } else {
       double* row = coefficients + 4 * k * kRow;
       R::store(row, a.re);
@@ -357,41 +415,64 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
     chiPrev2 = chiPrev;
     chiPrev = chi;
   }
-  if constexpr (Full) {
-    storeValue<R>(out.Q, Q64);
-    storeValue<R>(out.G, G64);
-    storeValue<R>(out.ext, ext);
-    storeValue<R>(out.abs, absorbed);
-    storeValue<R>(out.backRe, backRe);
-    storeValue<R>(out.backIm, backIm);
-  } else {
-    R::store(out.Q.v, Q);
-    R::store(out.G.v, G);
+
+  CALLVOREL_LANE_TARGET void end() {
+    if constexpr (Full) {
+      storeValue<R>(out->Q, Q64);
+      storeValue<R>(out->G, G64);
+      storeValue<R>(out->ext, ext);
+      storeValue<R>(out->abs, absorbed);
+      storeValue<R>(out->backRe, backRe);
+      storeValue<R>(out->backIm, backIm);
+    } else {
+      R::store(out->Q.v, Q);
+      R::store(out->G.v, G);
+    }
   }
+};
+
+// The series of a group: the downward recurrences, then the series loop with the values of each
+// term (the same for every lane).
+template <class R, bool Full>
+CALLVOREL_LANE_TARGET void runGroup(const SphereGroup& group, GroupTables& tables,
+                                    GroupSums& sums) {
+  double* const Dx = Full ? tables.Dx.data()->v : nullptr;
+  Downward<R, Full> down;
+  down.begin(group, tables.D.data()->v, Dx);
+  for (std::int32_t k = group.maxStart; k >= 2; --k)
+    down.step(k);
+
+  TermSource terms(group.mu, group.anglesInLanes ? group.nang : 0);
+  Upward<R, Full> up;
+  up.begin(group, tables.D.data()->v, Dx,
+           group.anglesInLanes ? nullptr : tables.coefficients.data()->v, sums);
+  for (std::int32_t k = 1; k <= group.maxN; ++k)
+    up.term(k, terms.next(k));
+  up.end();
 }
 
 template <class R>
-CALLVOREL_LANE_TARGET void runGroup(const SphereGroup& group, GroupTables& tables,
-                                    GroupSums& sums) {
-  logDerivatives<R>(group, tables.D.data()->v);
-  series<R, false>(group, tables.D.data()->v, nullptr,
-                   group.anglesInLanes ? nullptr : tables.coefficients.data()->v, sums);
+CALLVOREL_LANE_TARGET void runGroup32(const SphereGroup& group, GroupTables& tables,
+                                      GroupSums& sums) {
+  runGroup<R, false>(group, tables, sums);
 }
 
 template <class R>
 CALLVOREL_LANE_TARGET void runGroup64(const SphereGroup& group, GroupTables& tables,
                                       GroupSums& sums) {
-  logDerivatives<R>(group, tables.D.data()->v);
-  realLogDerivatives<R>(group, tables.Dx.data()->v);
-  series<R, true>(group, tables.D.data()->v, tables.Dx.data()->v,
-                  group.anglesInLanes ? nullptr : tables.coefficients.data()->v, sums);
+  runGroup<R, true>(group, tables, sums);
 }
 
+// The kernel of register R: groups of two registers side by side (PairRegister), and a group
+// that fills one register at most in R alone.
 template <SphereLaneRegister R>
 constexpr SphereLaneKernel seriesKernelOf() {
-  static_assert(R::kLanes >= 1 && R::kLanes <= kMaxSphereLanes);
-  static_assert(alignof(LaneValues) >= R::kLanes * sizeof(double));
-  return {R::kLanes, &runGroup<R>, &runGroup64<R>};
+  using Pair = PairRegister<R>;
+  static_assert(SphereLaneRegister<Pair>);
+  static_assert(Pair::kLanes <= kMaxSphereLanes);
+  static_assert(alignof(LaneValues) >= alignof(typename R::Reg));
+  return {Pair::kLanes,      R::kLanes,      &runGroup32<Pair>,
+          &runGroup64<Pair>, &runGroup32<R>, &runGroup64<R>};
 }
 
 }  // namespace scattering::sphere_lane_kernel

@@ -42,7 +42,8 @@ void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember> membe
   g.anglesInLanes = g.nang <= kMaxLaneAngles;
   g.maxN = 0;
   g.maxStart = 0;
-  for (std::int32_t l = 0; l < kernel.lanes; ++l) {
+  const bool oneRegister = count <= kernel.registerLanes;
+  for (std::int32_t l = 0; l < (oneRegister ? kernel.registerLanes : kernel.lanes); ++l) {
     const GroupMember& s = members[l < count ? l : count - 1];
     const bool member = l < count;  // else an empty lane, with the values of a member
     setLane(g, l, s.x, {s.m.re, s.m.im}, member ? s.size->length.N : 0,
@@ -52,7 +53,7 @@ void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember> membe
 
   reserveRows(storage.tables.D, 2 * g.maxStart + 2);
   if (!g.anglesInLanes) reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
-  kernel.run(g, storage.tables, storage.sums);
+  (oneRegister ? kernel.runOne : kernel.run)(g, storage.tables, storage.sums);
 }
 
 void copyLaneAmplitudes(const GroupSums& sums, std::int32_t l, AngleLayout layout,

@@ -34,7 +34,8 @@
 
 namespace scattering {
 
-inline constexpr std::int32_t kMaxSphereLanes = 8;  // spheres per register, AVX-512F
+// Spheres per group: two registers of eight (AVX-512F) run side by side (simd/register_pair.hpp).
+inline constexpr std::int32_t kMaxSphereLanes = 16;
 // Up to this many angles from 0 to 90 degrees the amplitude sums run in the lanes too; above it
 // each sphere's coefficients go to the angular sweep of its own (angular_sweep.hpp). Measured on a
 // batch of 20000 spheres (x from 0.1 to 1000), the sums in the lanes take 0.35 (2 angles) to
@@ -93,11 +94,17 @@ struct GroupSums {
 // A kernel: its lane count, and the run over one group. The run fills tables.D up to row
 // 2 maxStart + 1 and, unless anglesInLanes, tables.coefficients up to row 4 maxN + 3 (the tables
 // must have that size), and sums. run64 is the binary64 series, with every efficiency sum; it
-// also fills tables.Dx up to row maxStart.
+// also fills tables.Dx up to row maxStart. A group runs in two registers side by side
+// (simd/register_pair.hpp), `lanes` lanes; one of at most `registerLanes` members runs in one
+// register (runOne, runOne64), the lanes past it unused, so that a small batch does not carry
+// a register of empty lanes.
 struct SphereLaneKernel {
   std::int32_t lanes;
+  std::int32_t registerLanes;
   void (*run)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
   void (*run64)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
+  void (*runOne)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
+  void (*runOne64)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
 };
 
 // Grows a table to at least `rows` rows; what it held is not kept.

@@ -23,7 +23,8 @@ void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember64> mem
   if (g.anglesInLanes) std::copy(angles.mu, angles.mu + g.nang, g.mu);
   g.maxN = 0;
   g.maxStart = 0;
-  for (std::int32_t l = 0; l < kernel.lanes; ++l) {
+  const bool oneRegister = count <= kernel.registerLanes;
+  for (std::int32_t l = 0; l < (oneRegister ? kernel.registerLanes : kernel.lanes); ++l) {
     const GroupMember64& s = members[l < count ? l : count - 1];
     const bool member = l < count;  // else an empty lane, with the values of a member
     setLane(g, l, s.x, s.m, member ? s.size->length.N : 0, member ? s.size->length.NSTART : 0);
@@ -32,7 +33,7 @@ void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember64> mem
   reserveRows(storage.tables.D, 2 * g.maxStart + 2);
   reserveRows(storage.tables.Dx, g.maxStart + 1);
   if (!g.anglesInLanes) reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
-  kernel.run64(g, storage.tables, storage.sums);
+  (oneRegister ? kernel.runOne64 : kernel.run64)(g, storage.tables, storage.sums);
 }
 
 SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t l,
