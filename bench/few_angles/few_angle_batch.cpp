@@ -1,24 +1,23 @@
 // The few-angle batch as a program of its own, built by bench/compare_commit.py against the
 // library of each tree it compares: 20000 spheres with x log-spaced from 0.1 to 1000 and m from
 // (1.33, 1e-4) to (1.6, 1e-3), scatterManyInto on one thread at NANG angles into arrays of every
-// result.
+// result; with 64, the same spheres in binary64 by scatterMany64Into at the grid of NANG.
 //
-//   few_angle_batch ROUNDS NANG
+//   few_angle_batch ROUNDS NANG [64]
 //
 // prints one line per round: the milliseconds of the call and a hash of every output bit.
-#include <callvorel/vorel.hpp>
+#include "few_angle_batch.hpp"
 
 #include <chrono>
-#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
-
-constexpr int kSpheres = 20000;
 
 // FNV-1a over the bytes of a vector.
 template <class T>
@@ -28,48 +27,47 @@ void mix(std::uint64_t& h, const std::vector<T>& v) {
     h = (h ^ bytes[i]) * 1099511628211ull;
 }
 
+// Runs `call` ROUNDS times, each line the milliseconds of the call and the hash of every result.
+template <class Output, class Real>
+void timeRounds(int rounds, const std::function<void()>& call,
+                const few_angles::Results<Output, Real>& r) {
+  for (int k = 0; k < rounds; ++k) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    const auto end = std::chrono::steady_clock::now();
+    std::uint64_t h = 1469598103934665603ull;
+    mix(h, r.q);
+    mix(h, r.table);
+    mix(h, r.amplitudes);
+    std::printf("%.3f %016llx\n", std::chrono::duration<double, std::milli>(end - start).count(),
+                static_cast<unsigned long long>(h));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: few_angle_batch ROUNDS NANG\n");
+  const bool binary64 = argc == 4 && std::strcmp(argv[3], "64") == 0;
+  if (argc != 3 && !binary64) {
+    std::fprintf(stderr, "usage: few_angle_batch ROUNDS NANG [64]\n");
     return 2;
   }
   const int rounds = std::atoi(argv[1]);
   const int nang = std::atoi(argv[2]);
-  std::vector<float> x;
-  std::vector<std::complex<float>> m;
-  for (int i = 0; i < kSpheres; ++i) {
-    const double t = static_cast<double>(i) / static_cast<double>(kSpheres - 1);
-    x.push_back(static_cast<float>(0.1 * std::pow(1e4, t)));
-    m.push_back({static_cast<float>(1.33 + 0.27 * t), static_cast<float>(1e-4 + 9e-4 * t)});
+  const few_angles::Spheres s = few_angles::spheres();
+  const std::size_t n = s.x.size();
+  if (binary64) {
+    const std::vector<double> x(s.x.begin(), s.x.end());
+    const std::vector<std::complex<double>> m(s.m.begin(), s.m.end());
+    const callvorel::AngleSet angles = callvorel::angleGrid(nang);
+    const few_angles::Results<callvorel::BatchOutput64, double> r(n, angles.theta.size());
+    timeRounds(
+        rounds, [&] { callvorel::scatterMany64Into(x, m, angles, r.out, 1); }, r);
+    return 0;
   }
-  const std::size_t n = kSpheres, A = static_cast<std::size_t>(callvorel::angleCount(nang));
-  std::vector<float> q(5 * n), table(5 * n * A);
-  std::vector<std::complex<float>> amplitudes(2 * n * A);
-  callvorel::BatchOutput out;
-  out.qext = q.data();
-  out.qsca = q.data() + n;
-  out.qabs = q.data() + 2 * n;
-  out.qbk = q.data() + 3 * n;
-  out.g = q.data() + 4 * n;
-  out.s1 = amplitudes.data();
-  out.s2 = amplitudes.data() + n * A;
-  out.s11 = table.data();
-  out.s12 = table.data() + n * A;
-  out.s33 = table.data() + 2 * n * A;
-  out.s34 = table.data() + 3 * n * A;
-  out.pol = table.data() + 4 * n * A;
-  for (int r = 0; r < rounds; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    callvorel::scatterManyInto(x, m, nang, out, 1);
-    const auto end = std::chrono::steady_clock::now();
-    std::uint64_t h = 1469598103934665603ull;
-    mix(h, q);
-    mix(h, table);
-    mix(h, amplitudes);
-    std::printf("%.3f %016llx\n", std::chrono::duration<double, std::milli>(end - start).count(),
-                static_cast<unsigned long long>(h));
-  }
+  const few_angles::Results<callvorel::BatchOutput, float> r(
+      n, static_cast<std::size_t>(callvorel::angleCount(nang)));
+  timeRounds(
+      rounds, [&] { callvorel::scatterManyInto(s.x, s.m, nang, r.out, 1); }, r);
   return 0;
 }
