@@ -1,5 +1,6 @@
-// The series of several spheres at once, one sphere per lane of a register (four with AVX2, eight
-// with AVX-512F): the downward recurrence of D_n, the Riccati-Bessel recurrences, a_n, b_n and the
+// The series of several spheres at once, one sphere per lane of two registers side by side (eight
+// with AVX2, sixteen with AVX-512F; simd/register_pair.hpp), or of one register for a group that
+// fills no more: the downward recurrence of D_n, the Riccati-Bessel recurrences, a_n, b_n and the
 // efficiency sums, and for few angles also the amplitude sums, whose angular functions are the
 // same for every sphere of a batch. Both precisions: the program's series (binary32 sums of Qsca
 // and g) and the binary64 one (sphere_lanes64.hpp), each as series_loop.hpp writes it.
@@ -126,9 +127,9 @@ void copyLaneAmplitudes(const GroupSums& sums, std::int32_t l, AngleLayout layou
 bool sweepCoefficients(const GroupTables& tables, std::int32_t l, std::int32_t N,
                        AngularSweep<NaNOrder::Free>& angular);
 
-// The longest recurrence of D_n that runs in a group: the group's tables take about 450 bytes a
+// The longest recurrence of D_n that runs in a group: the group's tables take about 900 bytes a
 // term of its longest sphere (D_n, D_n(x) and the coefficients, a double per lane each), about
-// 7 MB per thread here; a longer series runs alone, in the storage of one sphere.
+// 14 MB per thread here; a longer series runs alone, in the storage of one sphere.
 inline constexpr std::int32_t kMaxLaneStart = 16384;
 
 // Whether a sphere's series can run in a group: it has at least one term, and its recurrence
