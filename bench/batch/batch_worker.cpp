@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "callvorel/scatter.hpp"
@@ -51,9 +52,19 @@ double realtimeNow() {
   return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+struct FreeMemory {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// Memory that nothing has written yet, as numpy's empty arrays: from malloc, since
+// make_unique_for_overwrite still runs std::complex's constructor, which zeroes every value on
+// the calling thread before the batch starts.
 template <class T>
-std::unique_ptr<T[]> fresh(std::size_t n) {
-  return std::make_unique_for_overwrite<T[]>(n);  // untouched, as numpy's empty arrays
+std::unique_ptr<T[], FreeMemory> fresh(std::size_t n) {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  T* p = static_cast<T*>(std::malloc(n * sizeof(T)));
+  if (p == nullptr) std::abort();
+  return std::unique_ptr<T[], FreeMemory>(p);
 }
 
 void waitUntil(double start) {

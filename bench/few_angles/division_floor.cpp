@@ -29,9 +29,8 @@
 #include "few_angle_batch.hpp"
 #include "scattering/batch/batch_run.hpp"
 #include "scattering/batch/sphere_cost.hpp"
-#include "scattering/series/sphere_computation64.hpp"
+#include "scattering/series/sphere_computation.hpp"
 #include "scattering/series/sphere_lanes.hpp"
-#include "scattering/series/sphere_lanes64.hpp"
 #include "scattering/simd/sphere_lane_path.hpp"
 
 namespace {

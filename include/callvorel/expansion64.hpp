@@ -91,6 +91,26 @@ std::vector<Expansion64> expansionMany64(std::span<const double> x,
                                          long long highest = kAllOrders, unsigned threads = 0,
                                          bool gain = false, const StopRequest& stop = {});
 
+// The expansion of a layered sphere: layers core first, x the outer size parameters (strictly
+// increasing, the last the sphere's x) and m the layers' indices relative to the medium, as
+// scatterLayered64 of <callvorel/layered.hpp> takes them (the same checks and exceptions, each
+// naming the layer), from the a_n and b_n of coefficientsLayered64; qsca normalised by the outer
+// x. One layer gives expansion64's bits.
+Expansion64 expansionLayered64(std::span<const double> x, std::span<const std::complex<double>> m,
+                               long long highest = kAllOrders, bool gain = false);
+
+// Many layered spheres of `layers` layers each, each bit for bit as expansionLayered64 gives it,
+// on up to `threads` threads as expansionMany64. x holds spheres * layers values sphere-major
+// (sphere i's layers at [i*layers, (i+1)*layers)), m `layers` indices for every sphere or the
+// shape of x. Every sphere is checked before any work starts (the message names the sphere and
+// the layer); std::invalid_argument for layers = 0, x.size() not a multiple of layers or m of
+// another size. `stop` as for scatterMany64Into.
+std::vector<Expansion64> expansionManyLayered64(std::span<const double> x,
+                                                std::span<const std::complex<double>> m,
+                                                std::size_t layers, long long highest = kAllOrders,
+                                                unsigned threads = 0, bool gain = false,
+                                                const StopRequest& stop = {});
+
 // The matrix rebuilt from its expansion at the angles theta (degrees, any order): each element
 // holds theta.size() values. F22 and F44 come from their own series (for a sphere they equal F11
 // and F33 up to rounding).

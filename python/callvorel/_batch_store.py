@@ -11,9 +11,8 @@ from __future__ import annotations
 
 import numpy as np
 
-from . import _checks, _core, _double
+from . import _checks
 from ._results import ScatteringBatch
-from ._precision import single_index
 from ._table_files import lazy
 from ._tables import results_into_store
 
@@ -21,40 +20,29 @@ from ._tables import results_into_store
 DIMS = ("batch", "sphere")
 
 
-def _spheres(x, m, medium, single):
+def _spheres(x, m, medium, backend):
     """x (float32 or float64) and the relative indices (one, or one per sphere)."""
-    x = np.asarray(_checks.size_parameters(x), dtype=np.float32 if single else np.float64)
+    x = np.asarray(_checks.size_parameters(x), dtype=backend.real)
     m = np.asarray(_checks.complexes(m, "m"))
     medium = _checks.medium_index(medium)
     if m.ndim > 1 or m.size not in (1, x.size):
         raise ValueError("m must be one index or a 1-D array of one index per sphere")
-    if single:
-        m = np.asarray(single_index(m, medium), dtype=np.complex64)
-    else:
-        m = np.asarray(_double.relative_index(m, medium), dtype=np.complex128)
+    m = np.asarray(backend.batch_indices(m, medium), dtype=backend.complex)
     return np.ascontiguousarray(x), np.ascontiguousarray(m.reshape(-1))
 
 
-def scatter_many_into_store(x, m, nang, threads, theta, mu, precision, gain, medium, path,
+def scatter_many_into_store(x, m, nang, threads, theta, mu, backend, gain, medium, path,
                             chunk, progress):
-    """scatter_many(..., store=path): see scatter_many."""
-    single = precision == "single"
-    x, m = _spheres(x, m, medium, single)
+    """scatter_many(..., store=path) in the precision backend (callvorel._precision): see
+    scatter_many."""
+    x, m = _spheres(x, m, medium, backend)
     every = np.broadcast_to(m, x.shape)
-    if single:
-        nang = _checks.nang_argument(nang)
-        angles64 = None
-        theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
-        mu = _double.angles(nang)[2]
-        _core.check_limits(x, np.ascontiguousarray(every), nang)
-    else:
-        angles64 = _double.angle_arguments(nang, theta, mu)
-        nang, theta, mu = _core.angles64(*angles64)
-        _core.sphere_cost64(x, np.ascontiguousarray(every), *angles64, bool(gain))
+    angles64, nang, theta, mu = backend.grid_angles(nang, theta, mu)
+    backend.check_spheres(x, np.ascontiguousarray(every), nang, angles64, bool(gain))
     grid_m = m if m.size == 1 else m[np.newaxis, :]  # one for the row, or one per sphere
-    arrays = results_into_store(x[np.newaxis, :], grid_m, theta, mu, nang, precision, angles64,
+    arrays = results_into_store(x[np.newaxis, :], grid_m, theta, mu, nang, backend, angles64,
                                 bool(gain), None, progress, threads, None, path, chunk,
                                 (DIMS, {}, {}))
     rows = {name: lazy(array)[0] for name, array in arrays.items()}
     return ScatteringBatch(x=x, m=np.array(every), nang=nang, theta=theta, mu=mu, s1=None,
-                           s2=None, precision=precision, **rows)
+                           s2=None, precision=backend.name, **rows)

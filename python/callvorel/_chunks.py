@@ -2,7 +2,7 @@
 
 import numpy as np
 
-from . import _core
+from . import _checks, _core
 
 # The estimate (ns) for a sphere whose own is not finite: the batch returns NaN for it at once.
 FIXED_COST = 1000.0
@@ -16,6 +16,17 @@ def sphere_cost(x, m, nang):
     FIXED_COST. LimitError (naming "sphere i") as the batch would raise it.
     """
     cost = np.asarray(_core.sphere_cost(x, m, nang), dtype=np.float64)
+    return np.where(np.isfinite(cost), cost, FIXED_COST)
+
+
+def sphere_cost64(x, m, angles64, gain, name_of):
+    """The binary64 batch's estimate of each sphere (x[i], m[i]) at the angles angles64, after
+    its checks of each: its ValueError or LimitError with sphere i named name_of(i); FIXED_COST
+    for an estimate that is not finite."""
+    try:
+        cost = _core.sphere_cost64(x, m, *angles64, gain)
+    except (_core.LimitError, ValueError) as error:
+        raise _checks.sphere_named(error, name_of) from None
     return np.where(np.isfinite(cost), cost, FIXED_COST)
 
 

@@ -171,14 +171,15 @@ def _layered_expansion(x, m, nmom, medium):
     return _coefficients(series, qsca=qsca)
 
 
-def average_expansion(average, highest, threads=0):
+def average_expansion(average, highest, threads=0, radius_ratios=None):
     """The series 0 .. highest of a size average's mean matrix, and its mean csca.
 
     Each sphere of the average is expanded in binary64 at x = ((2 pi r) medium)/wavelength and
     m/medium; its series count with its number weight times its scattering cross section
-    pi r^2 Qsca.
+    pi r^2 Qsca. With radius_ratios (float64, core first, ending with 1) the spheres are layered:
+    average.m holds one index per layer, and each layer's x is its ratio times the outer x.
     """
-    m_rel = complex(_double.relative_index(average.m, average.medium))
+    m_rel = np.atleast_1d(_double.relative_index(np.asarray(average.m), average.medium))
     radius, weight = np.asarray(average.radius), np.asarray(average.weight)
     keep = weight > 0
     radius, weight = radius[keep], weight[keep]
@@ -187,7 +188,11 @@ def average_expansion(average, highest, threads=0):
     norm = 0.0
     for block in range(0, x.size, SPHERES_PER_CALL):
         part = slice(block, block + SPHERES_PER_CALL)
-        series = _core.expansion_many64(x[part], np.array([m_rel]), highest, threads, False)
+        if radius_ratios is None:
+            series = _core.expansion_many64(x[part], m_rel, highest, threads, False)
+        else:
+            layers = x[part, None] * radius_ratios[None, :]  # the outer ratio is 1: x itself
+            series = _core.expansion_many_layered64(layers, m_rel, highest, threads, False)
         share = weight[part] * (np.pi * radius[part] ** 2 * series["qsca"])
         for s in SERIES:
             total[s] += share @ series[s]

@@ -15,13 +15,21 @@ PER_ANGLE = ("s11", "s12", "s33", "s34", "pol")
 PER_SPHERE64 = PER_SPHERE + ("qpr",)
 
 
-def grid_spheres(x, m, start, stop):
+def grid_spheres(x, m, start, stop, ratios=None):
     """x and m of the spheres start..stop-1 of the grid, m-major: x is one size parameter per
     column (1-D), or one per entry (2-D, a row for each index, as over radii and wavelengths);
-    m one index per row (1-D) or one per entry (2-D, as for a batch of spheres)."""
+    m one index per row (1-D) or one per entry (2-D, as for a batch of spheres).
+
+    ratios: a grid of layered spheres, each layer's outer radius over the sphere's (core first,
+    ending with 1); m then holds one row of layer indices per row of the grid, x the outer size
+    parameters, and the spheres come back as x and m of shape (spheres, layers), each layer's x
+    its ratio times the outer one.
+    """
     index = np.arange(start, stop)
     columns = x.shape[-1]
     xs = x.reshape(-1)[index] if x.ndim == 2 else x[index % columns]
+    if ratios is not None:
+        return xs[:, np.newaxis] * ratios[np.newaxis, :], m[index // columns]
     ms = m.reshape(-1)[index] if m.ndim == 2 else m[index // columns]
     return xs, ms
 
@@ -31,13 +39,14 @@ def fill_chunk(x, m, nang, views, threads, angles64=None, gain=False):
 
     nang and threads as the checks of callvorel._checks leave them. angles64: None for the
     program's binary32 batch, else the binary64 batch's angles (nang, theta, mu) and views of
-    float64 arrays with qpr among them.
+    float64 arrays with qpr among them. x and m of shape (spheres, layers) are layered spheres
+    (binary64 only), core first.
     """
     if angles64 is None:
         _core.scatter_many_into(x, m, max(nang, 1), threads=threads, **views)
         return
-    _core.scatter_many64_into(x, m, *angles64, **views, s1=None, s2=None, threads=threads,
-                              gain=gain)
+    batch = _core.scatter_many_layered64_into if x.ndim == 2 else _core.scatter_many64_into
+    batch(x, m, *angles64, **views, s1=None, s2=None, threads=threads, gain=gain)
 
 
 def compute_chunk(x, m, nang, angles, angles64=None, gain=False):
@@ -49,7 +58,8 @@ def compute_chunk(x, m, nang, angles, angles64=None, gain=False):
     """
     dtype = np.float32 if angles64 is None else np.float64
     per_sphere = PER_SPHERE if angles64 is None else PER_SPHERE64
-    chunk = {name: np.empty(x.size, dtype) for name in per_sphere}
-    chunk.update({name: np.empty((x.size, angles), dtype) for name in PER_ANGLE})
+    spheres = x.shape[0]
+    chunk = {name: np.empty(spheres, dtype) for name in per_sphere}
+    chunk.update({name: np.empty((spheres, angles), dtype) for name in PER_ANGLE})
     fill_chunk(x, m, nang, chunk, 1, angles64, gain)
     return chunk

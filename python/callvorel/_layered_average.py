@@ -9,7 +9,8 @@ import numpy as np
 
 from . import _checks, _core, _double, _layered, _units
 from ._chunks import FIXED_COST
-from ._size_average import _RESULTS, WeightedSums, checked_radii
+from ._expansion import order_argument
+from ._size_average import _RESULTS, WeightedSums, checked_radii, with_series
 from ._spectra import over_spectrum
 
 
@@ -37,20 +38,25 @@ class LayeredSums(WeightedSums):
         return {name: values[name] for name in _RESULTS}
 
 
-def checked_layers(radius_ratios, m, precision, moments, expansion):
-    """(ratios, m) of an average over layered spheres as float64 and complex128 arrays, or
-    ValueError/TypeError."""
-    if precision != "double":
-        raise ValueError("layered spheres are computed in binary64 only: precision must be "
-                         f"\"double\", not {precision!r}")
-    if moments is not None or expansion is not None:
-        raise ValueError("moments and expansion are not averaged over layered spheres")
+def checked_ratios(radius_ratios):
+    """radius_ratios as a float64 array: 1-D, positive, strictly increasing and ending with 1
+    (ValueError/TypeError otherwise)."""
     ratios = np.asarray(_checks.reals(radius_ratios, "radius_ratios"), dtype=np.float64)
     if ratios.ndim != 1 or ratios.size == 0 or ratios[-1] != 1.0:
         raise ValueError("radius_ratios must be a 1-D sequence of each layer's outer radius over "
                          "the sphere's, core first, ending with 1")
     if not np.all(ratios > 0) or not np.all(np.diff(ratios) > 0):
         raise ValueError("radius_ratios must be positive and strictly increasing, core first")
+    return ratios
+
+
+def checked_layers(radius_ratios, m, precision):
+    """(ratios, m) of an average over layered spheres as float64 and complex128 arrays, or
+    ValueError/TypeError."""
+    if precision != "double":
+        raise ValueError("layered spheres are computed in binary64 only: precision must be "
+                         f"\"double\", not {precision!r}")
+    ratios = checked_ratios(radius_ratios)
     m = np.asarray(_checks.complexes(m, "m"), dtype=np.complex128)
     if m.shape != ratios.shape:
         raise ValueError(f"m must hold one index per layer ({ratios.size}), core first, not of "
@@ -84,12 +90,15 @@ def layered_polydisperse(radius, weight, wavelength, m, nang, medium, threads, t
         return over_layered_spectrum(lambda lam, row, outside: layered_polydisperse(
             radius, weight, lam, row, nang, outside, threads, theta, mu, precision, moments,
             expansion, length_unit, radius_ratios), wavelength, m, medium)
-    ratios, m = checked_layers(radius_ratios, m, precision, moments, expansion)
+    ratios, m = checked_layers(radius_ratios, m, precision)
+    moments = order_argument(moments, "moments")
+    expansion = order_argument(expansion, "expansion")
     radius, weight = checked_radii(radius, weight)
     threads = _checks.threads_argument(threads)
     wavelength = _checks.positive(_checks.real(wavelength, "wavelength"), "wavelength")
     medium = _checks.medium_index(medium)
     length_unit = _units.length_unit(length_unit)
     sums = LayeredSums(wavelength, m, ratios, nang, medium, threads, theta, mu)
-    average = sums.average(sums.add(radius, weight), radius, weight)
+    average = with_series(sums.average(sums.add(radius, weight), radius, weight), moments,
+                          expansion, threads, ratios)
     return replace(average, length_unit=length_unit, distribution={"kind": "given"})

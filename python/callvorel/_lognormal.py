@@ -220,7 +220,7 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
                 median_radius, gsd, lam, row, nang, outside, rtol, points, threads=threads,
                 theta=theta, mu=mu, precision=precision, moments=moments, expansion=expansion,
                 length_unit=length_unit, radius_ratios=radius_ratios), wavelength, m, medium)
-        layers = checked_layers(radius_ratios, m, precision, moments, expansion)
+        layers = checked_layers(radius_ratios, m, precision)
     elif is_spectrum(wavelength, m, medium):
         return over_spectrum(lambda lam, index, outside: lognormal(
             median_radius, gsd, lam, index, nang, outside, rtol, points, threads=threads,
@@ -231,7 +231,8 @@ def lognormal(median_radius: float, gsd: float, wavelength: ArrayLike, m: ArrayL
     length_unit = _units.length_unit(length_unit)
     average = with_series(_lognormal(median_radius, gsd, wavelength, m, nang, medium, rtol,
                                      points, threads, theta, mu, precision, layers), moments,
-                          expansion, _checks.threads_argument(threads))
+                          expansion, _checks.threads_argument(threads),
+                          None if layers is None else layers[0])
     parameters = {"kind": "lognormal", "median_radius": float(median_radius), "gsd": float(gsd)}
     parameters.update({"rtol": float(rtol)} if points is None else {"points": int(points)})
     return replace(average, length_unit=length_unit, distribution=parameters)

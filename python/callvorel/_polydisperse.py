@@ -66,9 +66,10 @@ def polydisperse(radius: ArrayLike, weight: ArrayLike, wavelength: ArrayLike, m:
         caller's unit, not recorded.
     radius_ratios : array_like, optional
         Layered spheres: each layer's outer radius over the sphere's, core first, strictly
-        increasing and ending with 1, with m one index per layer (core first; one wavelength,
-        binary64, no moments or expansion). radius is then the outer radius, and every layer's
-        size parameter is its ratio times the sphere's.
+        increasing and ending with 1, with m one index per layer (core first), or one row of
+        layer indices per wavelength (binary64 only). radius is then the outer radius, and every
+        layer's size parameter is its ratio times the sphere's; moments and expansion average
+        the layered spheres' series as they do the homogeneous ones'.
 
     Returns
     -------

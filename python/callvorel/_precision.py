@@ -1,17 +1,24 @@
 """The two precisions of the computation as back-end objects: binary64 ("double") and the
-program's binary32 ("single"), each with its numpy types, its angle-count rule and its calls of
-the compiled module, so that a caller picks one object instead of testing the precision's name."""
+program's binary32 ("single"), each with its numpy types, its angle-count rule, its forms of the
+size parameters and relative indices, the angles and checks of a table and its calls of the
+compiled module, so that a caller picks one object instead of testing the precision's name."""
 
 from __future__ import annotations
 
-from typing import Any
+from typing import Any, Callable
 
 import numpy as np
 
 from . import _checks, _core, _double
 from ._binary32 import relative_index, size_parameter
-from ._chunks import FIXED_COST, sphere_cost
+from ._chunks import FIXED_COST, sphere_cost, sphere_cost64
+from ._grid import grid_spheres
 from ._results import Scattering, ScatteringBatch, from_core, from_double
+
+
+def _binary32_qpr(results):
+    """The radiation-pressure efficiency qext - g*qsca of binary32 results, in binary32."""
+    return results["qext"] - results["g"] * results["qsca"]
 
 
 class Precision:
@@ -27,6 +34,9 @@ class Precision:
         The types of its real and complex inputs and results.
     any_angles : bool
         Whether it computes at any angles (theta, mu) or at the program's grid only.
+    derived : dict of str to callable
+        The per-sphere results of a table that its batch does not give, each formed from the
+        dict of the others after the batch (binary32: qpr).
     """
 
     name: str
@@ -34,6 +44,7 @@ class Precision:
     real: np.dtype
     complex: np.dtype
     any_angles: bool
+    derived: dict[str, Callable[[dict], np.ndarray]]
 
     def nang(self, nang: Any) -> Any:
         """The angle count as this precision takes it (checked where it has a limit)."""
@@ -72,10 +83,48 @@ class Precision:
         batch's theta and mu (else None, None)."""
         raise NotImplementedError
 
+    def table_inputs(self, x: Any, m: Any) -> tuple[np.ndarray, np.ndarray]:
+        """A table's size parameters and indices as arrays of this precision's types (at least
+        1-D), TypeError for anything but numbers."""
+        raise NotImplementedError
+
+    def batch_indices(self, m: Any, medium: float) -> Any:
+        """The relative indices m/medium of a batch (one index or an array, medium checked), as
+        scatter_many forms them."""
+        raise NotImplementedError
+
+    def relative_indices(self, m: np.ndarray, medium: Any) -> np.ndarray:
+        """The relative indices m/medium of arrays m and medium (or a scalar medium other than 1),
+        as this precision forms them."""
+        raise NotImplementedError
+
+    def grid_angles(self, nang: Any, theta: Any, mu: Any) -> tuple[Any, int, np.ndarray,
+                                                                  np.ndarray]:
+        """(the binary64 batch's angle arguments or None, nang, theta in degrees, mu) of a table
+        or a stored batch; LimitError for too many angles."""
+        raise NotImplementedError
+
+    def grid_costs(self, x: np.ndarray, m: np.ndarray, nang: int, angles64: Any,
+                   gain: bool) -> np.ndarray:
+        """The estimated work of every sphere of a table's grid (m-major), after the checks of
+        its spheres (an error names the table entry), computing none."""
+        raise NotImplementedError
+
+    def check_spheres(self, x: np.ndarray, m: np.ndarray, nang: int, angles64: Any,
+                      gain: bool) -> None:
+        """The batch's checks of the spheres (x[i], m[i]), computing none."""
+        raise NotImplementedError
+
+    def batch_arguments(self, angles64: Any, gain: bool) -> tuple:
+        """The arguments a grid's chunk of this precision passes to its batch after the
+        threads (callvorel._grid.fill_chunk)."""
+        raise NotImplementedError
+
 
 class _Double(Precision):
     name, kind, real, complex = "double", "binary64", np.dtype(np.float64), np.dtype(np.complex128)
     any_angles = True
+    derived = {}
 
     def nang(self, nang):
         return nang
@@ -106,10 +155,38 @@ class _Double(Precision):
         values = _double.scatter_many(x, m, *angles, False, 1.0, threads)
         return {name: values[name] for name in names}, None, None
 
+    def table_inputs(self, x, m):
+        x = np.atleast_1d(np.asarray(_checks.reals(x, "x"))).astype(np.float64)
+        return x, np.atleast_1d(np.asarray(_checks.complexes(m, "m"), dtype=np.complex128))
+
+    def batch_indices(self, m, medium):
+        return _double.relative_index(m, medium)
+
+    def relative_indices(self, m, medium):
+        return (m.real / medium) + 1j * (m.imag / medium)
+
+    def grid_angles(self, nang, theta, mu):
+        angles64 = _double.angle_arguments(nang, theta, mu)
+        return (angles64, *_core.angles64(*angles64))
+
+    def grid_costs(self, x, m, nang, angles64, gain):
+        columns = x.shape[-1]
+        xs, ms = grid_spheres(x, m, 0, m.size * columns)
+        return sphere_cost64(xs, ms, angles64, gain,
+                             lambda k: f"table entry m[{k // columns}] = {complex(ms[k])}, "
+                                       f"x = {float(xs[k]):g}")
+
+    def check_spheres(self, x, m, nang, angles64, gain):
+        _core.sphere_cost64(x, m, *angles64, gain)
+
+    def batch_arguments(self, angles64, gain):
+        return angles64, gain
+
 
 class _Single(Precision):
     name, kind, real, complex = "single", "binary32", np.dtype(np.float32), np.dtype(np.complex64)
     any_angles = False
+    derived = {"qpr": _binary32_qpr}
 
     def nang(self, nang):
         return _checks.nang_argument(nang)
@@ -142,6 +219,54 @@ class _Single(Precision):
         if not with_angles:
             return values, None, None
         return values, np.asarray(res.theta, dtype=np.float64), _double.angles(max(nang, 1))[2]
+
+    def table_inputs(self, x, m):
+        x = np.atleast_1d(np.asarray(_checks.reals(x, "x"), dtype=np.float32))
+        return x, np.atleast_1d(np.asarray(_checks.complexes(m, "m"), dtype=np.complex64))
+
+    def batch_indices(self, m, medium):
+        return single_index(m, medium)
+
+    def relative_indices(self, m, medium):
+        return relative_index(m, medium)
+
+    def grid_angles(self, nang, theta, mu):
+        nang = _checks.nang_argument(nang)  # LimitError for nang > 1000
+        theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
+        return None, nang, theta, _double.angles(nang)[2]
+
+    def grid_costs(self, x, m, nang, angles64, gain):
+        _check_grid_limits(x, m, nang)
+        xs, ms = grid_spheres(x, m, 0, m.size * x.shape[-1])
+        return sphere_cost(xs, ms, nang)
+
+    def check_spheres(self, x, m, nang, angles64, gain):
+        _core.check_limits(x, m, nang)
+
+    def batch_arguments(self, angles64, gain):
+        return ()
+
+
+def _check_grid_limits(x, m, nang):
+    """Raise LimitError before any work if some sphere of a binary32 grid has too long a series.
+
+    A sphere's series grows with x for a given m, so for each index the largest x of its row
+    is the one the batch's own check is asked about (NaN is none; an infinite x fails), without
+    computing a sphere. The error names the table's entry.
+    """
+    rows = np.broadcast_to(x, (m.size, x.shape[-1]))
+    finite = ~np.isnan(rows)
+    if not finite.any():
+        return
+    largest = np.where(finite, rows, -np.inf).max(axis=1)
+    keep = largest != -np.inf  # rows of NaN only have none
+    try:
+        _core.check_limits(largest[keep].astype(np.float32), m[keep], nang)
+    except _core.LimitError as error:
+        rows_kept = np.flatnonzero(keep)
+        raise _checks.sphere_named(
+            error, lambda k: f"table entry m[{rows_kept[k]}] = {complex(m[rows_kept[k]])}, "
+                             f"x = {float(largest[rows_kept[k]]):g}") from None
 
 
 def single_index(m, medium):

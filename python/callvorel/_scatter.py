@@ -184,7 +184,7 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     if store is not None:
         from ._batch_store import scatter_many_into_store
 
-        return scatter_many_into_store(x, m, nang, threads, theta, mu, backend.name, gain, medium,
+        return scatter_many_into_store(x, m, nang, threads, theta, mu, backend, gain, medium,
                                        store, store_chunk, progress)
     if out is not None:
         return backend.scatter_many(x, m, nang, theta, mu, gain, medium, threads, out)

@@ -103,12 +103,19 @@ def _angle_count(sphere: Any) -> int:
     return 2 * sphere.nang - 1 if sphere.theta is None else len(sphere.theta)
 
 
-def _request_sizes(query: Any) -> list[tuple[float, int]]:
-    """(x, angle count) of each sphere of the request: the first and the compared ones."""
-    sizes = [(_size(query.sphere), _angle_count(query.sphere))]
+def _layered_share(sphere: Any) -> int:
+    """How many times a homogeneous sphere's work the sphere's series takes: one recurrence of
+    D_n for a homogeneous sphere, 2 L - 1 for L layers."""
+    return 2 * len(sphere.layers) + 1
+
+
+def _request_sizes(query: Any) -> list[tuple[float, int, int]]:
+    """(x, angle count, share of work) of each sphere of the request: the first (its share
+    that of its layers) and the compared ones."""
+    sizes = [(_size(query.sphere), _angle_count(query.sphere), _layered_share(query.sphere))]
     for place, sphere in enumerate(query.also, start=2):
         try:
-            sizes.append((_size(sphere), _angle_count(sphere)))
+            sizes.append((_size(sphere), _angle_count(sphere), 1))
         except InputError as error:
             raise InputError(f"Compared sphere {place}: {error}", "also") from error
     return sizes
@@ -156,14 +163,14 @@ def create_app(static_dir: pathlib.Path = STATIC_DIR, budget: Budget | None = No
         try:
             query = read_query(items)
             sizes = _request_sizes(query)
-            for x, angles in sizes:
+            for x, angles, _ in sizes:
                 refusal = too_much_work(x, angles)
                 if refusal is not None:
                     return _error(422, refusal,
                                   "nang" if query.sphere.nang is not None else "theta")
             # The sphere is computed and written as JSON in a worker thread (the library
             # releases the interpreter lock while it computes), so the others go on meanwhile.
-            cost = sum(request_work(x, angles)[1] for x, angles in sizes)
+            cost = sum(share * request_work(x, angles)[1] for x, angles, share in sizes)
             return await budget.run(cost, answer_json, query, _HEADERS)
         except InputError as error:
             return _error(400, str(error), error.parameter)

@@ -340,13 +340,14 @@ def check_sizes(radius, wavelength, medium, describe, precision="single"):
                          f"(the sphere of no size has no defined results)")
 
 
-def with_series(average, moments, expansion, threads=0):
+def with_series(average, moments, expansion, threads=0, radius_ratios=None):
     """The average with the Legendre moments 0 .. moments of its phase function and the expansion
-    0 .. expansion of its matrix, each if asked (both from one expansion when both are)."""
+    0 .. expansion of its matrix, each if asked (both from one expansion when both are);
+    radius_ratios (float64) for an average over layered spheres of those ratios."""
     if moments is None and expansion is None:
         return average
     highest = max(v for v in (moments, expansion) if v is not None)
-    series = average_expansion(average, highest, threads or 0)
+    series = average_expansion(average, highest, threads or 0, radius_ratios)
     changes = {}
     if moments is not None:
         changes["moments"] = series.legendre_moments()[:moments + 1]

@@ -69,7 +69,8 @@ class Layout:
     batch fills); coords: name -> (dimension, values) or (dimension, values, attributes) of
     further coordinates; attrs: of the
     group; dims: the names of the grid's rows and columns (indices and size parameters, or
-    wavelengths and radii).
+    wavelengths and radii); ratios: a grid of layered spheres' radius ratios (see grid_spheres),
+    None for homogeneous spheres.
     """
 
     per_sphere: tuple = PER_SPHERE
@@ -79,6 +80,7 @@ class Layout:
     coords: dict = field(default_factory=dict)
     attrs: dict = field(default_factory=dict)
     dims: tuple = ("m", "x")
+    ratios: np.ndarray | None = None
 
     def names(self):
         return self.per_sphere + self.per_angle
@@ -112,7 +114,7 @@ class TableStore:
         self.angles = theta.size
         self.nang = nang
         # x is one per column, or one per entry of the grid; m one per row, or one per entry.
-        self.rows, self.columns = (x.shape if x.ndim == 2 else (m.size, x.size))
+        self.rows, self.columns = (x.shape if x.ndim == 2 else (len(m), x.size))
         chunk_length = max(1, min(chunk_length, self.columns))
         self.path, self._lock = claim(path, lambda folder: self._create(zarr, folder,
                                                                          chunk_length))
@@ -144,8 +146,11 @@ class TableStore:
         rows, columns = self.layout.dims
         along_x = columns if self.x.ndim == 1 else (rows, columns)
         along_m = rows if self.m.ndim == 1 else (rows, columns)
-        coords = {"x": (along_x, self.x), "theta": ("theta", self.theta),
-                  "m_real": (along_m, self.m.real), "m_imag": (along_m, self.m.imag)}
+        coords = {"x": (along_x, self.x), "theta": ("theta", self.theta)}
+        if self.layout.ratios is not None:  # one index per layer of each row
+            along_m = (rows, "layer")
+            coords["radius_ratio"] = ("layer", self.layout.ratios)
+        coords.update({"m_real": (along_m, self.m.real), "m_imag": (along_m, self.m.imag)})
         coords.update(self.layout.coords)
         return coords
 
@@ -341,7 +346,7 @@ def fill_store(store, x, m, bar, compute, on_cluster=None):
     with concurrent.futures.ThreadPoolExecutor(WRITERS) as writers:
         try:
             for start, stop in store.runs:
-                xc, mc = grid_spheres(x, m, start, stop)
+                xc, mc = grid_spheres(x, m, start, stop, store.layout.ratios)
                 chunk = store.layout.empty_chunk(stop - start, store.angles)
                 compute(xc, mc, chunk)
                 writing.append((start, stop, writers.submit(store.write, start, stop, chunk)))

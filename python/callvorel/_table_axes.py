@@ -13,8 +13,7 @@ from dataclasses import dataclass
 
 import numpy as np
 
-from . import _checks, _double
-from ._binary32 import relative_index, size_parameter
+from . import _checks
 
 
 @dataclass(frozen=True)
@@ -48,11 +47,12 @@ def _along(values, name, count, convert):
     return array
 
 
-def radius_wavelength_spheres(radius, wavelength, m, medium, single):
+def radius_wavelength_spheres(radius, wavelength, m, medium, backend):
     """(x of shape (len(wavelength), len(radius)), relative indices per wavelength, Axes).
 
-    Float32 x and complex64 indices as the program forms them for single, else float64 and
-    complex128; ValueError for an axis or a medium out of range, TypeError for non-numbers.
+    x and the indices formed by the precision backend (callvorel._precision): float32 and
+    complex64 as the program forms them for binary32, float64 and complex128 for binary64;
+    ValueError for an axis or a medium out of range, TypeError for non-numbers.
     """
     r = _positive_axis(radius, "radius")
     lam = _positive_axis(wavelength, "wavelength")
@@ -60,10 +60,6 @@ def radius_wavelength_spheres(radius, wavelength, m, medium, single):
     outside = _along(medium, "medium", lam.size, _checks.reals).astype(np.float64)
     if not np.all(np.isfinite(outside) & (outside > 0)):
         raise ValueError("every medium index must be positive and finite")
-    if single:
-        x = size_parameter(r[np.newaxis, :], lam[:, np.newaxis], outside[:, np.newaxis])
-        m_rel = relative_index(index, outside)
-    else:
-        x = _double.size_parameter(r[np.newaxis, :], lam[:, np.newaxis], outside[:, np.newaxis])
-        m_rel = (index.real / outside) + 1j * (index.imag / outside)
+    x = backend.size_parameters(r[np.newaxis, :], lam[:, np.newaxis], outside[:, np.newaxis])
+    m_rel = backend.relative_indices(index, outside)
     return np.ascontiguousarray(x), m_rel, Axes(r, lam, outside, index)

@@ -69,11 +69,14 @@ def table_dataset(table, per_sphere, per_angle):
     for name in per_angle:
         data.update(_variables(name, (rows, columns, "theta"), getattr(table, name)))
     m = np.asarray(table.m)
+    ratios = getattr(table, "radius_ratios", None)
+    # A layered table's indices: one per layer of each row, core first, along "layer".
+    along_m, whose = ((rows, "layer"), "each layer's") if ratios is not None else (rows, "the")
     coords = {
-        "m_real": (rows, m.real, {"long_name": "real part of the relative refractive index",
-                                  "units": "1"}),
-        "m_imag": (rows, m.imag, {"long_name": "imaginary part of the relative refractive index "
-                                  "(positive: absorbing)", "units": "1"}),
+        "m_real": (along_m, m.real, {"long_name": f"real part of {whose} relative refractive "
+                                     "index", "units": "1"}),
+        "m_imag": (along_m, m.imag, {"long_name": f"imaginary part of {whose} relative "
+                                     "refractive index (positive: absorbing)", "units": "1"}),
         "x": ((rows, columns) if physical else "x", np.asarray(table.x),
               {"long_name": "size parameter 2 pi a medium/lambda", "units": "1"}),
         "theta": ("theta", np.asarray(table.theta),
@@ -87,6 +90,10 @@ def table_dataset(table, per_sphere, per_angle):
                                 {"long_name": "vacuum wavelength", **unit})
         coords["medium"] = ("wavelength", np.asarray(table.medium),
                             {"long_name": "real refractive index of the medium", "units": "1"})
+    if ratios is not None:
+        coords["radius_ratio"] = ("layer", np.asarray(ratios),
+                                  {"long_name": "outer radius of each layer over the sphere's, "
+                                   "core first", "units": "1"})
     if getattr(table, "mu", None) is not None:
         coords["mu"] = ("theta", np.asarray(table.mu),
                         {"long_name": "cosine of the scattering angle", "units": "1"})

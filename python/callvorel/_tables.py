@@ -10,12 +10,12 @@ from typing import Any
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _checks, _core, _double, _units
-from ._chunks import FIXED_COST, equal_work_chunks, sphere_cost
-from ._binary32 import relative_index
-from ._grid import PER_ANGLE, PER_SPHERE, PER_SPHERE64, fill_chunk, grid_spheres
+from . import _checks, _units
+from ._chunks import equal_work_chunks
+from ._grid import PER_ANGLE, PER_SPHERE64, fill_chunk, grid_spheres
+from ._layered_table import layered_costs64, layered_table_spheres
 from ._memory import check_fits
-from ._precision import SINGLE, precision_of
+from ._precision import precision_of
 from ._table_axes import radius_wavelength_spheres
 
 # A local table is filled in steps, each a call of the C++ batch on all cores into its part of
@@ -53,6 +53,12 @@ class Table:
     [i, j] is callvorel.scatter(x[i, j], m[i], ...), m the relative index per wavelength.
     radius, wavelength (the caller's length unit, length_unit when given) and medium (the
     medium's real index per wavelength) are then arrays; None for a table over x and m.
+
+    A table of layered spheres (table(..., radius_ratios=)) has radius_ratios, each layer's outer
+    radius over the sphere's (core first, ending with 1), and m of shape (rows, layers), one
+    relative index per layer for each row; x is the outer size parameter, and entry [i, j] is
+    callvorel.scatter(radius_ratios * x[j], m[i], ...) (x[i, j] over radii and wavelengths).
+    radius_ratios is None for a table of homogeneous spheres.
     """
 
     x: np.ndarray
@@ -76,13 +82,15 @@ class Table:
     wavelength: np.ndarray | None = None
     medium: np.ndarray | None = None
     length_unit: str | None = None
+    radius_ratios: np.ndarray | None = None
 
     def __repr__(self) -> str:
+        layers = "" if self.radius_ratios is None else f", layers={self.radius_ratios.size}"
         if self.radius is not None:
             return (f"Table(len(wavelength)={self.wavelength.size}, "
-                    f"len(radius)={self.radius.size}, nang={self.nang}, "
+                    f"len(radius)={self.radius.size}{layers}, nang={self.nang}, "
                     f"precision={self.precision!r})")
-        return (f"Table(len(m)={self.m.size}, len(x)={self.x.size}, nang={self.nang}, "
+        return (f"Table(len(m)={len(self.m)}, len(x)={self.x.size}{layers}, nang={self.nang}, "
                 f"precision={self.precision!r})")
 
     def to_xarray(self) -> Any:
@@ -94,8 +102,10 @@ class Table:
         has the dimensions wavelength, radius and theta instead, with the coordinates radius,
         wavelength (in length_unit when it was given), medium, m_real and m_imag along
         wavelength and x along (wavelength, radius). A complex result is split into
-        NAME_real and NAME_imag. Every variable has a long_name and CF units; ds.to_netcdf(path)
-        writes it with the default engine, and reads back equal.
+        NAME_real and NAME_imag. A table of layered spheres has the dimension layer besides,
+        with m_real and m_imag along (m, layer) (or (wavelength, layer)) and the coordinate
+        radius_ratio along layer. Every variable has a long_name and CF units;
+        ds.to_netcdf(path) writes it with the default engine, and reads back equal.
         """
         from ._table_files import table_dataset
 
@@ -111,42 +121,6 @@ class Table:
         from ._table_files import write_whole
 
         write_whole(self.to_xarray(), path)
-
-
-def check_limits(x, m, nang):
-    """Raise LimitError before any work if some sphere of the grid has too long a series.
-
-    A sphere's series grows with x for a given m, so for each index the largest x of its row
-    is the one the batch's own check is asked about (NaN is none; an infinite x fails), without
-    computing a sphere. The error names the table's entry.
-    """
-    rows = np.broadcast_to(x, (m.size, x.shape[-1]))
-    finite = ~np.isnan(rows)
-    if not finite.any():
-        return
-    largest = np.where(finite, rows, -np.inf).max(axis=1)
-    keep = largest != -np.inf  # rows of NaN only have none
-    try:
-        _core.check_limits(largest[keep].astype(np.float32), m[keep], nang)
-    except _core.LimitError as error:
-        rows_kept = np.flatnonzero(keep)
-        raise _checks.sphere_named(
-            error, lambda k: f"table entry m[{rows_kept[k]}] = {complex(m[rows_kept[k]])}, "
-                             f"x = {float(largest[rows_kept[k]]):g}") from None
-
-
-def _costs64(x, m, angles64, gain):
-    """The estimated work of every sphere of a binary64 grid, after the batch's checks of each
-    (ValueError or LimitError naming its table entry), computing none."""
-    columns = x.shape[-1]
-    xs, ms = grid_spheres(x, m, 0, m.size * columns)
-    try:
-        cost = _core.sphere_cost64(xs, ms, *angles64, gain)
-    except (_core.LimitError, ValueError) as error:
-        raise _checks.sphere_named(
-            error, lambda k: f"table entry m[{k // columns}] = {complex(ms[k])}, "
-                             f"x = {float(xs[k]):g}") from None
-    return np.where(np.isfinite(cost), cost, FIXED_COST)
 
 
 def _timeout_argument(timeout):
@@ -186,7 +160,8 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
           timeout: float | None = DEFAULT_TIMEOUT, theta: ArrayLike | None = None,
           mu: ArrayLike | None = None, precision: str = "double", gain: bool = False,
           medium: ArrayLike = 1.0, store: str | os.PathLike | None = None,
-          store_chunk: int | None = None, length_unit: str | None = None) -> Table:
+          store_chunk: int | None = None, length_unit: str | None = None,
+          radius_ratios: ArrayLike | None = None) -> Table:
     """Scattering results for every pair of an index m[i] and a size parameter x[j], or of a
     vacuum wavelength wavelength[i] and a radius radius[j].
 
@@ -251,6 +226,13 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         Spheres per chunk of the store (along x, one index per chunk). Default: 4 MiB of one
         per-angle result (2896 spheres at nang = 91 in binary64, 5792 in binary32). Fixed when
         the store is made.
+    radius_ratios : array_like, optional
+        A table of layered spheres (binary64 only): each layer's outer radius over the sphere's,
+        core first, strictly increasing and ending with 1. m then holds one index per layer,
+        core first, for each row: of shape (len(m rows), layers) over x (or (layers,), one
+        row), of shape (len(wavelength), layers) or (layers,) over radii and wavelengths; x (or
+        radius) is the outer one, and each layer's x is its ratio times the entry's. One layer
+        (radius_ratios=[1]) gives the homogeneous table's bits.
 
     Returns
     -------
@@ -274,65 +256,57 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
     Ctrl-C stops a local table within a step (well under a second) with KeyboardInterrupt.
     """
     backend = precision_of(precision, theta, mu)
-    precision, single = backend.name, backend is SINGLE
-    x, m, axes = _spheres(x, m, radius, wavelength, medium, single)
+    if radius_ratios is None:
+        ratios = None
+        x, m, axes = _spheres(x, m, radius, wavelength, medium, backend)
+    else:
+        x, m, axes, ratios = layered_table_spheres(x, m, radius, wavelength, medium,
+                                                   radius_ratios, backend.name != "double", gain)
     length_unit = _units.length_unit(length_unit)
     if axes is None and length_unit is not None:
         raise TypeError("length_unit names the unit of radius and wavelength: a table over x "
                         "and m has no lengths")
     threads = _checks.threads_argument(threads)
     timeout = _timeout_argument(timeout)
-    if single:
-        nang = _checks.nang_argument(nang)  # LimitError for nang > 1000
-        angles64 = None
-        theta = np.asarray(_core.scattering_angles(nang), dtype=np.float64)
-        mu = _double.angles(nang)[2]
-        if store is None:
-            _check_table_memory(m.size, x.shape[-1], theta.size, 4)
-        check_limits(x, m, nang)
-        xs, ms = grid_spheres(x, m, 0, m.size * x.shape[-1])
-        cost = sphere_cost(xs, ms, nang)
-        del xs, ms
-    else:
-        angles64 = _double.angle_arguments(nang, theta, mu)
-        nang, theta, mu = _core.angles64(*angles64)
-        if store is None:
-            _check_table_memory(m.size, x.shape[-1], theta.size, 8)
-        cost = _costs64(x, m, angles64, bool(gain))
-    described = _described(axes, length_unit)
+    angles64, nang, theta, mu = backend.grid_angles(nang, theta, mu)
+    if store is None:
+        _check_table_memory(len(m), x.shape[-1], theta.size, backend.real.itemsize)
+    cost = (backend.grid_costs(x, m, nang, angles64, bool(gain)) if ratios is None else
+            layered_costs64(x, m, ratios, angles64, bool(gain)))
+    described = {**_described(axes, length_unit), "radius_ratios": ratios}
     if store is not None:
         shape = _store_shape(axes, length_unit)
-        arrays = results_into_store(x, m, theta, mu, nang, precision, angles64, bool(gain),
+        arrays = results_into_store(x, m, theta, mu, nang, backend, angles64, bool(gain),
                                     client, progress, threads, timeout, store, store_chunk,
-                                    shape)
-        return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **arrays,
+                                    shape, ratios)
+        return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=backend.name, **arrays,
                      **described)
-    a, columns = theta.size, x.shape[-1]
-    dtype = np.float32 if single else np.float64
-    results = {name: np.empty((m.size, columns), dtype) for name in PER_SPHERE}
-    if not single:
-        results["qpr"] = np.empty((m.size, columns), dtype)
-    results.update({name: np.empty((m.size, columns, a), dtype) for name in PER_ANGLE})
-    flat = {name: arr.reshape(m.size * columns, *arr.shape[2:]) for name, arr in results.items()}
+    a, rows, columns = theta.size, len(m), x.shape[-1]
+    dtype = backend.real
+    results = {name: np.empty((rows, columns), dtype) for name in PER_SPHERE64
+               if name not in backend.derived}
+    results.update({name: np.empty((rows, columns, a), dtype) for name in PER_ANGLE})
+    flat = {name: arr.reshape(rows * columns, *arr.shape[2:]) for name, arr in results.items()}
     bar = _progress_bar(cost.size, progress)
     try:
         if client is None:
             for start, stop in _local_chunks(cost, threads):
-                xc, mc = grid_spheres(x, m, start, stop)
+                xc, mc = grid_spheres(x, m, start, stop, ratios)
                 fill_chunk(xc, mc, nang, {k: v[start:stop] for k, v in flat.items()}, threads,
-                           *(() if single else (angles64, bool(gain))))
+                           *backend.batch_arguments(angles64, bool(gain)))
                 if bar is not None:
                     bar.update(stop - start)
         else:
             from ._cluster import fill_on_cluster
 
-            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64, bool(gain))
+            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64, bool(gain),
+                            ratios=ratios)
     finally:
         if bar is not None:
             bar.close()
-    if single:
-        results["qpr"] = _qpr(results)
-    return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=precision, **results,
+    for name, derive in backend.derived.items():
+        results[name] = derive(results)
+    return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=backend.name, **results,
                  **described)
 
 
@@ -343,9 +317,9 @@ def _check_table_memory(rows, columns, angles, value_bytes):
                "larger one chunk by chunk)")
 
 
-def _spheres(x, m, radius, wavelength, medium, single):
+def _spheres(x, m, radius, wavelength, medium, backend):
     """(x, relative indices, Axes or None) of a table over x and m or over radii and
-    wavelengths; TypeError for a mix of the two."""
+    wavelengths in the precision of backend; TypeError for a mix of the two."""
     if (radius is None) != (wavelength is None):
         raise TypeError("give radius and wavelength together")
     if m is None:
@@ -353,18 +327,15 @@ def _spheres(x, m, radius, wavelength, medium, single):
     if radius is not None:
         if x is not None:
             raise TypeError("give x, or radius and wavelength, not both")
-        return radius_wavelength_spheres(radius, wavelength, m, medium, single)
+        return radius_wavelength_spheres(radius, wavelength, m, medium, backend)
     if x is None:
         raise TypeError("table needs the size parameters x, or radius and wavelength")
-    x = np.atleast_1d(np.asarray(_checks.reals(x, "x"), dtype=np.float32 if single else None))
-    m = np.atleast_1d(np.asarray(_checks.complexes(m, "m"),
-                                 dtype=np.complex64 if single else np.complex128))
-    x = x if single else x.astype(np.float64)
+    x, m = backend.table_inputs(x, m)
     if x.ndim != 1 or m.ndim != 1:
         raise ValueError("x and m must be 1-D (or scalars)")
     medium = _checks.medium_index(medium)
     if medium != 1.0:
-        m = relative_index(m, medium) if single else _double.relative_index(m, medium)
+        m = backend.relative_indices(m, medium)
     return x, m, None
 
 
@@ -391,28 +362,29 @@ def _store_shape(axes, length_unit):
     return ("wavelength", "radius"), coords, attrs
 
 
-def results_into_store(x, m, theta, mu, nang, precision, angles64, gain, client, progress,
-                       threads, timeout, path, chunk, shape):
+def results_into_store(x, m, theta, mu, nang, backend, angles64, gain, client, progress,
+                       threads, timeout, path, chunk, shape, ratios=None):
     """The grid of spheres (x, m) computed into the Zarr store at path, only the chunks missing
     from it; the store's result arrays returned.
 
-    shape: (the grid's dimension names, further coordinates, further attributes), all part of
-    the store's identity. Everything else as table() takes it.
+    backend: the precision (callvorel._precision). shape: (the grid's dimension names, further
+    coordinates, further attributes), all part of the store's identity. ratios: a grid of
+    layered spheres (see grid_spheres), m its rows of layer indices. Everything else as table()
+    takes it.
     """
     from ._store import Layout, TableStore, default_chunk_length, fill_store
 
-    single = precision == "single"
     dims, coords, attrs = shape
-    layout = Layout(per_sphere=PER_SPHERE64, dtype=np.float32 if single else np.float64,
+    layout = Layout(per_sphere=PER_SPHERE64, dtype=backend.real.type,
                     coords={"mu": ("theta", mu), **coords},
-                    attrs={"precision": precision, **attrs},
-                    derived={"qpr": _qpr} if single else {}, dims=dims)
+                    attrs={"precision": backend.name, **attrs},
+                    derived=dict(backend.derived), dims=dims, ratios=ratios)
     if chunk is None:
         chunk = default_chunk_length(theta.size, np.dtype(layout.dtype).itemsize)
     elif _checks.integer(chunk, "store_chunk") < 1:
         raise ValueError(f"store_chunk must be a positive integer, got {chunk}")
     store = TableStore(path, x, m, theta, nang, int(chunk), layout)
-    batch = () if single else (angles64, gain)
+    batch = backend.batch_arguments(angles64, gain)
 
     def compute(xc, mc, views):
         fill_chunk(xc, mc, nang, views, threads, *batch)
@@ -420,7 +392,8 @@ def results_into_store(x, m, theta, mu, nang, precision, angles64, gain, client,
     def on_cluster(sink):
         from ._cluster import fill_on_cluster
 
-        fill_on_cluster(client, x, m, nang, None, None, bar, timeout, *batch, sink=sink)
+        fill_on_cluster(client, x, m, nang, None, None, bar, timeout, *batch, sink=sink,
+                        ratios=ratios)
 
     with store:
         bar = _progress_bar(sum(stop - start for start, stop in store.runs), progress)
@@ -430,8 +403,3 @@ def results_into_store(x, m, theta, mu, nang, precision, angles64, gain, client,
             if bar is not None:
                 bar.close()
     return store.arrays()
-
-
-def _qpr(results):
-    """The radiation-pressure efficiency qext - g*qsca of binary32 results, in binary32."""
-    return results["qext"] - results["g"] * results["qsca"]

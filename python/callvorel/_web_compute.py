@@ -6,9 +6,10 @@ square root of a dielectric constant. The library divides the sphere's index by 
 the answer shows the relative index it used.
 
 The answer is the first sphere's inputs as used and its results, the spheres compared with it
-under "also" (each an answer of the same form), and under "warnings" what a person should know
-before reading the numbers: an angle step coarser than a sphere's lobes (about 180 degrees / x
-wide), which the table and the plots would then miss.
+under "also" (each an answer of the same form), for a layered sphere its layers under "layers"
+(core first, the outer one last; x, m and index there are the outer layer's), and under
+"warnings" what a person should know before reading the numbers: an angle step coarser than a
+sphere's lobes (about 180 degrees / x wide), which the table and the plots would then miss.
 """
 
 from __future__ import annotations
@@ -23,7 +24,8 @@ import numpy as np
 from . import LimitError, Scattering, _core, scatter
 from ._double import size_parameter
 from ._web_numbers import two_digits
-from ._web_inputs import LABELS, HALF_TURN, InputError, ScatterQuery, SphereQuery
+from ._web_inputs import (LABELS, HALF_TURN, InputError, LayerQuery, ScatterQuery, SphereQuery,
+                          layer_parameter, layer_where)
 
 PRECISION = "binary64"  # every value the library takes and gives
 
@@ -36,15 +38,13 @@ _AMPLITUDES = ("s1", "s2")
 def sqrt_epsilon(a: float, b: float) -> tuple[float, float]:
     """The principal square root (n, k) of the dielectric constant a + ib, in binary64.
 
-    r = |L| sqrt(1 + (S/L)^2) is the modulus (L the part of larger magnitude, b when they are
-    equal), w = sqrt((r + |a|) * 0.5); the root is (w, (b/w) * 0.5) for a > 0, else
-    ((b/v) * 0.5, v) with v = -w for b < 0 and v = w otherwise.
+    r = |a + ib| is the core's modulus (callvorel._core.modulus64), w = sqrt((r + |a|) * 0.5);
+    the root is (w, (b/w) * 0.5) for a > 0, else ((b/v) * 0.5, v) with v = -w for b < 0 and
+    v = w otherwise.
     """
     if a == 0 and b == 0:
         return 0.0, 0.0
-    large, small = (a, b) if abs(a) > abs(b) else (b, a)
-    t = small / large
-    r = math.sqrt(1.0 + t * t) * abs(large)
+    r = _core.modulus64(complex(a, b))
     w = math.sqrt((r + abs(a)) * 0.5)
     if a > 0:
         return w, (b / w) * 0.5
@@ -64,19 +64,43 @@ def _size(query: SphereQuery) -> float:
     return x
 
 
-def _index(query: SphereQuery) -> complex:
-    """The sphere's own refractive index, typed or the root of its dielectric constant."""
+def _index(query: SphereQuery | LayerQuery, where: str = "",
+           parameter: str = "eps_real") -> complex:
+    """The sphere's (or a layer's) own refractive index, typed or the root of its dielectric
+    constant."""
     if query.index is not None:
         return query.index
     n, k = sqrt_epsilon(query.epsilon.real, query.epsilon.imag)
     if not n > 0:
-        raise InputError(f"Dielectric constant ε = {query.epsilon} gives the refractive index "
-                         f"{complex(n, k)}, whose real part is not more than 0", "eps_real")
+        raise InputError(f"{where}Dielectric constant ε = {query.epsilon} gives the refractive "
+                         f"index {complex(n, k)}, whose real part is not more than 0", parameter)
     return complex(n, k)
 
 
-def _compute(query: SphereQuery, x: float, index: complex) -> Scattering:
-    """The library's results for the sphere, at the grid of nang or at the angles theta.
+def layer_geometry(query: SphereQuery) -> tuple[list[float], list[complex]]:
+    """The layers' outer size parameters and own indices, core first, the sphere's outer layer
+    last (one layer for a homogeneous sphere)."""
+    xs, indices = [], []
+    for place, layer in enumerate(query.layers, start=1):
+        if layer.x is not None:
+            xs.append(layer.x)
+        else:
+            x = size_parameter(layer.radius, query.wavelength, query.medium)
+            if not (x > 0 and math.isfinite(x)):
+                raise InputError(f"{layer_where(place)}{LABELS['radius']} {layer.radius:g} "
+                                 f"gives the size parameter x = {x:g}: it must be more than 0 "
+                                 "and finite", layer_parameter(place, "radius"))
+            xs.append(x)
+        indices.append(_index(layer, layer_where(place), layer_parameter(place, "eps")))
+    xs.append(_size(query))
+    indices.append(_index(query))
+    return xs, indices
+
+
+def _compute(query: SphereQuery, x: float | list[float],
+             index: complex | list[complex]) -> Scattering:
+    """The library's results for the sphere, at the grid of nang or at the angles theta; x and
+    index the layers' (core first) for a layered sphere.
 
     Raises InputError with the library's message where it refuses the sphere.
     """
@@ -92,7 +116,7 @@ def _compute(query: SphereQuery, x: float, index: complex) -> Scattering:
                          size_name) from error
     except ValueError as error:
         raise InputError(str(error)) from error
-    if not (r.m.real > 0):
+    if not np.all(np.real(r.m) > 0):
         raise InputError(f"{LABELS['medium']}: the index relative to the medium, m = {r.m}, has "
                          "a real part that is not more than 0", "medium")
     return r
@@ -124,12 +148,18 @@ def _sphere_answer(query: SphereQuery, reals: Callable[[np.ndarray], Any] = _fin
     Raises InputError for inputs the library cannot compute (LimitError and its other ValueErrors
     carry its message).
     """
-    index = _index(query)
-    r = _compute(query, _size(query), index)
+    if query.layers:
+        xs, indices = layer_geometry(query)
+        r = _compute(query, xs, indices)
+        x, m, index = float(r.x[-1]), complex(r.m[-1]), indices[-1]
+    else:
+        index = _index(query)
+        r = _compute(query, _size(query), index)
+        x, m = r.x, r.m
     used: dict[str, Any] = {
         "precision": PRECISION,
-        "x": r.x,
-        "m": [r.m.real, r.m.imag],
+        "x": x,
+        "m": [m.real, m.imag],
         "index": [index.real, index.imag],
         "medium": query.medium,
         "nang": r.nang,
@@ -149,7 +179,25 @@ def _sphere_answer(query: SphereQuery, reals: Callable[[np.ndarray], Any] = _fin
         used[name] = reals(getattr(r, name))
     for name in _AMPLITUDES:
         used[name] = pairs(getattr(r, name))
+    if query.layers:
+        used["layers"] = _layers_used(query, r, indices)
     return used
+
+
+def _layers_used(query: SphereQuery, r: Scattering, indices: list[complex]) -> list[dict]:
+    """Each layer as used, core first: its x, relative index m and own index, and its radius
+    or dielectric constant where it was given so."""
+    given = [*query.layers, query]
+    layers = []
+    for k, layer in enumerate(given):
+        entry: dict[str, Any] = {"x": float(r.x[k]), "m": [float(r.m[k].real), float(r.m[k].imag)],
+                                 "index": [indices[k].real, indices[k].imag]}
+        if layer.radius is not None:
+            entry["radius"] = layer.radius
+        if layer.epsilon is not None:
+            entry["eps"] = [layer.epsilon.real, layer.epsilon.imag]
+        layers.append(entry)
+    return layers
 
 
 def angle_step(query: SphereQuery) -> float | None:

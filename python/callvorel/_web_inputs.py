@@ -14,6 +14,14 @@ nearest to k times the step as typed, or theta: a comma-separated list.
 
 Each `also` adds a sphere to compare, at the first sphere's medium, angles and gain:
 also=x:10;m:1.33+0.001i (a size, x or radius and wavelength, and an index, m or eps).
+
+A layered sphere: each `layer`, core first, is a layer inside the sphere of the other parameters
+(its outer layer), with its own outer size and index: layer=x:3;m:1.5+0.01i, or
+layer=radius:0.3;m:1.5+0.01i when the sphere is given by its radius and wavelength (the
+wavelength is the sphere's). The sizes must increase from the core out to the sphere's own. A
+sphere without `layer` is the homogeneous sphere, its address as it always was. The messages of
+a layer name it ("Layer 2: ..."), counted from 1 for the core, and mark its field, layerK.x
+(or layerK.radius) for its size and layerK.m (or layerK.eps) for its index.
 """
 
 from __future__ import annotations
@@ -25,12 +33,13 @@ from ._web_numbers import (HALF_TURN, MAX_ANGLES, MAX_NUMBER_CHARS, InputError, 
                            decimal, query_text, shown, step_angles, two_digits, whole)
 
 __all__ = ["MAX_NUMBER_CHARS", "MAX_QUERY_BYTES", "InputError", "read_query", "step_angles",
-           "SphereQuery", "ScatterQuery"]
+           "LayerQuery", "SphereQuery", "ScatterQuery", "layer_parameter", "layer_where"]
 
 MAX_QUERY_BYTES = 4096  # the whole query string, before decoding
 MAX_NANG = (MAX_ANGLES + 1) // 2  # 50000 angles from 0 to 90 degrees: 99999 rows
 DEFAULT_NANG = 91  # one-degree steps
 MAX_ALSO = 5  # spheres compared with the first in one request
+MAX_WEB_LAYERS = 10  # layers of one sphere, its outer layer included
 MAX_NAME_SHOWN = 40  # characters of an unknown parameter's name in its message
 
 # What each parameter is, for the message that answers an unknown one.
@@ -53,6 +62,8 @@ PARAMETERS = {
     "cosine), separated by commas (instead of nang)",
     "gain": "true to allow a negative imaginary part (a sphere with gain)",
     "also": f"another sphere to compare, such as x:10;m:1.33+0.001i (at most {MAX_ALSO})",
+    "layer": "a layer inside the sphere, core first, such as x:3;m:1.5+0.01i (or "
+    f"radius:0.3;m:...; at most {MAX_WEB_LAYERS - 1})",
 }
 
 # The page's field of each parameter, as its messages name it.
@@ -74,8 +85,21 @@ LABELS = {
 _WHAT = {"m": "Refractive index m", "eps": "Dielectric constant ε"}
 _ANGLE_PARAMETERS = ("nang", "step", "theta_step", "theta")
 _SPHERE_PARAMETERS = ("x", "radius", "wavelength", "m", "eps")  # the names of an `also`
+_LAYER_PARAMETERS = ("x", "radius", "m", "eps")  # the names of a `layer`
 _TRUE = ("true", "1", "yes", "on")
 _FALSE = ("false", "0", "no", "off")
+
+
+@dataclasses.dataclass(frozen=True)
+class LayerQuery:
+    """A layer inside a sphere, as typed: its outer size (x, or radius in the unit of the
+    sphere's wavelength: the one the sphere is given by) and exactly one of its refractive
+    index and its dielectric constant."""
+
+    x: float | None
+    radius: float | None
+    index: complex | None
+    epsilon: complex | None
 
 
 @dataclasses.dataclass(frozen=True)
@@ -85,6 +109,8 @@ class SphereQuery:
     Exactly one of `x` and the pair (`radius`, `wavelength`) is set, exactly one of `index`
     (the sphere's refractive index) and `epsilon` (its dielectric constant), and exactly one of
     `nang` (the grid) and `theta` (the angles in degrees, from `theta_step` where it is given).
+    `layers`: the layers inside it, core first (none for a homogeneous sphere); the sphere's own
+    size and index are then those of its outer layer.
     """
 
     x: float | None
@@ -97,6 +123,7 @@ class SphereQuery:
     theta: tuple[float, ...] | None
     theta_step: float | None
     gain: bool
+    layers: tuple[LayerQuery, ...] = ()
 
 
 @dataclasses.dataclass(frozen=True)
@@ -257,20 +284,88 @@ def _listed_angles(text: str) -> tuple[float, ...]:
     return tuple(angles)
 
 
-def _also_texts(text: str, place: int) -> dict[str, str]:
-    """The parameters of one `also`: name:value pairs separated by ';'."""
-    where = f"Compared sphere {place + 1}: "
+def _pair_texts(text: str, where: str, names: tuple[str, ...], example: str,
+                parameter: str) -> dict[str, str]:
+    """The name:value pairs, separated by ';', of an `also` or a `layer`."""
     texts: dict[str, str] = {}
     for item in text.split(";"):
         name, colon, value = item.strip().partition(":")
-        if not colon or name not in _SPHERE_PARAMETERS:
+        if not colon or name not in names:
             raise InputError(f"{where}{shown(item.strip()[:MAX_NAME_SHOWN])} is not one of "
-                             f"{', '.join(n + ':' for n in _SPHERE_PARAMETERS)} (such as "
-                             "also=x:10;m:1.33+0.001i)", "also")
+                             f"{', '.join(n + ':' for n in names)} (such as {example})",
+                             parameter)
         if name in texts:
-            raise InputError(f"{where}{name} is given twice", "also")
+            raise InputError(f"{where}{name} is given twice", parameter)
         texts[name] = value
     return texts
+
+
+def _also_texts(text: str, place: int) -> dict[str, str]:
+    """The parameters of one `also`: name:value pairs separated by ';'."""
+    return _pair_texts(text, f"Compared sphere {place + 1}: ", _SPHERE_PARAMETERS,
+                       "also=x:10;m:1.33+0.001i", "also")
+
+
+def layer_where(place: int) -> str:
+    """How the messages of layer `place` (1: the core) begin."""
+    return f"Layer {place}{' (the core)' if place == 1 else ''}: "
+
+
+def layer_parameter(place: int, name: str) -> str:
+    """The parameter that marks a field of layer `place` (1: the core)."""
+    return f"layer{place}.{name}"
+
+
+def _layer(text: str, place: int, by_radius: bool, gain: bool) -> LayerQuery:
+    """Layer `place` (1: the core) of a `layer` value: its size (radius when the sphere is given
+    by radius and wavelength, else x) and its index."""
+    where = layer_where(place)
+    texts = _pair_texts(text, where, _LAYER_PARAMETERS, "layer=x:3;m:1.5+0.01i",
+                        layer_parameter(place, "x"))
+    f = _Fields(texts, where, lambda name: layer_parameter(place, name.partition("_")[0]))
+    size, other = ("radius", "x") if by_radius else ("x", "radius")
+    if other in texts:
+        sphere = "radius and wavelength" if by_radius else "size parameter x"
+        raise InputError(f"{where}give its outer {size}, as the sphere is given by its {sphere} "
+                         f"({other} is not taken here)", layer_parameter(place, other))
+    if size not in texts:
+        raise InputError(f"{where}its outer {'radius' if by_radius else 'size parameter x'} is "
+                         "missing: each layer has a size and an index",
+                         layer_parameter(place, size))
+    if not any(name in texts for name in ("m", "eps")):
+        raise InputError(f"{where}its index is missing: each layer has a size and an index "
+                         "(m, or eps)", layer_parameter(place, "m"))
+    value = f.positive(size)
+    index, epsilon = _material(f, gain)
+    return LayerQuery(x=None if by_radius else value, radius=value if by_radius else None,
+                      index=index, epsilon=epsilon)
+
+
+def _layers(texts: Sequence[str], sphere: SphereQuery) -> tuple[LayerQuery, ...]:
+    """The layers inside the sphere, core first, their sizes checked to increase strictly from
+    the core out to the sphere's own."""
+    if len(texts) >= MAX_WEB_LAYERS:
+        raise InputError(f"a sphere has at most {MAX_WEB_LAYERS} layers here, its outer one "
+                         f"included ({len(texts) + 1} given)", "layer")
+    by_radius = sphere.x is None
+    layers = tuple(_layer(text, place, by_radius, sphere.gain)
+                   for place, text in enumerate(texts, start=1))
+    name = "radius" if by_radius else "x"
+    sizes = [layer.radius if by_radius else layer.x for layer in layers]
+    sizes.append(sphere.radius if by_radius else sphere.x)
+    for place in range(2, len(sizes) + 1):
+        inner, outer = sizes[place - 2], sizes[place - 1]
+        if outer > inner:
+            continue
+        if place == len(sizes):  # the sphere's own size: the inner layer is marked
+            raise InputError(f"{layer_where(place - 1)}{name} = {inner:g} is not less than the "
+                             f"sphere's {name} = {outer:g}: the layers' outer sizes increase "
+                             "from the core out to the sphere's", layer_parameter(place - 1,
+                                                                                  name))
+        raise InputError(f"{layer_where(place)}{name} = {outer:g} is not more than the {name} of "
+                         f"layer {place - 1}, {inner:g}: the layers' outer sizes increase "
+                         "from the core out to the sphere's", layer_parameter(place, name))
+    return layers
 
 
 def _sphere(f: _Fields, medium: float, gain: bool, angles: tuple) -> SphereQuery:
@@ -290,6 +385,7 @@ def read_query(items: Sequence[tuple[str, str]]) -> ScatterQuery:
     """
     query: dict[str, str] = {}
     also: list[str] = []
+    layers: list[str] = []
     for name, value in items:
         if name not in PARAMETERS:
             cut = name if len(name) <= MAX_NAME_SHOWN else name[:MAX_NAME_SHOWN] + "..."
@@ -301,6 +397,9 @@ def read_query(items: Sequence[tuple[str, str]]) -> ScatterQuery:
                                  "one request", "also")
             also.append(value)
             continue
+        if name == "layer":
+            layers.append(value)
+            continue
         if name in query:
             raise InputError(f"{LABELS.get(name, name)} is given twice ({name})", name)
         query[name] = value
@@ -310,6 +409,8 @@ def read_query(items: Sequence[tuple[str, str]]) -> ScatterQuery:
     medium = 1.0 if medium is None else medium
     angles = _angles(query)
     sphere = _sphere(first, medium, gain, angles)
+    if layers:
+        sphere = dataclasses.replace(sphere, layers=_layers(layers, sphere))
     compared = tuple(
         _sphere(_Fields(_also_texts(text, place), f"Compared sphere {place + 1}: ",
                         lambda name: "also"), medium, gain, angles)

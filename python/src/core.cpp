@@ -6,6 +6,7 @@
 #include <pybind11/stl.h>
 
 #include <callvorel/batch_plan.hpp>
+#include <callvorel/modulus.hpp>
 #include <callvorel/scatter.hpp>
 #include <climits>
 #include <complex>
@@ -318,6 +319,7 @@ PYBIND11_MODULE(_core, m) {
   m.def("check_limits", &checkLimits, py::arg("x"), py::arg("m"), py::arg("nang"),
         docs::kCheckLimits);
   m.def("sphere_cost", &sphereCost, py::arg("x"), py::arg("m"), py::arg("nang"), docs::kSphereCost);
+  m.def("modulus64", &callvorel::modulus64, py::arg("z"), docs::kModulus64);
   m.def("release_batch_resources", &callvorel::releaseBatchResources,
         py::call_guard<py::gil_scoped_release>(), docs::kReleaseBatchResources);
   m.def("default_threads", &callvorel::defaultThreadCount, docs::kDefaultThreads);

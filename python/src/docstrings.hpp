@@ -45,6 +45,23 @@ inline constexpr const char* kScatteringAngles = R"(scattering_angles(nang=91) -
 The scattering angles of the results for nang, in degrees (float64): (j-1)*90/(nang-1) for
 j = 1 .. 2*nang-1, from 0 to 180. Raises LimitError for nang above 1000.)";
 
+inline constexpr const char* kModulus64 = R"(modulus64(z) -> float
+
+|z| as the library forms it, in binary64: |L| sqrt(1 + (S/L)^2), L the part of larger magnitude
+(the imaginary part when both have the same), S the other, so that no square overflows or
+underflows.
+
+Parameters
+----------
+z : complex
+
+Returns
+-------
+float
+    0 for z = 0; inf when one part is infinite and the other finite; nan when a part is nan or
+    both are infinite.
+)";
+
 inline constexpr const char* kAngleCount = R"(angle_count(nang) -> int
 
 The number of angles of the results for nang: 2*nang-1, nang raised to 2 when below 2.

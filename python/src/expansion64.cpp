@@ -48,19 +48,9 @@ py::dict expansion64(double x, Complex m, long long highest, bool gain) {
   return dictOf(e);
 }
 
-// Each series as an array of (spheres, orders), a sphere's orders past its own end as 0.
-py::dict expansionMany64(const Reals& x, const Indices& m, long long highest, long long threads,
-                         bool gain) {
-  if (x.ndim() != 1) throw py::value_error("x must be a 1-D array of size parameters");
-  if (m.ndim() > 1)
-    throw py::value_error("m must be one index or a 1-D array of one index per sphere");
-  const unsigned workers = threadsArgument(threads);
-  const std::vector<double> xs(x.data(), x.data() + x.shape(0));
-  const std::vector<Complex> ms(m.data(), m.data() + m.size());
-  std::vector<callvorel::Expansion64> all;
-  runInterruptibly([&](const callvorel::StopRequest& stop) {
-    all = callvorel::expansionMany64(xs, ms, highest, workers, gain, stop);
-  });
+// Each series as an array of (spheres, orders), a sphere's orders past its own end as 0; qsca of
+// shape (spheres,).
+py::dict tableOf(const std::vector<callvorel::Expansion64>& all, long long highest) {
   std::size_t orders = highest >= 0 ? static_cast<std::size_t>(highest) + 1 : 0;
   for (const auto& e : all)
     orders = std::max(orders, e.alpha1.size());
@@ -81,6 +71,39 @@ py::dict expansionMany64(const Reals& x, const Indices& m, long long highest, lo
     qsca.mutable_data()[i] = all[i].qsca;
   r["qsca"] = qsca;
   return r;
+}
+
+py::dict expansionMany64(const Reals& x, const Indices& m, long long highest, long long threads,
+                         bool gain) {
+  if (x.ndim() != 1) throw py::value_error("x must be a 1-D array of size parameters");
+  if (m.ndim() > 1)
+    throw py::value_error("m must be one index or a 1-D array of one index per sphere");
+  const unsigned workers = threadsArgument(threads);
+  const std::vector<double> xs(x.data(), x.data() + x.shape(0));
+  const std::vector<Complex> ms(m.data(), m.data() + m.size());
+  std::vector<callvorel::Expansion64> all;
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    all = callvorel::expansionMany64(xs, ms, highest, workers, gain, stop);
+  });
+  return tableOf(all, highest);
+}
+
+// expansionMany64 over layered spheres: x of shape (spheres, layers), m one row of layers or the
+// shape of x.
+py::dict expansionManyLayered64(const Reals& x, const Indices& m, long long highest,
+                                long long threads, bool gain) {
+  if (x.ndim() != 2) throw py::value_error("x must be a 2-D array of (sphere, layer)");
+  if (m.ndim() != 1 && m.ndim() != 2)
+    throw py::value_error("m must be one row of layer indices or one row per sphere");
+  const unsigned workers = threadsArgument(threads);
+  const auto layers = static_cast<std::size_t>(x.shape(1));
+  const std::vector<double> xs(x.data(), x.data() + x.size());
+  const std::vector<Complex> ms(m.data(), m.data() + m.size());
+  std::vector<callvorel::Expansion64> all;
+  runInterruptibly([&](const callvorel::StopRequest& stop) {
+    all = callvorel::expansionManyLayered64(xs, ms, layers, highest, workers, gain, stop);
+  });
+  return tableOf(all, highest);
 }
 
 py::dict expansionFromCoefficients64(const Indices& a, const Indices& b, long long highest) {
@@ -139,6 +162,12 @@ alpha2, alpha3, alpha4, beta1, beta2 (float64) and qsca (float).)");
 The expansions of many spheres on the batch threads: each series of shape (n, orders), orders
 highest + 1 (or the longest 2N + 1 for highest = -1), a sphere's orders past its 2N as 0; qsca of
 shape (n,).)");
+  module.def("expansion_many_layered64", &expansionManyLayered64, py::arg("x"), py::arg("m"),
+             py::arg("highest"), py::arg("threads"), py::arg("gain"),
+             R"(expansion_many_layered64(x, m, highest, threads, gain) -> dict
+
+expansion_many64 over layered spheres: x of shape (spheres, layers) core first, m one row of
+layer indices (relative) or the shape of x; the series and qsca as expansion_many64 gives them.)");
   module.def("expansion_from_coefficients64", &expansionFromCoefficients64, py::arg("a"),
              py::arg("b"), py::arg("highest"),
              R"(expansion_from_coefficients64(a, b, highest) -> dict

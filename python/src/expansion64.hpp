@@ -4,5 +4,6 @@
 
 #include <pybind11/pybind11.h>
 
-// Adds expansion64, expansion_many64, expansion_from_coefficients64 and matrix_from_expansion64.
+// Adds expansion64, expansion_many64, expansion_many_layered64, expansion_from_coefficients64 and
+// matrix_from_expansion64.
 void defineExpansion64(pybind11::module_& module);

@@ -70,6 +70,15 @@ def test_cluster_table_over_radius_and_wavelength_is_the_local_table(client, tmp
         np.testing.assert_array_equal(getattr(stored, q)[...], getattr(local, q), err_msg=q)
 
 
+def test_cluster_table_of_layered_spheres_is_the_local_table(client):
+    arguments = dict(x=X[::10], m=[[1.6 + 0.05j, 1.33], [2.0 + 1.0j, 1.5]], nang=5,
+                     radius_ratios=[0.6, 1.0])
+    local = callvorel.table(**arguments)
+    remote = callvorel.table(**arguments, client=client)
+    for q in _grid.PER_SPHERE64 + _grid.PER_ANGLE + ("x", "m"):
+        np.testing.assert_array_equal(getattr(remote, q), getattr(local, q), err_msg=q)
+
+
 def test_cluster_fills_a_store_and_resumes_it(client, tmp_path):
     zarr = pytest.importorskip("zarr")
     local = callvorel.table(X, M, nang=19)

@@ -267,3 +267,61 @@ def test_a_layered_average_as_a_dataset_and_netcdf(tmp_path):
     with xarray.open_dataset(path) as back:
         np.testing.assert_array_equal(back["qext"].values, average.qext)
         assert back["m_real"].shape == (2, 2)
+
+
+SERIES = ("alpha1", "alpha2", "alpha3", "alpha4", "beta1", "beta2")
+
+
+def test_the_moments_and_expansion_of_a_layered_average_are_its_spheres_series_averaged():
+    # A few nodes in a medium, each sphere's series weighted by w pi r^2 Qsca, summed directly.
+    radius, weight = np.array([0.3, 0.9, 1.6]), np.array([1.0, 2.0, 0.5])
+    m, ratios, medium = [1.6 + 0.05j, 1.45 + 1e-4j, 1.4], [0.5, 0.8, 1.0], 1.33
+    average = callvorel.polydisperse(radius, weight, 0.55, m, radius_ratios=ratios, medium=medium,
+                                     nang=7, moments=12, expansion=9)
+    x = 2 * np.pi * radius * medium / 0.55
+    each = [callvorel.expansion_coefficients(np.multiply(ratios, v), m, 12, medium=medium)
+            for v in x]
+    share = weight * np.pi * radius ** 2 * [e.qsca for e in each]
+    for name in SERIES:
+        direct = share @ [getattr(e, name) for e in each] / share.sum()
+        np.testing.assert_allclose(getattr(average.expansion, name), direct[:10], rtol=0,
+                                   atol=1e-14)
+    chi = share @ [e.legendre_moments() for e in each] / share.sum()
+    np.testing.assert_allclose(average.moments, chi, rtol=0, atol=1e-14)
+    assert average.moments[1] == pytest.approx(average.g, rel=1e-13)
+    assert average.expansion.csca == pytest.approx(average.csca, rel=1e-13)
+    # A lognormal average's series are those of its own nodes and weights, bit for bit.
+    lognormal = callvorel.lognormal(1.0, 1.4, 0.55, m, radius_ratios=ratios, points=9, moments=6)
+    nodes = callvorel.polydisperse(lognormal.radius, lognormal.weight, 0.55, m,
+                                   radius_ratios=ratios, moments=6)
+    np.testing.assert_array_equal(lognormal.moments, nodes.moments)
+
+
+@pytest.mark.parametrize("average", [
+    lambda m, **layers: callvorel.polydisperse(np.linspace(0.5, 2.0, 12), np.ones(12), 0.55, m,
+                                               medium=1.33, moments=10, expansion=10, **layers),
+    lambda m, **layers: callvorel.lognormal(1.0, 1.5, 0.55, m, medium=1.33, points=15,
+                                            moments=10, expansion=10, **layers),
+], ids=["polydisperse", "lognormal"])
+def test_one_layer_averages_the_homogeneous_series_bit_for_bit(average):
+    one = average([1.5 + 0.01j], radius_ratios=[1.0])
+    homogeneous = average(1.5 + 0.01j)
+    np.testing.assert_array_equal(one.moments, homogeneous.moments)
+    for name in SERIES:
+        np.testing.assert_array_equal(getattr(one.expansion, name),
+                                      getattr(homogeneous.expansion, name))
+    assert one.expansion.csca == homogeneous.expansion.csca
+
+
+def test_a_layered_spectrum_has_the_series_of_each_wavelength():
+    radius, weight = np.linspace(0.5, 2.0, 10), np.ones(10)
+    wavelength = np.array([0.45, 0.65])
+    m = np.array([[1.5 + 0.02j, 1.34], [1.49 + 0.01j, 1.33]])
+    spectrum = callvorel.polydisperse(radius, weight, wavelength, m, radius_ratios=[0.8, 1.0],
+                                      moments=5, expansion=5)
+    assert spectrum.moments.shape == (2, 6) and spectrum.expansion.alpha1.shape == (2, 6)
+    for k in range(2):
+        one = callvorel.polydisperse(radius, weight, wavelength[k], m[k], radius_ratios=[0.8, 1.0],
+                                     moments=5, expansion=5)
+        np.testing.assert_array_equal(spectrum.moments[k], one.moments)
+        np.testing.assert_array_equal(spectrum.expansion.beta1[k], one.expansion.beta1)

@@ -151,6 +151,9 @@ def test_a_step_coarser_than_the_lobes_is_warned_about(client, query, lobe):
 @pytest.mark.parametrize("eps, root", [
     ((3, 4), (2, 1)), ((-3, -4), (1, -2)), ((2.25, 0), (1.5, 0)), ((-4, 1e-30), (1e-30 / 4, 2)),
     ((0, 2), (1, 1)), ((0, -2), (1, -1)),
+    # parts whose squares overflow and underflow: the modulus is scaled
+    ((3 * 2.0**1000, 4 * 2.0**1000), (2 * 2.0**500, 2.0**500)),
+    ((3 * 2.0**-1060, 4 * 2.0**-1060), (2 * 2.0**-530, 2.0**-530)),
 ])
 def test_dielectric_constant_gives_its_principal_root(eps, root):
     assert _web_compute.sqrt_epsilon(*eps) == root

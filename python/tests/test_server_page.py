@@ -175,6 +175,50 @@ def test_a_bad_input_is_said_next_to_it_and_the_link_reproduces_the_sphere(serve
                 and "/api/scatter" not in e["message"]]
 
 
+def test_a_layer_added_shared_reloaded_and_removed(server, browser):
+    browser.get(server.url + "/?x=5&m=1.33&nang=19")
+    homogeneous = shown(callvorel.scatter(5.0, 1.33, 19).qext)
+    wait_for(browser, lambda b: text_of(b, "qext") == homogeneous, "the sphere is computed")
+    browser.find_element(By.ID, "add-layer").click()  # half the sphere's x, index 1.5
+    core = callvorel.scatter([2.5, 5.0], [1.5, 1.33], 19)
+    wait_for(browser, lambda b: text_of(b, "qext") == shown(core.qext), "the layer is computed")
+    assert browser.current_url.endswith("/?x=5&m=1.33+0i&layer=x:2.5;m:1.5+0i&nang=19")
+    assert text_of(browser, "used").startswith("layers, core first: x = 2.5, m = 1.5 + 0i; x = 5")
+    assert not browser.find_element(By.ID, "keep").is_enabled()
+
+    retype(browser, "layer1-size", "6")
+    wait_for(browser, lambda b: "not less than the sphere's x = 5" in text_of(b, "status"),
+             "a core larger than the sphere is refused")
+    assert browser.find_element(By.ID, "layer1-size").get_attribute("aria-invalid") == "true"
+    retype(browser, "layer1-size", "3")
+    retype(browser, "layer1-im", "0.01")
+    absorbing = shown(callvorel.scatter([3.0, 5.0], [1.5 + 0.01j, 1.33], 19).qext)
+    wait_for(browser, lambda b: text_of(b, "qext") == absorbing, "the changed core is computed")
+    shared = browser.current_url
+    assert "layer=x:3;m:1.5+0.01i" in shared
+    browser.get(shared)
+    wait_for(browser, lambda b: text_of(b, "qext") == absorbing, "the link gives the layers back")
+    assert browser.find_element(By.ID, "layer1-size").get_attribute("value") == "3"
+    assert browser.find_element(By.ID, "layer1-im").get_attribute("value") == "0.01"
+
+    # The size given as a radius: the layer keeps its share of the sphere's size, and back.
+    browser.find_element(By.CSS_SELECTOR, 'input[name="size"][value="radius"]').click()
+    x = [((math.tau * r) * 1.0) / 0.6328 for r in (0.3, 0.5)]
+    by_radius = shown(callvorel.scatter(x, [1.5 + 0.01j, 1.33], 19).qext)
+    wait_for(browser, lambda b: text_of(b, "qext") == by_radius, "the radii are computed")
+    assert "&layer=radius:0.3;m:1.5+0.01i&" in browser.current_url
+    browser.find_element(By.CSS_SELECTOR, 'input[name="size"][value="x"]').click()
+    wait_for(browser, lambda b: text_of(b, "qext") == absorbing, "the x are computed again")
+    assert browser.find_element(By.ID, "layer1-size").get_attribute("value") == "3"
+
+    browser.find_element(By.ID, "layer1-remove").click()
+    wait_for(browser, lambda b: text_of(b, "qext") == homogeneous, "the layer is removed")
+    assert browser.current_url.endswith("/?x=5&m=1.33+0i&nang=19")
+    assert not browser.find_elements(By.CSS_SELECTOR, "#layer-list li")
+    assert not [e for e in browser.get_log("browser") if e["level"] == "SEVERE"
+                and "/api/scatter" not in e["message"]]
+
+
 def curves(browser, plot_id):
     return browser.find_elements(By.CSS_SELECTOR, f"#{plot_id} path.curve")
 

@@ -38,7 +38,7 @@ std::vector<std::complex<double>> checkedIndices(std::span<const double> x,
   scattering::checkMediumIndex(options.medium);
   scattering::checkOutputSpans(out, x.size(), angles.theta.size(), x, m);
   std::vector<std::complex<double>> relative = scattering::relativeIndices(m, options.medium);
-  scattering::checkedBatch64(x, relative, angles, options.gain);
+  scattering::checkedBatch64(x, relative, angles, options.gain, options.threads);
   return relative;
 }
 

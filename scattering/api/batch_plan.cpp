@@ -30,7 +30,7 @@ std::vector<double> batchCosts64(std::span<const double> x, std::span<const std:
                                  const AngleSet& angles, bool gain) {
   const scattering::ScopedIeeeArithmetic arithmetic;
   const std::vector<scattering::SphereSize64> sizes =
-      scattering::checkedBatch64(x, m, angles, gain);
+      scattering::checkedBatch64(x, m, angles, gain, 0);
   const std::int32_t forward = scattering::seriesAnglesOf(angles).layout.forward;
   std::vector<double> costs;
   for (const scattering::SphereSize64& size : sizes)

@@ -1,5 +1,6 @@
 // The library's binary64 matrix expansion: one field from its coefficients, one sphere, a batch of
-// spheres on the batch runtime, and the matrix rebuilt from an expansion at any angles.
+// spheres on the batch runtime (homogeneous or layered), and the matrix rebuilt from an expansion
+// at any angles.
 #include "callvorel/expansion64.hpp"
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "callvorel/layered.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
+#include "scattering/batch/layered_checks.hpp"
 #include "scattering/batch/sphere_checks.hpp"
 #include "scattering/batch/worker_pool.hpp"
 #include "scattering/consumers/expansion.hpp"
@@ -34,6 +37,23 @@ Expansion64 sphereExpansion(double x, std::complex<double> m, long long highest,
 struct NoStorage {};
 std::unique_ptr<NoStorage> makeNoStorage() {
   return std::make_unique<NoStorage>();
+}
+
+// expand(i) for every sphere i on up to `threads` threads, the largest sphere (of size[i]) first.
+template <class Expand>
+std::vector<Expansion64> expandMany(std::span<const double> size, unsigned threads,
+                                    const StopRequest& stop, const Expand& expand) {
+  std::vector<Expansion64> out(size.size());
+  if (size.empty()) return out;
+  std::vector<std::size_t> order(size.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t i, std::size_t j) { return size[i] > size[j]; });
+  const unsigned wanted = threads == 0 ? defaultThreadCount() : threads;
+  const auto used = static_cast<unsigned>(std::min<std::size_t>(wanted, size.size()));
+  scattering::runBatchOf<NoStorage, makeNoStorage>(
+      order, used, stop, [&](std::size_t i, NoStorage&) { out[i] = expand(i); });
+  return out;
 }
 
 }  // namespace
@@ -73,19 +93,37 @@ std::vector<Expansion64> expansionMany64(std::span<const double> x,
                                 std::to_string(x.size()) + "), got " + std::to_string(m.size()));
   for (std::size_t i = 0; i < x.size(); ++i)
     scattering::checkedSphere64(x[i], scattering::indexOf(m, i), gain, i);
-  std::vector<Expansion64> out(x.size());
-  if (x.empty()) return out;
-  std::vector<std::size_t> order(x.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t i, std::size_t j) { return x[i] > x[j]; });  // largest first
-  const unsigned wanted = threads == 0 ? defaultThreadCount() : threads;
-  const auto used = static_cast<unsigned>(std::min<std::size_t>(wanted, x.size()));
-  scattering::runBatchOf<NoStorage, makeNoStorage>(
-      order, used, stop, [&](std::size_t i, NoStorage&) {
-        out[i] = sphereExpansion(x[i], scattering::indexOf(m, i), highest, gain);
-      });
-  return out;
+  return expandMany(x, threads, stop, [&](std::size_t i) {
+    return sphereExpansion(x[i], scattering::indexOf(m, i), highest, gain);
+  });
+}
+
+Expansion64 expansionLayered64(std::span<const double> x, std::span<const std::complex<double>> m,
+                               long long highest, bool gain) {
+  const scattering::ScopedIeeeArithmetic arithmetic;
+  checkHighest(highest);
+  const Coefficients64 c = coefficientsLayered64(x, m, gain);
+  return scattering::expandMatrix(c.a, c.b, highest, x.back());
+}
+
+std::vector<Expansion64> expansionManyLayered64(std::span<const double> x,
+                                                std::span<const std::complex<double>> m,
+                                                std::size_t layers, long long highest,
+                                                unsigned threads, bool gain,
+                                                const StopRequest& stop) {
+  const scattering::ScopedIeeeArithmetic arithmetic;
+  checkHighest(highest);
+  const std::vector<scattering::CheckedLayers> checked =
+      scattering::checkedLayeredBatch(x, m, layers, gain);
+  std::vector<double> outer(checked.size());
+  for (std::size_t i = 0; i < checked.size(); ++i)
+    outer[i] = x[i * layers + layers - 1];
+  return expandMany(outer, threads, stop, [&](std::size_t i) {
+    const std::span<const std::complex<double>> mi =
+        m.size() == layers ? m : m.subspan(i * layers, layers);
+    const Coefficients64 c = coefficientsLayered64(x.subspan(i * layers, layers), mi, gain);
+    return scattering::expandMatrix(c.a, c.b, highest, outer[i]);
+  });
 }
 
 ScatteringMatrix64 matrixFromExpansion64(const Expansion64& e, std::span<const double> theta) {

@@ -14,7 +14,7 @@
 #include "scattering/batch/worker_pool.hpp"
 #include "scattering/series/layered_computation64.hpp"
 #include "scattering/series/sized_storage.hpp"
-#include "scattering/series/sphere_computation64.hpp"
+#include "scattering/series/sphere_computation.hpp"
 
 namespace scattering {
 namespace {
@@ -74,25 +74,12 @@ void scatterManyLayered64Into(std::span<const double> x, std::span<const std::co
                               unsigned threads, bool gain, const StopRequest& stop) {
   using namespace scattering;
   const ScopedIeeeArithmetic arithmetic;
-  if (layers == 0) throw std::invalid_argument("a layered batch needs at least one layer");
-  if (x.size() % layers != 0)
-    throw std::invalid_argument("x holds " + std::to_string(x.size()) +
-                                " size parameters, not a whole number of spheres of " +
-                                std::to_string(layers) + " layers");
-  const std::size_t spheres = x.size() / layers;
-  if (m.size() != layers && m.size() != x.size())
-    throw std::invalid_argument("m holds " + std::to_string(m.size()) + " indices; it must hold " +
-                                std::to_string(layers) + " (one per layer) or " +
-                                std::to_string(x.size()) + " (one per layer of each sphere)");
+  const std::vector<CheckedLayers> checked = checkedLayeredBatch(x, m, layers, gain);
+  const std::size_t spheres = checked.size();
   const SeriesAngles chosen = seriesAnglesOf(angles);
-  std::vector<CheckedLayers> checked;
-  checked.reserve(spheres);
   std::vector<double> costs(spheres);
   for (std::size_t i = 0; i < spheres; ++i) {
-    const std::span<const std::complex<double>> mi =
-        m.size() == layers ? m : m.subspan(i * layers, layers);
-    checked.push_back(checkedLayers(x.subspan(i * layers, layers), mi, gain, i));
-    const SphereSize64 size = {largestModulusMx(checked.back().sphere), checked.back().length};
+    const SphereSize64 size = {largestModulusMx(checked[i].sphere), checked[i].length};
     costs[i] = sphereCost64(size, chosen.layout.forward) * static_cast<double>(2 * layers - 1);
   }
   if (spheres == 0) return;

@@ -1,6 +1,6 @@
 // The library's binary64 batch: the checks of the whole batch, then the spheres across threads
 // into the caller's arrays, in groups whose series run side by side where the processor has lanes
-// for them (sphere_lanes64.hpp).
+// for them (sphere_lanes.hpp).
 #include <vector>
 
 #include "callvorel/scatter64.hpp"
@@ -17,7 +17,7 @@ void scatterMany64Into(std::span<const double> x, std::span<const std::complex<d
                        bool gain, const StopRequest& stop) {
   using namespace scattering;
   const ScopedIeeeArithmetic arithmetic;
-  const std::vector<SphereSize64> sizes = checkedBatch64(x, m, angles, gain);
+  const std::vector<SphereSize64> sizes = checkedBatch64(x, m, angles, gain, threads);
   if (x.empty()) return;
   const SeriesAngles chosen = seriesAnglesOf(angles);
   const std::size_t count = angles.theta.size();

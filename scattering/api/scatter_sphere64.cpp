@@ -15,7 +15,7 @@
 #include "scattering/batch/sphere_checks.hpp"
 #include "scattering/batch/sphere_on_threads.hpp"
 #include "scattering/series/sized_storage.hpp"
-#include "scattering/series/sphere_computation64.hpp"
+#include "scattering/series/sphere_computation.hpp"
 
 namespace callvorel {
 

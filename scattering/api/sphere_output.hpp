@@ -10,7 +10,6 @@
 #include "callvorel/scatter64.hpp"
 #include "scattering/series/call_storage.hpp"
 #include "scattering/series/sphere_computation.hpp"
-#include "scattering/series/sphere_computation64.hpp"
 
 namespace scattering {
 

@@ -13,9 +13,7 @@
 #include "scattering/series/call_storage.hpp"
 #include "scattering/series/sized_storage.hpp"
 #include "scattering/series/sphere_computation.hpp"
-#include "scattering/series/sphere_computation64.hpp"
 #include "scattering/series/sphere_lanes.hpp"
-#include "scattering/series/sphere_lanes64.hpp"
 
 namespace scattering {
 

@@ -60,4 +60,27 @@ CheckedLayers checkedLayers(std::span<const double> x, std::span<const std::comp
   return c;
 }
 
+std::vector<CheckedLayers> checkedLayeredBatch(std::span<const double> x,
+                                               std::span<const std::complex<double>> m,
+                                               std::size_t layers, bool gain) {
+  if (layers == 0) throw std::invalid_argument("a layered batch needs at least one layer");
+  if (x.size() % layers != 0)
+    throw std::invalid_argument("x holds " + std::to_string(x.size()) +
+                                " size parameters, not a whole number of spheres of " +
+                                std::to_string(layers) + " layers");
+  const std::size_t spheres = x.size() / layers;
+  if (m.size() != layers && m.size() != x.size())
+    throw std::invalid_argument("m holds " + std::to_string(m.size()) + " indices; it must hold " +
+                                std::to_string(layers) + " (one per layer) or " +
+                                std::to_string(x.size()) + " (one per layer of each sphere)");
+  std::vector<CheckedLayers> checked;
+  checked.reserve(spheres);
+  for (std::size_t i = 0; i < spheres; ++i) {
+    const std::span<const std::complex<double>> mi =
+        m.size() == layers ? m : m.subspan(i * layers, layers);
+    checked.push_back(checkedLayers(x.subspan(i * layers, layers), mi, gain, i));
+  }
+  return checked;
+}
+
 }  // namespace scattering

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "scattering/series/layered_coefficients.hpp"
 
@@ -23,5 +24,12 @@ struct CheckedLayers {
 // beyond the limit. `sphere`, when given, is named first in the message.
 CheckedLayers checkedLayers(std::span<const double> x, std::span<const std::complex<double>> m,
                             bool gain, std::optional<std::size_t> sphere = std::nullopt);
+
+// Every sphere of a layered batch, checked as checkedLayers does (naming the sphere): x holds
+// spheres * layers values sphere-major, m `layers` indices for every sphere or one row per sphere.
+// std::invalid_argument for layers = 0, x.size() not a multiple of layers or m of another size.
+std::vector<CheckedLayers> checkedLayeredBatch(std::span<const double> x,
+                                               std::span<const std::complex<double>> m,
+                                               std::size_t layers, bool gain);
 
 }  // namespace scattering

@@ -13,7 +13,6 @@
 
 #include "callvorel/scatter64.hpp"
 #include "scattering/series/sphere_computation.hpp"
-#include "scattering/series/sphere_computation64.hpp"
 
 namespace scattering {
 
@@ -56,10 +55,12 @@ SphereSize64 checkedSphere64(double x, std::complex<double> m, bool gain,
                              std::optional<std::size_t> sphere = std::nullopt);
 
 // Every check of a binary64 batch, in this order: the size of m, the angles, then each sphere in
-// index order (naming it). The sizes of the spheres.
+// index order (naming it). The sizes of the spheres. The spheres are checked on up to `threads`
+// batch threads (0: as many as a large batch is worth), with the error of the serial order.
 std::vector<SphereSize64> checkedBatch64(std::span<const double> x,
                                          std::span<const std::complex<double>> m,
-                                         const callvorel::AngleSet& angles, bool gain);
+                                         const callvorel::AngleSet& angles, bool gain,
+                                         unsigned threads = 1);
 
 // The layout and forward cosines of a set (its grid or its arrays); std::invalid_argument for a
 // set whose theta and mu do not match its nang or each other.

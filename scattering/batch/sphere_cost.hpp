@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "scattering/series/sphere_computation.hpp"
-#include "scattering/series/sphere_computation64.hpp"
 
 namespace scattering {
 

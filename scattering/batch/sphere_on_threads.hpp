@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "scattering/series/sized_storage.hpp"
-#include "scattering/series/sphere_computation64.hpp"
+#include "scattering/series/sphere_computation.hpp"
 
 namespace scattering {
 

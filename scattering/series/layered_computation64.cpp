@@ -2,6 +2,7 @@
 
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/series/fast_then_careful.hpp"
+#include "scattering/series/layered_source.hpp"
 #include "scattering/series/log_derivative.hpp"
 #include "scattering/simd/angular_path.hpp"
 
@@ -17,16 +18,15 @@ SphereResult64 computeLayeredSphere64(const LayeredSphere& sphere, const SeriesL
   const std::int32_t N = length.N;
   const std::int32_t upwardEnd = psiUpwardEnd(x, N);
   realLogDerivativeDownward(x, length.NSTART, upwardEnd, t.Dx);
-  SeriesInput in = {x, sphere.m.back(), N, t.D, upwardEnd, t.Dx};
-  in.tm = layered.tm.data();
-  in.te = layered.te.data();
+  const SeriesInput in = {x, sphere.m.back(), N, t.D, upwardEnd, t.Dx};
   const std::int32_t count = angles.layout.count();
   SeriesSums<double> sums;
   fastThenCareful(
       [&](auto order, AngularPath path) {
         constexpr NaNOrder O = decltype(order)::value;
         AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path);
-        return runSeries<O, double>(in, angular, sums, out);
+        LayeredSource<O> source(in, layered.tm.data(), layered.te.data());
+        return runSeries<O, double>(source, in.N, angular, sums, out);
       },
       [&] { return allFinite(sums, t.angular, count, in.N, out); });
   return {normalise(sums, x), t.angular};

@@ -5,7 +5,7 @@
 
 #include "scattering/series/layered_coefficients.hpp"
 #include "scattering/series/sized_storage.hpp"
-#include "scattering/series/sphere_computation64.hpp"
+#include "scattering/series/sphere_computation.hpp"
 
 namespace scattering {
 

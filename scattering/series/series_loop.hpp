@@ -1,6 +1,7 @@
-// The series loop of one sphere, written once for both precisions of its efficiency sums: each
-// term of the coefficient source (sphere_source.hpp: the Riccati-Bessel functions, a_n and b_n,
-// and c_n, d_n on request) handed to the consumers in turn: the efficiency sums
+// The series loop of one sphere, written once for both precisions of its efficiency sums and for
+// any coefficient source: each term of the source (sphere_source.hpp for a homogeneous sphere:
+// the Riccati-Bessel functions, a_n and b_n, and c_n, d_n on request; layered_source.hpp for a
+// layered one) handed to the consumers in turn: the efficiency sums
 // (consumers/efficiency_sums.hpp), the caller's arrays of coefficients, and the angular work. With
 // binary32 sums it is the program's loop, Qsca and g carried in binary32 and Qext and Qbk left to
 // the amplitudes at 0 and 180 degrees; with binary64 sums every efficiency has its own binary64
@@ -28,21 +29,20 @@ struct CoefficientOut {
   Complex64* d = nullptr;
 };
 
-// The series loop for n = 1 .. in.N with its efficiency sums and the angular work on `angular`,
-// each sum of two values that may both be NaN in the NaN order O. Returns angular.finish(): false
-// when the lane path met a value that is not finite and the series must be redone on the scalar
-// path. With out (binary64) the coefficients a_n, b_n go to its arrays, and with out->c also the
-// internal coefficients c_n, d_n.
-template <NaNOrder O, class Real>
-bool runSeries(const SeriesInput& in, AngularSweep<O>& angular, SeriesSums<Real>& sums,
+// The series loop for n = 1 .. N over the terms of `source` with its efficiency sums and the
+// angular work on `angular`, each sum of two values that may both be NaN in the NaN order O.
+// Returns angular.finish(): false when the lane path met a value that is not finite and the series
+// must be redone on the scalar path. With out (binary64) the coefficients a_n, b_n go to its
+// arrays, and with out->c also the internal coefficients c_n, d_n (from a source that gives them).
+template <NaNOrder O, class Real, CoefficientSource Source>
+bool runSeries(Source& source, std::int32_t N, AngularSweep<O>& angular, SeriesSums<Real>& sums,
                const CoefficientOut* out = nullptr) {
   constexpr bool kFull = std::is_same_v<Real, double>;
   const bool internal = out != nullptr && out->c != nullptr;
-  SphereSource<O, kFull> source(in, internal);
   EfficiencySumsStep<O, Real> efficiencies;
   double sigma = -1.0;
 
-  for (std::int32_t k = 1; k <= in.N; ++k) {
+  for (std::int32_t k = 1; k <= N; ++k) {
     sphereStopPoint(k);
     const double n = static_cast<double>(k);
     const SphereTerm t = source.next(k);

@@ -1,14 +1,92 @@
-// A group's inputs lane by lane, the run of its kernel, and each member's results from its lane.
+// A group's inputs lane by lane, the run of its kernel, and each member's results from its lane,
+// in both precisions.
 #include "scattering/series/sphere_lanes.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/arith/nan_order.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
+#include "scattering/series/sphere_work.hpp"
 
 namespace scattering {
+namespace {
+
+// The members' values lane by lane and the run of the kernel's series of the precision Real, with
+// the amplitude sums in the lanes at the nang forward angles whose cosines are mu (null: the grid
+// of nang angles) when nang <= kMaxLaneAngles.
+template <class Real>
+void runGroupIn(const SphereLaneKernel& kernel, std::span<const SphereGroupMember<Real>> members,
+                std::int32_t nang, const double* mu, GroupStorage& storage) {
+  constexpr bool k64 = std::is_same_v<Real, double>;
+  SphereGroup& g = storage.group;
+  const std::int32_t count = static_cast<std::int32_t>(members.size());
+  g.nang = nang;
+  g.anglesInLanes = g.nang <= kMaxLaneAngles;
+  if (g.anglesInLanes) {
+    if (mu != nullptr)
+      std::copy(mu, mu + g.nang, g.mu);
+    else
+      fillAngleGrid(g.mu, g.nang);
+  }
+  g.maxN = 0;
+  g.maxStart = 0;
+  const bool oneRegister = count <= kernel.registerLanes;
+  for (std::int32_t l = 0; l < (oneRegister ? kernel.registerLanes : kernel.lanes); ++l) {
+    const SphereGroupMember<Real>& s = members[l < count ? l : count - 1];
+    const bool member = l < count;  // else an empty lane, with the values of a member
+    setLane(g, l, s.x, {s.m.re, s.m.im}, member ? s.size->length.N : 0,
+            member ? s.size->length.NSTART : 0);
+    if constexpr (k64) g.upwardEnd.v[l] = member ? psiUpwardEnd(s.x, s.size->length.N) : 0;
+  }
+  reserveRows(storage.tables.D, 2 * g.maxStart + 2);
+  if constexpr (k64) reserveRows(storage.tables.Dx, g.maxStart + 1);
+  if (!g.anglesInLanes) reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
+  if constexpr (k64)
+    (oneRegister ? kernel.runOne64 : kernel.run64)(g, storage.tables, storage.sums);
+  else
+    (oneRegister ? kernel.runOne : kernel.run)(g, storage.tables, storage.sums);
+}
+
+// The efficiency sums of lane l (binary32: Q and G rounded to binary32).
+template <class Real>
+SeriesSums<Real> laneSums(const GroupSums& lanes, std::int32_t l) {
+  SeriesSums<Real> sums;
+  sums.Q = static_cast<Real>(lanes.Q.v[l]);
+  sums.G = static_cast<Real>(lanes.G.v[l]);
+  if constexpr (std::is_same_v<Real, double>) {
+    sums.ext = lanes.ext.v[l];
+    sums.abs = lanes.abs.v[l];
+    sums.back = {lanes.backRe.v[l], lanes.backIm.v[l]};
+  }
+  return sums;
+}
+
+// Member l's results in `work` from its lanes: its amplitude sums from the lanes (few angles) or
+// from its own angular sweep of the lanes' coefficients, and its efficiencies; retry() when a
+// result is not finite.
+template <class Real, class Retry>
+typename SphereWork<Real>::Result finishIn(std::span<const SphereGroupMember<Real>> members,
+                                           std::int32_t l, const GroupStorage& storage,
+                                           const SphereWork<Real>& work, Retry retry) {
+  const SphereGroupMember<Real>& s = members[l];
+  const std::int32_t N = s.size->length.N;
+  bool exact = true;  // false: the lane path of the sweep met a value that is not finite
+  if (storage.group.anglesInLanes) {
+    copyLaneAmplitudes(storage.sums, l, work.layout(), work.tables());
+  } else {
+    AngularSweep<NaNOrder::Free> angular = work.template sweep<NaNOrder::Free>(activeAngularPath());
+    exact = sweepCoefficients(storage.tables, l, N, angular);
+  }
+  const SeriesSums<Real> sums = laneSums<Real>(storage.sums, l);
+  // The lanes were the fast form (fast_then_careful.hpp); the one-sphere computation is the retry.
+  if (!exact || !work.finite(sums, N, nullptr)) return retry();
+  return work.result(sums, storage.group.x.v[l]);
+}
+
+}  // namespace
 
 void reserveRows(std::vector<LaneValues>& table, std::int32_t rows) {
   if (table.size() < static_cast<std::size_t>(rows)) table.resize(static_cast<std::size_t>(rows));
@@ -34,26 +112,18 @@ bool runsInLanes(const SphereSize& size) {
   return size.length.hasSeries && size.length.N >= 1 && size.length.NSTART <= kMaxLaneStart;
 }
 
+bool runsInLanes(const SphereSize64& size) {
+  return !size.length.exceedsLimit && size.length.N >= 1 && size.length.NSTART <= kMaxLaneStart;
+}
+
 void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember> members,
               GroupStorage& storage) {
-  SphereGroup& g = storage.group;
-  const std::int32_t count = static_cast<std::int32_t>(members.size());
-  g.nang = members[0].size->nang;
-  g.anglesInLanes = g.nang <= kMaxLaneAngles;
-  g.maxN = 0;
-  g.maxStart = 0;
-  const bool oneRegister = count <= kernel.registerLanes;
-  for (std::int32_t l = 0; l < (oneRegister ? kernel.registerLanes : kernel.lanes); ++l) {
-    const GroupMember& s = members[l < count ? l : count - 1];
-    const bool member = l < count;  // else an empty lane, with the values of a member
-    setLane(g, l, s.x, {s.m.re, s.m.im}, member ? s.size->length.N : 0,
-            member ? s.size->length.NSTART : 0);
-  }
-  if (g.anglesInLanes) fillAngleGrid(g.mu, g.nang);
+  runGroupIn<float>(kernel, members, members[0].size->nang, nullptr, storage);
+}
 
-  reserveRows(storage.tables.D, 2 * g.maxStart + 2);
-  if (!g.anglesInLanes) reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
-  (oneRegister ? kernel.runOne : kernel.run)(g, storage.tables, storage.sums);
+void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember64> members,
+              const SeriesAngles& angles, GroupStorage& storage) {
+  runGroupIn<double>(kernel, members, angles.layout.forward, angles.mu, storage);
 }
 
 void copyLaneAmplitudes(const GroupSums& sums, std::int32_t l, AngleLayout layout,
@@ -91,26 +161,17 @@ bool sweepCoefficients(const GroupTables& tables, std::int32_t l, std::int32_t N
 Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
                           const GroupStorage& storage, CallStorage& one) {
   const GroupMember& s = members[l];
-  const SphereGroup& g = storage.group;
-  const GroupSums& lanes = storage.sums;
-  SeriesSums<float> sums;
-  sums.Q = static_cast<float>(lanes.Q.v[l]);
-  sums.G = static_cast<float>(lanes.G.v[l]);
-  const std::int32_t nang = g.nang;
-  const AmplitudeSums& amplitudes = one.angular.sums;
-  bool exact = true;  // false: the lane path of the sweep met a value that is not finite
+  return finishIn<float>(members, l, storage, SphereWork<float>(one, *s.size),
+                         [&] { return computeSphere(s.x, s.m, *s.size, one); });
+}
 
-  if (g.anglesInLanes) {
-    copyLaneAmplitudes(lanes, l, AngleLayout{nang, true},
-                       tablesOf(one.angular.scalar, one.angular.sums));
-  } else {
-    AngularSweep<NaNOrder::Free> angular(one.angular, nang, activeAngularPath());
-    exact = sweepCoefficients(storage.tables, l, s.size->length.N, angular);
-  }
-
-  // The lanes were the fast form (fast_then_careful.hpp); the one-sphere computation is the retry.
-  if (!exact || !allFinite(amplitudes, nang, sums)) return computeSphere(s.x, s.m, *s.size, one);
-  return normalise(amplitudes, g.x.v[l], nang, sums);
+SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t l,
+                            const GroupStorage& storage, const SeriesAngles& angles,
+                            SizedStorage& one) {
+  const GroupMember64& s = members[l];
+  return finishIn<double>(members, l, storage,
+                          SphereWork<double>(one, s.size->length.NSTART, angles),
+                          [&] { return computeSphere64(s.x, s.m, *s.size, angles, one); });
 }
 
 }  // namespace scattering

@@ -3,7 +3,9 @@
 // fills no more: the downward recurrence of D_n, the Riccati-Bessel recurrences, a_n, b_n and the
 // efficiency sums, and for few angles also the amplitude sums, whose angular functions are the
 // same for every sphere of a batch. Both precisions: the program's series (binary32 sums of Qsca
-// and g) and the binary64 one (sphere_lanes64.hpp), each as series_loop.hpp writes it.
+// and g) and the binary64 one (every efficiency sum, any angles), each as series_loop.hpp writes
+// it; the run of a group and the finish of its members are written once for both
+// (sphere_lanes.cpp, over the precision's working tables of sphere_work.hpp).
 //
 // Each lane performs exactly the operations of the one-sphere series (series_loop.hpp,
 // log_derivative.cpp), in the same order and precision. Where the one-sphere code branches (Smith's
@@ -30,6 +32,7 @@
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/consumers/efficiencies.hpp"
 #include "scattering/series/call_storage.hpp"
+#include "scattering/series/sized_storage.hpp"
 #include "scattering/series/sphere_computation.hpp"
 #include "scattering/simd/angular_path.hpp"
 
@@ -135,13 +138,17 @@ inline constexpr std::int32_t kMaxLaneStart = 16384;
 // Whether a sphere's series can run in a group: it has at least one term, and its recurrence
 // starts at most at kMaxLaneStart.
 bool runsInLanes(const SphereSize& size);
+bool runsInLanes(const SphereSize64& size);
 
-// A sphere of a group.
-struct GroupMember {
-  float x;
-  Complex32 m;
-  const SphereSize* size;  // runsInLanes, with the nang of every member
+// A sphere of a group in the precision Real.
+template <class Real>
+struct SphereGroupMember {
+  Real x;
+  Complex<Real> m;
+  const SphereSizeOf<Real>* size;  // runsInLanes; binary32: with the nang of every member
 };
+using GroupMember = SphereGroupMember<float>;
+using GroupMember64 = SphereGroupMember<double>;
 
 // The working storage of a group, one per thread.
 struct GroupStorage {
@@ -150,14 +157,24 @@ struct GroupStorage {
   GroupSums sums;
 };
 
-// Runs the series of the members (1 .. kernel.lanes of them) in the kernel's lanes.
+// Runs the series of the members (1 .. kernel.lanes of them) in the kernel's lanes: binary32 at
+// the grid of the members' nang, binary64 with the amplitude sums at `angles` in the lanes too
+// when there are at most kMaxLaneAngles forward angles.
 void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember> members,
               GroupStorage& storage);
+void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember64> members,
+              const SeriesAngles& angles, GroupStorage& storage);
 
 // Member l after runGroup: its amplitude sums into one (as computeSphere leaves them, for
 // amplitudeS1 and amplitudeS2) and its efficiencies. A member with any result that is not finite
 // is computed again by computeSphere.
 Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
                           const GroupStorage& storage, CallStorage& one);
+
+// Binary64 member l after runGroup at `angles`, in one (as computeSphere64 leaves it); a member
+// with a result that is not finite is computed again by computeSphere64.
+SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t l,
+                            const GroupStorage& storage, const SeriesAngles& angles,
+                            SizedStorage& one);
 
 }  // namespace scattering

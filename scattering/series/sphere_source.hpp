@@ -2,10 +2,13 @@
 // D_n(m x)) and the Riccati-Bessel recurrences that yield, term by term, a_n and b_n with their
 // shares of the absorption, and on request the coefficients of the field inside, c_n and d_n. The
 // consumers (consumers/efficiency_sums.hpp, the angular sweep, the caller's arrays) take each term
-// as it comes; a layered sphere is another source of the same terms.
+// as it comes through the series loop (series_loop.hpp), which takes any CoefficientSource; a
+// layered sphere is another source of the same terms (layered_source.hpp), sharing the functions
+// of the outer x and the form of a_n, b_n written here.
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 
 #include "scattering/arith/complex.hpp"
@@ -18,6 +21,7 @@ namespace scattering {
 // n = 1 .. N. psi_n(x) comes from its upward recurrence up to n = upwardEnd, and above it
 // (binary64 only) from psi_n = psi_{n-1} / (Dx[n] + n/x), Dx[n] = D_n(x): where psi_n falls off
 // (n > x) the upward recurrence loses about as many digits as psi_n falls, the quotient none.
+// A layered source reads x, N, upwardEnd and Dx only.
 struct SeriesInput {
   double x;
   Complex64 m;
@@ -25,11 +29,6 @@ struct SeriesInput {
   const Complex64* D;
   std::int32_t upwardEnd;
   const double* Dx = nullptr;
-  // When given (binary64 only), the logarithmic derivatives of the potentials just outside the
-  // sphere, n = 1 .. N at index n, in place of D_n/m (tm, for a_n) and m D_n (te, for b_n): the
-  // coefficient source of a layered sphere. D and m are then not read (nor asked for c_n, d_n).
-  const Complex64* tm = nullptr;
-  const Complex64* te = nullptr;
 };
 
 // The coefficients of term n. absorbedA, absorbedB: the shares Re a_n - |a_n|^2 and
@@ -38,6 +37,13 @@ struct SphereTerm {
   Complex64 a, b;
   double absorbedA = 0.0, absorbedB = 0.0;
   Complex64 c = {0.0, 0.0}, d = {0.0, 0.0};
+};
+
+// A coefficient source: next(k) yields the coefficients of term n = k, called for k = 1, 2, ..
+// in turn.
+template <class S>
+concept CoefficientSource = requires(S source, std::int32_t k) {
+  { source.next(k) } -> std::same_as<SphereTerm>;
 };
 
 namespace series_detail {
@@ -66,6 +72,68 @@ Complex64 coefficient(Complex64 t, double nOverX, double psi, Complex64 xi, doub
 
 }  // namespace series_detail
 
+// The functions of the real size parameter x at term n = k (k = 1, 2, .. in turn): psi_n, xi_n =
+// psi_n - i chi_n, and psi_{n-1}, chi_{n-1}, with n/x.
+struct OutsideTerm {
+  double nOverX;
+  double psi;
+  Complex64 xi;
+  double psiPrev, chiPrev;
+};
+
+// psi_n(x) and chi_n(x) by upward recurrence from psi_0 = sin x, psi_{-1} = cos x, chi_0 = cos x,
+// chi_{-1} = -sin x: psi_n = (2n-1) psi_{n-1}/x - psi_{n-2} (Full: past in.upwardEnd, psi_{n-1} /
+// (D_n(x) + n/x)), the same recurrence for chi_n.
+template <bool Full>
+class OutsideFunctions {
+ public:
+  explicit OutsideFunctions(const SeriesInput& in) : in_(in) {
+    const double sinx = std::sin(in.x), cosx = std::cos(in.x);
+    psiPrev_ = sinx;
+    psiPrev2_ = cosx;
+    chiPrev_ = cosx;
+    chiPrev2_ = -sinx;
+  }
+
+  OutsideTerm next(std::int32_t k) {
+    const double xd = in_.x;
+    const double n = static_cast<double>(k);
+    const double f = 2.0 * n + -1.0;  // 2n - 1
+    const double nOverX = n / xd;
+    double psi;
+    if constexpr (Full) {
+      psi = k <= in_.upwardEnd ? (psiPrev_ * f) / xd - psiPrev2_ : psiPrev_ / (in_.Dx[k] + nOverX);
+    } else {
+      psi = (psiPrev_ * f) / xd - psiPrev2_;
+    }
+    const double chiStep = (chiPrev_ * f) / xd;
+    const double chi = chiStep - chiPrev2_;
+    const OutsideTerm t = {nOverX, psi, {psi, chiPrev2_ - chiStep}, psiPrev_, chiPrev_};
+    psiPrev2_ = psiPrev_;
+    psiPrev_ = psi;
+    chiPrev2_ = chiPrev_;
+    chiPrev_ = chi;
+    return t;
+  }
+
+ private:
+  const SeriesInput& in_;
+  double psiPrev_, psiPrev2_;  // psi_{n-1}, psi_{n-2}
+  double chiPrev_, chiPrev2_;  // chi_{n-1}, chi_{n-2}
+};
+
+// a_n and b_n of term o from the logarithmic derivatives ta (D_n/m for a homogeneous sphere) and
+// tb (m D_n), with their shares of the absorption when Absorption; their denominators in Da, Db.
+template <NaNOrder O, bool Absorption>
+SphereTerm termOf(const OutsideTerm& o, Complex64 ta, Complex64 tb, Complex64& Da, Complex64& Db) {
+  SphereTerm t;
+  t.a = series_detail::coefficient<O, Absorption>(ta, o.nOverX, o.psi, o.xi, o.psiPrev, o.chiPrev,
+                                                  t.absorbedA, Da);
+  t.b = series_detail::coefficient<O, Absorption>(tb, o.nOverX, o.psi, o.xi, o.psiPrev, o.chiPrev,
+                                                  t.absorbedB, Db);
+  return t;
+}
+
 // The terms n = 1, 2, .. of one sphere, each sum of two values that may both be NaN in the NaN
 // order O. Full: the binary64 series (psi_n above upwardEnd by its quotient, the shares of the
 // absorption); otherwise the program's. With `internal`, also c_n and d_n from the denominators
@@ -76,14 +144,7 @@ Complex64 coefficient(Complex64 t, double nOverX, double psi, Complex64 xi, doub
 template <NaNOrder O, bool Full>
 class SphereSource {
  public:
-  SphereSource(const SeriesInput& in, bool internal) : in_(in), internal_(internal) {
-    // psi_n and chi_n by upward recurrence from psi_0 = sin x, psi_{-1} = cos x, chi_0 = cos x,
-    // chi_{-1} = -sin x.
-    const double sinx = std::sin(in.x), cosx = std::cos(in.x);
-    psiPrev_ = sinx;
-    psiPrev2_ = cosx;
-    chiPrev_ = cosx;
-    chiPrev2_ = -sinx;
+  SphereSource(const SeriesInput& in, bool internal) : in_(in), outside_(in), internal_(internal) {
     if (internal_) {
       mx_ = timesReal<O>(in.m, in.x);
       psiMx_ = {std::sin(mx_.re) * std::cosh(mx_.im), std::cos(mx_.re) * std::sinh(mx_.im)};
@@ -92,54 +153,26 @@ class SphereSource {
 
   // The coefficients of term k (k = 1, 2, .. in turn), n = k.
   SphereTerm next(std::int32_t k) {
-    const double xd = in_.x;
     const Complex64 md = in_.m;
     const Complex64* D = in_.D;
-    const double n = static_cast<double>(k);
-    const double f = 2.0 * n + -1.0;  // 2n - 1
-    const double nOverX = n / xd;
-
-    // psi_n = (2n-1) psi_{n-1}/x - psi_{n-2} (binary64 past in.upwardEnd: psi_{n-1} / (D_n(x) +
-    // n/x)), the same recurrence for chi_n; xi_n = psi_n - i chi_n.
-    double psi;
-    if constexpr (Full) {
-      psi = k <= in_.upwardEnd ? (psiPrev_ * f) / xd - psiPrev2_ : psiPrev_ / (in_.Dx[k] + nOverX);
-    } else {
-      psi = (psiPrev_ * f) / xd - psiPrev2_;
-    }
-    const double chiStep = (chiPrev_ * f) / xd;
-    const double chi = chiStep - chiPrev2_;
-    const Complex64 xi = {psi, chiPrev2_ - chiStep};
-
-    SphereTerm t;
+    const OutsideTerm o = outside_.next(k);
     Complex64 Da, Db;
-    const bool layered = Full && in_.tm != nullptr;
-    const Complex64 ta = layered ? in_.tm[k] : smithQuotient<O>(D[k], md);
-    const Complex64 tb = layered ? in_.te[k] : times<O>(md, D[k]);
-    t.a = series_detail::coefficient<O, Full>(ta, nOverX, psi, xi, psiPrev_, chiPrev_, t.absorbedA,
-                                              Da);
-    t.b = series_detail::coefficient<O, Full>(tb, nOverX, psi, xi, psiPrev_, chiPrev_, t.absorbedB,
-                                              Db);
+    SphereTerm t = termOf<O, Full>(o, smithQuotient<O>(D[k], md), times<O>(md, D[k]), Da, Db);
     if (internal_) {
+      const double n = static_cast<double>(k);
       const Complex64 nOverMx = smithQuotient<O>(Complex64{n, 0.0}, mx_);
       psiMx_ =
           smithQuotient<O>(psiMx_, {sumIn<O>(D[k].re, nOverMx.re), sumIn<O>(D[k].im, nOverMx.im)});
       t.c = smithQuotient<O>(Complex64{md.im, -md.re}, times<O>(psiMx_, Db));
       t.d = smithQuotient<O>(Complex64{0.0, -1.0}, times<O>(psiMx_, Da));
     }
-
-    psiPrev2_ = psiPrev_;
-    psiPrev_ = psi;
-    chiPrev2_ = chiPrev_;
-    chiPrev_ = chi;
     return t;
   }
 
  private:
   const SeriesInput& in_;
+  OutsideFunctions<Full> outside_;
   bool internal_;
-  double psiPrev_, psiPrev2_;                       // psi_{n-1}, psi_{n-2}
-  double chiPrev_, chiPrev2_;                       // chi_{n-1}, chi_{n-2}
   Complex64 mx_ = {0.0, 0.0}, psiMx_ = {0.0, 0.0};  // m x and psi_{n-1}(m x), when internal
 };
 

@@ -4,12 +4,14 @@
 // scalar series). The inputs come from a fixed seed and a generator of this file's own, so that
 // they are the same on every standard library; they span small to large spheres, indices below
 // and above 1, and lossless, weakly and strongly absorbing spheres, none of which gives a NaN.
+// The layered parts (layered_digest.hpp) do the same for spheres of 1, 2 and 3 layers.
 //
-//   bit_digest --threads T [--expect FILE]
+//   bit_digest --threads T [--expect FILE]...
 //
-// Prints one line "<part> <digest>" per part. With --expect, compares them with FILE's lines and
-// exits 1 when any differs (or any result is NaN), so that a change of the code that moves one
-// bit of one result anywhere fails.
+// Prints one line "<part> <digest>" per part. With --expect (as often as there are files: the
+// homogeneous parts and the layered parts are stored apart), compares them with the files' lines
+// and exits 1 when any differs or is in none of them (or any result is NaN), so that a change of
+// the code that moves one bit of one result anywhere fails.
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -24,9 +26,15 @@
 
 #include "callvorel/scatter64.hpp"
 #include "callvorel/vorel.hpp"
+#include "digest/digest_values.hpp"
+#include "digest/layered_digest.hpp"
+#include "digest/result_digest.hpp"
 #include "digest/sha256.hpp"
 
 namespace {
+
+using digest::addValues;
+using digest::addVector;
 
 constexpr std::size_t kSpheres = 10'000;
 constexpr std::size_t kSingleSpheres = 300;  // also computed one by one
@@ -35,22 +43,6 @@ constexpr std::size_t kRandomAngles = 17;
 constexpr std::uint64_t kSeed = 0x5eed'2027'0103'1119ULL;
 constexpr double kSmallestX = 0.05, kLargestX = 2000;
 
-// splitmix64: the same stream on every platform.
-struct Generator {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  // Uniform in [0, 1), 53 bits.
-  double uniform() { return static_cast<double>(next() >> 11) * 0x1p-53; }
-  double logUniform(double lo, double hi) {
-    return std::exp(std::log(lo) + uniform() * (std::log(hi) - std::log(lo)));
-  }
-};
-
 struct Inputs {
   std::vector<double> x;
   std::vector<std::complex<double>> m;
@@ -58,7 +50,7 @@ struct Inputs {
 };
 
 Inputs makeInputs() {
-  Generator gen{kSeed};
+  digest::Generator gen{kSeed};
   Inputs in;
   for (std::size_t i = 0; i < kSpheres; ++i) {
     in.x.push_back(gen.logUniform(kSmallestX, kLargestX));
@@ -72,25 +64,6 @@ Inputs makeInputs() {
   for (std::size_t j = 0; j < kRandomAngles; ++j)
     in.theta.push_back(180 * gen.uniform());
   return in;
-}
-
-bool anyNan = false;
-
-template <class T>
-void addValues(digest::Sha256& sha, const T* p, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if constexpr (std::is_floating_point_v<T>) {
-      if (std::isnan(p[i])) anyNan = true;
-    } else {
-      if (std::isnan(p[i].real()) || std::isnan(p[i].imag())) anyNan = true;
-    }
-  }
-  sha.add(p, count * sizeof(T));
-}
-
-template <class T>
-void addVector(digest::Sha256& sha, const std::vector<T>& v) {
-  addValues(sha, v.data(), v.size());
 }
 
 std::string binary32Batch(const Inputs& in, unsigned threads) {
@@ -133,41 +106,21 @@ std::string binary32Single(const Inputs& in) {
 }
 
 std::string binary64Batch(const Inputs& in, const callvorel::AngleSet& angles, unsigned threads) {
-  const std::size_t n = kSpheres, a = angles.theta.size();
-  std::vector<double> qext(n), qsca(n), qabs(n), qbk(n), g(n), qpr(n), s11(n * a), s12(n * a),
-      s33(n * a), s34(n * a), pol(n * a);
-  std::vector<std::complex<double>> s1(n * a), s2(n * a);
-  callvorel::BatchOutput64 out{qext.data(), qsca.data(), qabs.data(), qbk.data(), g.data(),
-                               qpr.data(),  s1.data(),   s2.data(),   s11.data(), s12.data(),
-                               s33.data(),  s34.data(),  pol.data()};
-  callvorel::scatterMany64Into(in.x, in.m, angles, out, threads);
-  digest::Sha256 sha;
-  for (const auto* v : {&qext, &qsca, &qabs, &qbk, &g, &qpr, &s11, &s12, &s33, &s34, &pol})
-    addVector(sha, *v);
-  addVector(sha, s1);
-  addVector(sha, s2);
-  return sha.hex();
+  digest::Batch64Results results(kSpheres, angles.theta.size());
+  callvorel::scatterMany64Into(in.x, in.m, angles, results.output(), threads);
+  return results.hex();
 }
 
 std::string binary64Single(const Inputs& in, const callvorel::AngleSet& angles) {
   digest::Sha256 sha;
   for (std::size_t i = 0; i < kSingleSpheres; ++i) {
-    const callvorel::Scattering64 s = callvorel::scatter64(in.x[i], in.m[i], angles);
-    for (double q : {s.qext, s.qsca, s.qabs, s.qbk, s.g, s.qpr})
-      addValues(sha, &q, 1);
-    for (const auto* v : {&s.s11, &s.s12, &s.s33, &s.s34, &s.pol})
-      addVector(sha, *v);
-    addVector(sha, s.s1);
-    addVector(sha, s.s2);
-    const callvorel::Coefficients64 c = callvorel::coefficients64(in.x[i], in.m[i]);
-    addVector(sha, c.a);
-    addVector(sha, c.b);
+    digest::addScattering64(sha, callvorel::scatter64(in.x[i], in.m[i], angles));
+    digest::addCoefficients64(sha, callvorel::coefficients64(in.x[i], in.m[i]));
   }
   return sha.hex();
 }
 
-std::map<std::string, std::string> readExpected(const char* file) {
-  std::map<std::string, std::string> expected;
+void readExpected(const char* file, std::map<std::string, std::string>& expected) {
   std::ifstream in(file);
   std::string line;
   while (std::getline(in, line)) {
@@ -176,22 +129,25 @@ std::map<std::string, std::string> readExpected(const char* file) {
     if (line.empty() || line[0] == '#' || !(words >> part >> hex)) continue;
     expected[part] = hex;
   }
-  return expected;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   unsigned threads = 1;
-  const char* expectFile = nullptr;
+  bool expecting = false;
+  std::map<std::string, std::string> expected;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--threads") == 0) threads = std::stoul(argv[i + 1]);
-    if (std::strcmp(argv[i], "--expect") == 0) expectFile = argv[i + 1];
+    if (std::strcmp(argv[i], "--expect") == 0) {
+      readExpected(argv[i + 1], expected);
+      expecting = true;
+    }
   }
   const Inputs in = makeInputs();
   const callvorel::AngleSet grid = callvorel::angleGrid(kGridNang);
   const callvorel::AngleSet random = callvorel::anglesInDegrees(in.theta);
-  const std::vector<std::pair<std::string, std::string>> parts = {
+  std::vector<std::pair<std::string, std::string>> parts = {
       {"binary32-batch-grid", binary32Batch(in, threads)},
       {"binary32-single-grid", binary32Single(in)},
       {"binary64-batch-grid", binary64Batch(in, grid, threads)},
@@ -199,12 +155,12 @@ int main(int argc, char** argv) {
       {"binary64-single-grid", binary64Single(in, grid)},
       {"binary64-single-random", binary64Single(in, random)},
   };
+  for (auto& part : digest::layeredParts(threads))
+    parts.push_back(std::move(part));
   int status = 0;
-  const auto expected =
-      expectFile ? readExpected(expectFile) : std::map<std::string, std::string>{};
   for (const auto& [part, hex] : parts) {
     std::cout << part << ' ' << hex;
-    if (expectFile) {
+    if (expecting) {
       const auto it = expected.find(part);
       if (it == expected.end() || it->second != hex) {
         std::cout << "  DIFFERS from " << (it == expected.end() ? "(none)" : it->second);
@@ -213,7 +169,7 @@ int main(int argc, char** argv) {
     }
     std::cout << '\n';
   }
-  if (anyNan) {
+  if (digest::anyNan) {
     std::cout << "a result is NaN: the batch no longer holds only numbers\n";
     status = 1;
   }

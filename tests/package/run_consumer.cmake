@@ -25,7 +25,7 @@ if(MODE STREQUAL "installed")
   set(prefix ${WORK_DIR}/prefix)
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
   foreach(file IN ITEMS bin/callvorel include/callvorel/scatter.hpp include/callvorel/vorel.hpp
-                        include/callvorel/batch_plan.hpp
+                        include/callvorel/batch_plan.hpp include/callvorel/modulus.hpp
                         lib/cmake/callvorel/callvorelConfig.cmake
                         lib/cmake/callvorel/callvorelConfigVersion.cmake
                         lib/pkgconfig/callvorel.pc)

@@ -1,8 +1,8 @@
 // The matrix expansion in binary64: every coefficient against the fixed-point reference
 // (tests/data/reference/expansion_reference.json, made by make_expansion_reference.py beside it),
 // the matrix rebuilt from the coefficients against the amplitudes of mie_reference.json, the
-// Rayleigh limit in closed form, the same bits on every path, thread count and in a batch, and
-// the checks of the inputs.
+// Rayleigh limit in closed form, the same bits on every path, thread count and in a batch, layered
+// spheres, and the checks of the inputs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "callvorel/expansion64.hpp"
+#include "callvorel/layered.hpp"
 #include "scattering/consumers/gauss_theta.hpp"
 #include "support/forced_path.hpp"
 #include "support/json_reader.hpp"
@@ -247,6 +248,50 @@ TEST(Expansion64, RefusedInputs) {
   uneven.beta2.pop_back();
   const std::vector<double> theta = {0, 90};
   EXPECT_THROW(callvorel::matrixFromExpansion64(uneven, theta), std::invalid_argument);
+}
+
+// Layered spheres: the batch gives each sphere as the single call at every thread count, one layer
+// gives the homogeneous sphere's bits, qsca is the layered sphere's, and a bad layer is named
+// with its sphere.
+TEST(Expansion64, LayeredSpheresInTheBatchAsAloneAndOneLayerAsHomogeneous) {
+  const std::vector<double> x = {0.5, 1.0, 40.0, 60.0, 3.0, 8.0};  // three spheres of two layers
+  const std::vector<std::complex<double>> m = {{2.0, 1.0}, {1.33, 0.0}};
+  for (unsigned threads : {1u, 3u}) {
+    const std::vector<callvorel::Expansion64> batch =
+        callvorel::expansionManyLayered64(x, m, 2, 20, threads);
+    ASSERT_EQ(batch.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::vector<double> layers(x.begin() + 2 * i, x.begin() + 2 * i + 2);
+      const callvorel::Expansion64 alone = callvorel::expansionLayered64(layers, m, 20);
+      for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(seriesOf(batch[i], k), seriesOf(alone, k)) << "sphere " << i << " " << kSeries[k];
+      EXPECT_EQ(batch[i].qsca, alone.qsca);
+      const callvorel::Scattering64 s =
+          callvorel::scatterLayered64(layers, m, callvorel::angleGrid(2));
+      EXPECT_NEAR(alone.qsca, s.qsca, 1e-13 * s.qsca);
+      EXPECT_NEAR(alone.alpha1[1], 3 * s.g, 1e-13);
+    }
+  }
+  const std::vector<double> outer = {25.0, 7.5};
+  const std::vector<std::complex<double>> index = {{1.5, 0.01}};
+  const std::vector<callvorel::Expansion64> one =
+      callvorel::expansionManyLayered64(outer, index, 1);
+  const std::vector<callvorel::Expansion64> homogeneous = callvorel::expansionMany64(outer, index);
+  for (std::size_t i = 0; i < 2; ++i) {
+    for (int k = 0; k < 6; ++k)
+      EXPECT_EQ(seriesOf(one[i], k), seriesOf(homogeneous[i], k)) << kSeries[k];
+    EXPECT_EQ(one[i].qsca, homogeneous[i].qsca);
+  }
+  const std::vector<double> falling = {1.0, 2.0, 5.0, 4.0};
+  try {
+    callvorel::expansionManyLayered64(falling, m, 2);
+    ADD_FAILURE() << "decreasing radii were taken";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("sphere 1: layer 1"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(callvorel::expansionManyLayered64(x, m, 4), std::invalid_argument);
+  EXPECT_THROW(callvorel::expansionManyLayered64(x, m, 0), std::invalid_argument);
+  EXPECT_THROW(callvorel::expansionLayered64(outer, index), std::invalid_argument);
 }
 
 // A stop request that asks at once (at its first poll): the spheres under way finish and the

@@ -1,7 +1,8 @@
 // The calculator's page: the form's inputs become the page's address (/?x=5&m=1.5+0.01i&nang=19),
 // which is also the request to /api/scatter; its answer fills the table of efficiencies and the
 // two plots. Spheres kept for comparison ride in the same address as also=x:10;m:1.33+0.001i and
-// are drawn over the sphere of the inputs.
+// are drawn over the sphere of the inputs; the layers inside a layered sphere (layers.js) as
+// layer=x:3;m:1.5+0.01i, core first.
 "use strict";
 
 const SVG = "http://www.w3.org/2000/svg";
@@ -75,9 +76,12 @@ function choice(name) {
 // Fills the form and the kept spheres from the address; returns a message for a part it could
 // not read, or "".
 function formFromAddress(pairs) {
-  const params = new Map(pairs.filter(([name]) => name !== "also"));
+  const params = new Map(pairs.filter(([name]) => name !== "also" && name !== "layer"));
   state.compared = pairs.filter(([name]) => name === "also").map(([, v]) => v).slice(0, MAX_COMPARED);
   const problems = [];
+  const layers = Layers.fromAddress(pairs.filter(([name]) => name === "layer").map(([, v]) => v),
+                                    parseComplex, compute);
+  if (layers) problems.push(layers);
   if (params.has("medium")) $("medium").value = params.get("medium");
   const material = params.has("eps") ? "eps" : "m";
   if (params.has(material)) {
@@ -127,6 +131,9 @@ function addressOfForm() {
   if (choice("size") === "x") parts.push(["x", $("x").value.trim()]);
   else parts.push(["radius", $("radius").value.trim()], ["wavelength", $("wavelength").value.trim()]);
   parts.push([choice("material"), complexText($("re").value, $("im").value)]);
+  for (const layer of Layers.addressValues(choice("size"), choice("material"), complexText)) {
+    parts.push(["layer", layer]);
+  }
   const medium = $("medium").value.trim();
   if (medium !== "1") parts.push(["medium", medium]);
   parts.push(nang ? ["nang", String(nang)] : ["step", $("step").value.trim()]);
@@ -148,7 +155,8 @@ function showStatus(text, isError, parameter) {
   $("status").textContent = text;
   $("status").classList.toggle("error", isError);
   for (const input of document.querySelectorAll("[aria-invalid]")) input.removeAttribute("aria-invalid");
-  if (parameter && INPUT_OF[parameter]) $(INPUT_OF[parameter]).setAttribute("aria-invalid", "true");
+  const input = Layers.inputOf(parameter) || (INPUT_OF[parameter] ? $(INPUT_OF[parameter]) : null);
+  if (input) input.setAttribute("aria-invalid", "true");
 }
 
 function showWarnings(warnings) {
@@ -212,6 +220,12 @@ function complexShown(pair) {
 }
 
 function sphereName(r) {
+  if (r.layers) {
+    return "layers, core first: " + r.layers.map((layer) => {
+      const radius = layer.radius !== undefined ? ` (radius ${shown(layer.radius)})` : "";
+      return `x = ${shown(layer.x)}, m = ${complexShown(layer.m)}${radius}`;
+    }).join("; ") + (r.wavelength !== undefined ? `; wavelength ${shown(r.wavelength)}` : "");
+  }
   let name = `x = ${shown(r.x)}, m = ${complexShown(r.m)}`;
   if (r.radius !== undefined) name += ` (radius ${shown(r.radius)}, wavelength ${shown(r.wavelength)})`;
   return name;
@@ -243,7 +257,8 @@ function showResult(answer) {
   showWarnings(answer.warnings);
   $("results").classList.remove("stale");
   $("download").disabled = false;
-  $("keep").disabled = state.compared.length >= MAX_COMPARED;
+  // A kept sphere is homogeneous: a layered sphere is not kept for comparison.
+  $("keep").disabled = state.compared.length >= MAX_COMPARED || Boolean(answer.layers);
   drawPlots();
 }
 
@@ -500,6 +515,7 @@ function showChoices() {
   const radius = choice("size") === "radius";
   $("size-x").hidden = radius;
   $("size-radius").hidden = !radius;
+  Layers.followSizeChoice();
 }
 
 async function copyLink() {
@@ -538,6 +554,10 @@ function start() {
   $("download").addEventListener("click", download);
   $("copy-link").addEventListener("click", copyLink);
   $("keep").addEventListener("click", keepSphere);
+  $("add-layer").addEventListener("click", () => {
+    Layers.addInside(choice("size") === "x" ? $("x").value : $("radius").value, compute);
+    compute();
+  });
   let pending = false;
   window.addEventListener("resize", () => {
     if (pending) return;

@@ -1,5 +1,6 @@
 // The field maps of the page's sphere: |E|^2 on the xz and yz planes, from /api/fieldmap with the
-// page's own address (its request), drawn on a logarithmic colour scale with the sphere's surface.
+// page's own address (its request), drawn on a logarithmic colour scale with the sphere's surface
+// (and a layered sphere's interfaces).
 "use strict";
 
 (() => {
@@ -35,13 +36,15 @@
     const context = canvas.getContext("2d");
     context.imageSmoothingEnabled = false;
     context.drawImage(scratch, 0, 0, canvas.width, canvas.height);
-    // the sphere's surface
+    // the sphere's surface, and for a layered sphere every interface inside it
     context.strokeStyle = "white";
     context.lineWidth = 1;
-    context.beginPath();
-    const radius = canvas.width * answer.x / (2 * answer.extent);
-    context.arc(canvas.width / 2, canvas.height / 2, radius, 0, 2 * Math.PI);
-    context.stroke();
+    for (const x of answer.layers_x || [answer.x]) {
+      context.beginPath();
+      const radius = canvas.width * x / (2 * answer.extent);
+      context.arc(canvas.width / 2, canvas.height / 2, radius, 0, 2 * Math.PI);
+      context.stroke();
+    }
     const caption = document.getElementById("fieldmap-" + answer.plane + "-scale");
     caption.textContent = `|E|² from 10^${bottom.toFixed(1)} to 10^${top.toFixed(1)}, ` +
       `${answer.plane} plane, ±${answer.extent.toPrecision(4)} in k·r`;
