@@ -301,9 +301,11 @@ CALLVOREL_LANE_TARGET inline void addAmplitudes(LaneValues (&sums)[kLaneSums][kM
   addTo<R>(sums, kSumMirBIm, j, R::mul(R::sub(bp, at), k));
 }
 
-// The series loop of a group (runSeries in series_loop.hpp), one term at a time, n = 1 .. maxN.
-// Full: the binary64 series (series_loop.hpp), with every efficiency sum in binary64 and psi_n
-// above the lane's upwardEnd from D_n(x).
+// The series loop of a group (runSeries in series_loop.hpp), n = 1 .. maxN, in two passes: the
+// coefficients of every term (coefficientsOf), then their sums (sumsOf). Each value is formed by
+// the same operations as in the one-sphere loop, which does both in one pass. Full: the binary64
+// series (series_loop.hpp), with every efficiency sum in binary64 and psi_n above the lane's
+// upwardEnd from D_n(x).
 template <class R, bool Full>
 struct Upward {
   using Reg = typename R::Reg;
@@ -312,6 +314,7 @@ struct Upward {
   const double* D;
   const double* Dx;
   double* coefficients;
+  double* shares;  // Full
   GroupSums* out;
   // psi_n and chi_n upward from psi_0 = sin x, psi_{-1} = cos x, chi_0 = cos x, chi_{-1} = -sin x.
   Reg psiPrev, psiPrev2, chiPrev, chiPrev2;
@@ -321,11 +324,13 @@ struct Upward {
   CompensatedLanes<R> Q64, G64, ext, absorbed, backRe, backIm;
 
   CALLVOREL_LANE_TARGET void begin(const SphereGroup& group, const double* fromD,
-                                   const double* fromDx, double* toCoefficients, GroupSums& sums) {
+                                   const double* fromDx, double* toCoefficients, double* toShares,
+                                   GroupSums& sums) {
     g = &group;
     D = fromD;
     Dx = fromDx;
     coefficients = toCoefficients;
+    shares = toShares;
     out = &sums;
     const Reg zero = R::broadcast(0.0);
     psiPrev = lanes<R>(group.sinX);
@@ -341,13 +346,15 @@ struct Upward {
         R::store(sum[j].v, zero);
   }
 
-  // Term k (k = 1 .. maxN in turn) with the values t of term k.
-  CALLVOREL_LANE_TARGET __attribute__((always_inline)) void term(std::int32_t k,
-                                                                 const TermValues& t) {
+  // The coefficients of term k (k = 1 .. maxN in turn) into rows 4k .. 4k+3 of the coefficient
+  // table, and with Full their shares of the absorption into row k of `shares`: the part of a
+  // term with nearly all its divisions, whose chains from one term to the next are only those of
+  // psi_n and chi_n.
+  CALLVOREL_LANE_TARGET __attribute__((always_inline)) void coefficientsOf(std::int32_t k) {
     const Reg zero = R::broadcast(0.0);
     const Reg x = lanes<R>(g->x);
     const LaneComplex<R> m = {lanes<R>(g->mRe), lanes<R>(g->mIm)};
-    const double n = t.n;
+    const double n = static_cast<double>(k);
     const Reg f = R::broadcast(2.0 * n + -1.0);  // 2n - 1
 
     Reg psi = R::sub(R::div(R::mul(psiPrev, f), x), psiPrev2);
@@ -360,16 +367,38 @@ struct Upward {
     const Reg chi = R::sub(chiStep, chiPrev2);
     const LaneComplex<R> xi = {psi, R::sub(chiPrev2, chiStep)};
 
-    const LaneComplex<R> aPrev = a, bPrev = b;
     const Reg nOverX = R::div(R::broadcast(n), x);
     const LaneComplex<R> Dk = {R::load(D + 2 * k * kRow), R::load(D + (2 * k + 1) * kRow)};
     Reg absorbedA = zero, absorbedB = zero;
-    a = coefficient<R, Full>(quotient<R>(Dk, m), nOverX, psi, xi, psiPrev, chiPrev, absorbedA);
-    b = coefficient<R, Full>(product<R>(m, Dk), nOverX, psi, xi, psiPrev, chiPrev, absorbedB);
+    LaneComplex<R> an =
+        coefficient<R, Full>(quotient<R>(Dk, m), nOverX, psi, xi, psiPrev, chiPrev, absorbedA);
+    LaneComplex<R> bn =
+        coefficient<R, Full>(product<R>(m, Dk), nOverX, psi, xi, psiPrev, chiPrev, absorbedB);
     // A sphere that has ended contributes zeros from here on.
     const auto running = R::lessEqual(R::broadcast(n), lanes<R>(g->N));
-    a = {R::select(running, a.re, zero), R::select(running, a.im, zero)};
-    b = {R::select(running, b.re, zero), R::select(running, b.im, zero)};
+    double* row = coefficients + 4 * k * kRow;
+    R::store(row, R::select(running, an.re, zero));
+    R::store(row + kRow, R::select(running, an.im, zero));
+    R::store(row + 2 * kRow, R::select(running, bn.re, zero));
+    R::store(row + 3 * kRow, R::select(running, bn.im, zero));
+    if constexpr (Full)
+      R::store(shares + k * kRow, R::select(running, R::add(absorbedA, absorbedB), zero));
+
+    psiPrev2 = psiPrev;
+    psiPrev = psi;
+    chiPrev2 = chiPrev;
+    chiPrev = chi;
+  }
+
+  // The sums of term k (k = 1 .. maxN in turn, after coefficientsOf for every k) with the values t
+  // of term k.
+  CALLVOREL_LANE_TARGET __attribute__((always_inline)) void sumsOf(std::int32_t k,
+                                                                   const TermValues& t) {
+    const double n = t.n;
+    const LaneComplex<R> aPrev = a, bPrev = b;
+    const double* row = coefficients + 4 * k * kRow;
+    a = {R::load(row), R::load(row + kRow)};
+    b = {R::load(row + 2 * kRow), R::load(row + 3 * kRow)};
     const Reg twoNPlus1 = R::broadcast(2.0 * n + 1.0);
 
     // Qsca sum: (2n+1)(|a_n|^2 + |b_n|^2).
@@ -391,8 +420,7 @@ struct Upward {
       // Qext: (2n+1) Re(a_n + b_n); Qabs: (2n+1) times the shares of a_n and b_n; Qbk:
       // (2n+1) sigma (a_n - b_n).
       addCompensated<R>(ext, R::mul(R::add(a.re, b.re), twoNPlus1));
-      const Reg shares = R::select(running, R::add(absorbedA, absorbedB), zero);
-      addCompensated<R>(absorbed, R::mul(shares, twoNPlus1));
+      addCompensated<R>(absorbed, R::mul(R::load(shares + k * kRow), twoNPlus1));
       const Reg signedWeight = R::broadcast((2.0 * n + 1.0) * t.sigma);
       addCompensated<R>(backRe, R::mul(R::sub(a.re, b.re), signedWeight));
       addCompensated<R>(backIm, R::mul(R::sub(a.im, b.im), signedWeight));
@@ -402,18 +430,7 @@ struct Upward {
       for (std::int32_t j = 0; j < g->nang; ++j)
         addAmplitudes<R>(out->amplitudes, j, a, b, R::broadcast(t.pi[j]), R::broadcast(t.tau[j]),
                          wr, kr);
-    } else {
-      double* row = coefficients + 4 * k * kRow;
-      R::store(row, a.re);
-      R::store(row + kRow, a.im);
-      R::store(row + 2 * kRow, b.re);
-      R::store(row + 3 * kRow, b.im);
     }
-
-    psiPrev2 = psiPrev;
-    psiPrev = psi;
-    chiPrev2 = chiPrev;
-    chiPrev = chi;
   }
 
   CALLVOREL_LANE_TARGET void end() {
@@ -431,8 +448,8 @@ struct Upward {
   }
 };
 
-// The series of a group: the downward recurrences, then the series loop with the values of each
-// term (the same for every lane).
+// The series of a group: the downward recurrences, then the series loop's two passes, the sums
+// with the values of each term (the same for every lane).
 template <class R, bool Full>
 CALLVOREL_LANE_TARGET void runGroup(const SphereGroup& group, GroupTables& tables,
                                     GroupSums& sums) {
@@ -444,10 +461,12 @@ CALLVOREL_LANE_TARGET void runGroup(const SphereGroup& group, GroupTables& table
 
   TermSource terms(group.mu, group.anglesInLanes ? group.nang : 0);
   Upward<R, Full> up;
-  up.begin(group, tables.D.data()->v, Dx,
-           group.anglesInLanes ? nullptr : tables.coefficients.data()->v, sums);
+  up.begin(group, tables.D.data()->v, Dx, tables.coefficients.data()->v,
+           Full ? tables.shares.data()->v : nullptr, sums);
   for (std::int32_t k = 1; k <= group.maxN; ++k)
-    up.term(k, terms.next(k));
+    up.coefficientsOf(k);
+  for (std::int32_t k = 1; k <= group.maxN; ++k)
+    up.sumsOf(k, terms.next(k));
   up.end();
 }
 

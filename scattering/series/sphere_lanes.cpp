@@ -43,7 +43,8 @@ void runGroupIn(const SphereLaneKernel& kernel, std::span<const SphereGroupMembe
   }
   reserveRows(storage.tables.D, 2 * g.maxStart + 2);
   if constexpr (k64) reserveRows(storage.tables.Dx, g.maxStart + 1);
-  if (!g.anglesInLanes) reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
+  reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
+  if constexpr (k64) reserveRows(storage.tables.shares, g.maxN + 1);
   if constexpr (k64)
     (oneRegister ? kernel.runOne64 : kernel.run64)(g, storage.tables, storage.sums);
   else
