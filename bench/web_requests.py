@@ -1,7 +1,7 @@
 """Requests per second of the calculator's API, and the time to the first result in the browser.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/web_requests.py [--seconds 10] [--clients 32]
-        [--workers N] [--browser]
+        [--workers N] [--browser] [--compare PATH [--rounds 5]]
 
 Starts `python3 -m callvorel serve` on a free loopback port, then keeps `--clients` clients
 (threads spread over a few processes, so that the clients' own interpreter is not the limit)
@@ -9,10 +9,16 @@ asking for one sphere's one-degree table (x = 100, m = 1.33 + 1e-8i, nang = 91) 
 and prints the answers per second and the latency (median, 95th and 99th percentiles). With --browser it also opens the page with
 that sphere in headless chromium five times and prints the time from the start of navigation to
 the first result shown (the page's performance mark "first-result").
+
+With --compare PATH, the package found at PATH (another build's python/ folder, such as that of
+an earlier commit) serves in turn with this one, --rounds times each, alternating which goes
+first, both with the same --workers; then the median and range of each side's requests per
+second and 99th percentile, and of the round-by-round ratio of the requests per second.
 """
 
 import argparse
 import concurrent.futures
+import os
 import statistics
 import subprocess
 import sys
@@ -23,10 +29,12 @@ QUERY = {"x": "100", "m_real": "1.33", "m_imag": "1e-8", "nang": "91"}
 PROCESSES = 4
 
 
-def start_server(workers=None):
+def start_server(workers=None, path=None):
+    """The server (of the package at `path`, else the one this script finds) and its URL."""
     options = [] if workers is None else ["--workers", str(workers)]
+    env = None if path is None else {**os.environ, "PYTHONPATH": path}
     process = subprocess.Popen([sys.executable, "-m", "callvorel", "serve", "--port", "0", *options],
-                               stdout=subprocess.PIPE, text=True)
+                               stdout=subprocess.PIPE, text=True, env=env)
     line = process.stdout.readline()
     return process, line.split(" at ", 1)[1].split()[0].rstrip("/")
 
@@ -64,11 +72,47 @@ def requests_per_second(url, clients, seconds):
         parts = list(pool.map(client_process, [url] * PROCESSES, shares, [seconds] * PROCESSES))
         elapsed = time.monotonic() - start
     latencies = sorted(v for part in parts for v in part)
+    rate, p99 = len(latencies) / elapsed, latencies[int(0.99 * len(latencies))]
     print(f"{len(latencies)} answers from {clients} clients in {elapsed:.1f} s: "
-          f"{len(latencies) / elapsed:.0f} requests/s; latency median "
+          f"{rate:.0f} requests/s; latency median "
           f"{1e3 * statistics.median(latencies):.1f} ms, 95th percentile "
           f"{1e3 * latencies[int(0.95 * len(latencies))]:.1f} ms, 99th "
-          f"{1e3 * latencies[int(0.99 * len(latencies))]:.1f} ms")
+          f"{1e3 * p99:.1f} ms")
+    return rate, p99
+
+
+def served(workers, path, clients, seconds):
+    """(requests/s, 99th percentile) of one round of the server of the package at `path`."""
+    server, url = start_server(workers, path)
+    try:
+        return requests_per_second(url, clients, seconds)
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def spread(values, scale=1.0, digits=0):
+    values = sorted(v * scale for v in values)
+    return (f"{statistics.median(values):.{digits}f} ({values[0]:.{digits}f} - "
+            f"{values[-1]:.{digits}f})")
+
+
+def compare(path, workers, clients, seconds, rounds):
+    """This package against the one at `path`, round by round in turn."""
+    sides = {"this": [], "compared": []}
+    print(f"load average {os.getloadavg()[0]:.1f}")
+    for r in range(rounds):
+        order = ("this", "compared") if r % 2 == 0 else ("compared", "this")
+        for side in order:
+            print(f"round {r + 1}, {side}: ", end="", flush=True)
+            sides[side].append(served(workers, None if side == "this" else path, clients,
+                                      seconds))
+    for side, results in sides.items():
+        print(f"{side}: requests/s {spread([r for r, _ in results])}, 99th percentile "
+              f"{spread([p for _, p in results], 1e3, 1)} ms")
+    ratios = [a[0] / b[0] for a, b in zip(sides["this"], sides["compared"])]
+    print(f"requests/s this / compared: {spread(ratios, digits=2)}; load average "
+          f"{os.getloadavg()[0]:.1f}")
 
 
 def first_result(url, loads=5):
@@ -104,7 +148,13 @@ def main():
     parser.add_argument("--browser", action="store_true")
     parser.add_argument("--workers", type=int, default=None,
                         help="the server's --workers (default: the server's own default)")
+    parser.add_argument("--compare", metavar="PATH",
+                        help="a python/ folder of another build to serve in turn with this one")
+    parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
+    if args.compare is not None:
+        compare(args.compare, args.workers, args.clients, args.seconds, args.rounds)
+        return
     server, url = start_server(args.workers)
     try:
         requests_per_second(url, args.clients, args.seconds)

@@ -13,6 +13,8 @@
 #include "callvorel/cxx20_required.hpp"
 
 #include <complex>
+#include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -43,5 +45,37 @@ std::vector<double> batchCosts(std::span<const float> x, std::span<const std::co
 // check of that batch (std::invalid_argument or LimitError as it would throw them).
 std::vector<double> batchCosts64(std::span<const double> x, std::span<const std::complex<double>> m,
                                  const AngleSet& angles, bool gain = false);
+
+// A binary64 batch checked and sized once, for a caller that computes it a part at a time (the
+// steps of a table) without checking and sizing each part again: the checks and the estimates of
+// batchCosts64 when it is made, then scatterInto for any run of its spheres. It holds copies of x,
+// m and the angles and 56 bytes per sphere in all; copies share them, and may be used from any
+// number of threads at once.
+class CheckedBatch64 {
+ public:
+  // Every check of scatterMany64Into(x, m, angles, ..., gain), with its exceptions (the
+  // lowest-numbered sphere refused named), on up to `threads` batch threads (0: as many as the
+  // checks are worth); then the estimated work of each sphere.
+  CheckedBatch64(std::span<const double> x, std::span<const std::complex<double>> m,
+                 const AngleSet& angles, bool gain = false, unsigned threads = 0);
+
+  // The number of spheres.
+  std::size_t size() const;
+  // The estimated time of each sphere, as batchCosts64 gives it (ns of one core).
+  std::span<const double> costs() const;
+  // The angles the results are given at (the copy of those given).
+  const AngleSet& angles() const;
+
+  // The spheres begin .. end-1 (begin <= end <= size(), else std::out_of_range) into `out`, whose
+  // arrays hold end - begin spheres (sphere begin + k at place k), each bit for bit as
+  // scatterMany64Into gives it; `threads` and `stop` as there, std::invalid_argument for more
+  // threads than maxThreadCount() before any work.
+  void scatterInto(std::size_t begin, std::size_t end, const BatchOutput64& out,
+                   unsigned threads = 0, const StopRequest& stop = {}) const;
+
+ private:
+  struct State;
+  std::shared_ptr<const State> state_;
+};
 
 }  // namespace callvorel

@@ -15,7 +15,11 @@ def sphere_cost(x, m, nang):
     average and the chunks of a cluster. A sphere whose estimate is not finite is given
     FIXED_COST. LimitError (naming "sphere i") as the batch would raise it.
     """
-    cost = np.asarray(_core.sphere_cost(x, m, nang), dtype=np.float64)
+    return finite_costs(np.asarray(_core.sphere_cost(x, m, nang), dtype=np.float64))
+
+
+def finite_costs(cost):
+    """The estimated work of each sphere, FIXED_COST where the estimate is not finite."""
     return np.where(np.isfinite(cost), cost, FIXED_COST)
 
 
@@ -27,7 +31,7 @@ def sphere_cost64(x, m, angles64, gain, name_of):
         cost = _core.sphere_cost64(x, m, *angles64, gain)
     except (_core.LimitError, ValueError) as error:
         raise _checks.sphere_named(error, name_of) from None
-    return np.where(np.isfinite(cost), cost, FIXED_COST)
+    return finite_costs(cost)
 
 
 def equal_work_chunks(cost, count, most_spheres):

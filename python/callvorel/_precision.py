@@ -11,7 +11,7 @@ import numpy as np
 
 from . import _checks, _core, _double
 from ._binary32 import relative_index, size_parameter
-from ._chunks import FIXED_COST, sphere_cost, sphere_cost64
+from ._chunks import finite_costs, sphere_cost
 from ._grid import grid_spheres
 from ._results import Scattering, ScatteringBatch, from_core, from_double
 
@@ -37,6 +37,8 @@ class Precision:
     derived : dict of str to callable
         The per-sphere results of a table that its batch does not give, each formed from the
         dict of the others after the batch (binary32: qpr).
+    layered : bool
+        Whether it computes layered spheres (binary64 only).
     """
 
     name: str
@@ -45,6 +47,7 @@ class Precision:
     complex: np.dtype
     any_angles: bool
     derived: dict[str, Callable[[dict], np.ndarray]]
+    layered: bool
 
     def nang(self, nang: Any) -> Any:
         """The angle count as this precision takes it (checked where it has a limit)."""
@@ -125,6 +128,7 @@ class _Double(Precision):
     name, kind, real, complex = "double", "binary64", np.dtype(np.float64), np.dtype(np.complex128)
     any_angles = True
     derived = {}
+    layered = True
 
     def nang(self, nang):
         return nang
@@ -148,8 +152,7 @@ class _Double(Precision):
         return (angles, *_double.angles(*angles))
 
     def batch_costs(self, x, m, nang, angles):
-        cost = _core.sphere_cost64(x, np.array([m]), *angles, False)
-        return np.where(np.isfinite(cost), cost, FIXED_COST)
+        return finite_costs(_core.sphere_cost64(x, np.array([m]), *angles, False))
 
     def batch_results(self, x, m, nang, angles, threads, names, with_angles):
         values = _double.scatter_many(x, m, *angles, False, 1.0, threads)
@@ -170,11 +173,20 @@ class _Double(Precision):
         return (angles64, *_core.angles64(*angles64))
 
     def grid_costs(self, x, m, nang, angles64, gain):
+        return finite_costs(self.grid_batch(x, m, angles64, gain).costs)
+
+    def grid_batch(self, x, m, angles64, gain):
+        """The spheres of a table's grid (m-major) as a batch checked and sized once
+        (_core.CheckedBatch64), after the checks of its spheres (an error names the table
+        entry), computing none."""
         columns = x.shape[-1]
         xs, ms = grid_spheres(x, m, 0, m.size * columns)
-        return sphere_cost64(xs, ms, angles64, gain,
-                             lambda k: f"table entry m[{k // columns}] = {complex(ms[k])}, "
-                                       f"x = {float(xs[k]):g}")
+        try:
+            return _core.CheckedBatch64(xs, ms, *angles64, gain)
+        except (_core.LimitError, ValueError) as error:
+            raise _checks.sphere_named(
+                error, lambda k: f"table entry m[{k // columns}] = {complex(ms[k])}, "
+                                 f"x = {float(xs[k]):g}") from None
 
     def check_spheres(self, x, m, nang, angles64, gain):
         _core.sphere_cost64(x, m, *angles64, gain)
@@ -187,6 +199,7 @@ class _Single(Precision):
     name, kind, real, complex = "single", "binary32", np.dtype(np.float32), np.dtype(np.complex64)
     any_angles = False
     derived = {"qpr": _binary32_qpr}
+    layered = False
 
     def nang(self, nang):
         return _checks.nang_argument(nang)

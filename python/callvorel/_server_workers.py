@@ -23,14 +23,15 @@ from typing import Callable
 
 # A worker that has not ended this long after the stop signal is killed.
 LAST_SECONDS = 6.0
-MAX_DEFAULT_WORKERS = 4
+MAX_DEFAULT_WORKERS = 2
 _PR_SET_PDEATHSIG = 1  # prctl(2)
 _WAIT_POLL_SECONDS = 0.05
 
 
 def default_workers() -> int:
     """The workers by default: one per two processors of the affinity mask, at least 1 and at
-    most MAX_DEFAULT_WORKERS (the answers per second flatten beyond it on loopback)."""
+    most MAX_DEFAULT_WORKERS: with short requests answered on each worker's own event loop, two
+    workers serve more answers per second on loopback than four, at a lower 99th percentile."""
     return max(1, min(MAX_DEFAULT_WORKERS, len(os.sched_getaffinity(0)) // 2))
 
 

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import concurrent.futures
 from dataclasses import dataclass, replace
 from typing import Any
 
@@ -27,6 +28,43 @@ _PER_SPHERE = ("number", "cext", "csca", "cabs", "cbk", "csca_g", "area")
 _ANGULAR = ("s11", "s12", "s33", "s34")
 # What the sums take of the batch's results.
 _RESULTS = ("qext", "qsca", "qabs", "qbk", "g") + _ANGULAR
+
+
+class _Summing:
+    """The sums of consecutive blocks added in their order; with `overlap`, a block's sums are
+    taken on a thread of their own while the batch computes the next block (numpy and the batch
+    both release the interpreter lock), at most one block waiting to be summed. The total has
+    the same bits either way."""
+
+    def __init__(self, overlap: bool) -> None:
+        self._pool = concurrent.futures.ThreadPoolExecutor(1) if overlap else None
+        self._pending = None
+        self._total = None
+
+    def __enter__(self) -> "_Summing":
+        return self
+
+    def __exit__(self, *exc_info: Any) -> None:
+        if self._pool is not None:
+            self._pool.shutdown(wait=True, cancel_futures=True)
+
+    def _take(self, part: np.ndarray) -> None:
+        self._total = part if self._total is None else self._total + part
+
+    def add(self, sums: Any, *args: Any) -> None:
+        """sums(*args), the block's sums vector, added after those of the blocks before it."""
+        if self._pool is None:
+            self._take(sums(*args))
+            return
+        if self._pending is not None:
+            self._take(self._pending.result())
+        self._pending = self._pool.submit(sums, *args)
+
+    def total(self) -> np.ndarray:
+        if self._pending is not None:
+            self._take(self._pending.result())
+            self._pending = None
+        return self._total
 
 
 def _joined(parts):
@@ -233,19 +271,19 @@ class WeightedSums:
         except (_core.LimitError, ValueError) as error:
             raise _named(error, 0, radius, describe) from None
         step_work = MAX_STEP_SECONDS * 1e9 * _checks.hardware_threads(self.threads)
-        totals = None
-        for block in range(0, radius.size, SPHERES_PER_BATCH):
-            end = min(block + SPHERES_PER_BATCH, radius.size)
-            steps = int(np.ceil(cost[block:end].sum() / step_work))
-            parts = []
-            for start, stop in equal_work_chunks(cost[block:end], steps, end - block):
-                try:
-                    parts.append(self._compute(x[block + start:block + stop]))
-                except (_core.LimitError, ValueError) as error:
-                    raise _named(error, block + start, radius, describe) from None
-            part = self._sums(_joined(parts), radius[block:end], weight[block:end])
-            totals = part if totals is None else totals + part
-        return totals
+        blocks = range(0, radius.size, SPHERES_PER_BATCH)
+        with _Summing(len(blocks) > 1) as summing:
+            for block in blocks:
+                end = min(block + SPHERES_PER_BATCH, radius.size)
+                steps = int(np.ceil(cost[block:end].sum() / step_work))
+                parts = []
+                for start, stop in equal_work_chunks(cost[block:end], steps, end - block):
+                    try:
+                        parts.append(self._compute(x[block + start:block + stop]))
+                    except (_core.LimitError, ValueError) as error:
+                        raise _named(error, block + start, radius, describe) from None
+                summing.add(self._sums, _joined(parts), radius[block:end], weight[block:end])
+            return summing.total()
 
     def _compute(self, x):
         """The batch's per-sphere and angular results for size parameters x."""

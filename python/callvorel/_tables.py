@@ -11,7 +11,7 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _checks, _units
-from ._chunks import equal_work_chunks
+from ._chunks import equal_work_chunks, finite_costs
 from ._grid import PER_ANGLE, PER_SPHERE64, fill_chunk, grid_spheres
 from ._layered_table import layered_costs64, layered_table_spheres
 from ._memory import check_fits
@@ -261,7 +261,7 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         x, m, axes = _spheres(x, m, radius, wavelength, medium, backend)
     else:
         x, m, axes, ratios = layered_table_spheres(x, m, radius, wavelength, medium,
-                                                   radius_ratios, backend.name != "double", gain)
+                                                   radius_ratios, not backend.layered, gain)
     length_unit = _units.length_unit(length_unit)
     if axes is None and length_unit is not None:
         raise TypeError("length_unit names the unit of radius and wavelength: a table over x "
@@ -271,8 +271,8 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
     angles64, nang, theta, mu = backend.grid_angles(nang, theta, mu)
     if store is None:
         _check_table_memory(len(m), x.shape[-1], theta.size, backend.real.itemsize)
-    cost = (backend.grid_costs(x, m, nang, angles64, bool(gain)) if ratios is None else
-            layered_costs64(x, m, ratios, angles64, bool(gain)))
+    cost, fill = _grid_work(backend, x, m, nang, angles64, bool(gain), threads,
+                            store is None and client is None, ratios)
     described = {**_described(axes, length_unit), "radius_ratios": ratios}
     if store is not None:
         shape = _store_shape(axes, length_unit)
@@ -291,9 +291,7 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
     try:
         if client is None:
             for start, stop in _local_chunks(cost, threads):
-                xc, mc = grid_spheres(x, m, start, stop, ratios)
-                fill_chunk(xc, mc, nang, {k: v[start:stop] for k, v in flat.items()}, threads,
-                           *backend.batch_arguments(angles64, bool(gain)))
+                fill(start, stop, {k: v[start:stop] for k, v in flat.items()})
                 if bar is not None:
                     bar.update(stop - start)
         else:
@@ -308,6 +306,38 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         results[name] = derive(results)
     return Table(x=x, m=m, theta=theta, mu=mu, nang=nang, precision=backend.name, **results,
                  **described)
+
+
+def _grid_work(backend, x, m, nang, angles64, gain, threads, local, ratios=None):
+    """(the estimated work of every sphere of the grid, fill(start, stop, views)), fill writing
+    the spheres start..stop-1 into views, after every check of the grid's spheres.
+
+    A local table of homogeneous spheres in binary64 (local True) is checked and sized once, and
+    each of its steps runs on those sizes; otherwise each step is a batch of its own, checked
+    again. ratios: a grid of layered spheres (see grid_spheres), m its rows of layer indices.
+    """
+    if ratios is not None:
+        cost = layered_costs64(x, m, ratios, angles64, gain)
+
+        def fill_layered(start, stop, views):
+            xc, mc = grid_spheres(x, m, start, stop, ratios)
+            fill_chunk(xc, mc, nang, views, threads, *backend.batch_arguments(angles64, gain))
+
+        return cost, fill_layered
+    if local and hasattr(backend, "grid_batch"):
+        batch = backend.grid_batch(x, m, angles64, gain)
+
+        def fill_checked(start, stop, views):
+            batch.scatter_into(start, stop, **views, s1=None, s2=None, threads=threads)
+
+        return finite_costs(batch.costs), fill_checked
+    cost = backend.grid_costs(x, m, nang, angles64, gain)
+
+    def fill(start, stop, views):
+        xc, mc = grid_spheres(x, m, start, stop)
+        fill_chunk(xc, mc, nang, views, threads, *backend.batch_arguments(angles64, gain))
+
+    return cost, fill
 
 
 def _check_table_memory(rows, columns, angles, value_bytes):

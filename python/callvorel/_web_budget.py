@@ -7,8 +7,12 @@ for each angle (its 14 numbers as JSON text), so a request's cost is
 
     angles * (terms + ANSWER_WORK_PER_ANGLE)
 
-A request of at most LIGHT_COST is light: it is computed at once on one of the light workers
-(a thread per core of this process). A costlier one takes one of COSTLY_AT_ONCE places first and
+A request of at most INLINE_COST is short: it is computed at once on the event loop's own
+thread, since handing it to a worker thread and its answer back costs more of the interpreter's
+time (about half a millisecond) than computing it (the 1-degree table takes 0.12 ms at x = 100,
+0.45 ms at x = 3000). A request of at most
+LIGHT_COST is light: it is computed at once on one of the light workers (a thread per core of
+this process), so that the event loop goes on meanwhile. A costlier one takes one of COSTLY_AT_ONCE places first and
 holds it until its answer is computed and there is room for it among the costly answers being
 handed to clients (MAX_SENDING_BYTES; a client that does not read holds its answer there until
 its connection is dropped, see _server_guard), so that costly requests never hold more than
@@ -41,6 +45,7 @@ from ._core import MAX_SERIES_LENGTH64
 
 MAX_REQUEST_WORK = 10**9  # series terms x angles: about a second of one core
 ANSWER_WORK_PER_ANGLE = 8000  # the JSON text of one angle, in terms of the series
+INLINE_COST = 2 * 10**6  # a fraction of a millisecond: less than the hand-off to a thread
 LIGHT_COST = 4 * 10**6  # a few milliseconds of one core
 COSTLY_AT_ONCE = 2
 COSTLY_WAITING = 16
@@ -127,8 +132,9 @@ def costly_answer(compute: Callable[[Any], bytes], argument: Any) -> bytes:
 class Budget:
     """The light workers, the places of costly requests and their queue (one event loop)."""
 
-    def __init__(self, light_workers: int | None = None) -> None:
+    def __init__(self, light_workers: int | None = None, inline_cost: int = INLINE_COST) -> None:
         workers = light_workers or len(os.sched_getaffinity(0))
+        self.inline_cost = inline_cost
         self.light = concurrent.futures.ThreadPoolExecutor(workers, "callvorel-light")
         self.costly = concurrent.futures.ProcessPoolExecutor(
             COSTLY_AT_ONCE, multiprocessing.get_context("spawn"),
@@ -141,8 +147,10 @@ class Budget:
 
     async def run(self, cost: int, compute: Callable[[Any], bytes], argument: Any,
                   headers: dict[str, str]) -> Response:
-        """compute(argument) on a light worker, or in a costly worker once a place is free (a
-        function of a module and a picklable argument); its answer."""
+        """compute(argument) here for a short request, on a light worker, or in a costly worker
+        once a place is free (a function of a module and a picklable argument); its answer."""
+        if cost <= self.inline_cost:
+            return Response(compute(argument), media_type="application/json", headers=headers)
         loop = asyncio.get_running_loop()
         if cost <= LIGHT_COST:
             body = await loop.run_in_executor(self.light, compute, argument)

@@ -239,6 +239,36 @@ py::array_t<double> sphereCost64(const Reals& x, const Indices& m, long long nan
   return arrayOf(costs);
 }
 
+// A binary64 batch checked and sized once (callvorel::CheckedBatch64): x and m as for
+// scatter_many64_into, the angles as for scatter64.
+callvorel::CheckedBatch64 checkedBatch64(const Reals& x, const Indices& m, long long nang,
+                                         const std::optional<Reals>& theta,
+                                         const std::optional<Reals>& mu, bool gain) {
+  const callvorel::AngleSet angles = angleSetOf(nang, theta, mu);
+  return callvorel::CheckedBatch64(valuesOf(x, "x"), {m.data(), static_cast<std::size_t>(m.size())},
+                                   angles, gain);
+}
+
+// Spheres start .. stop-1 of a checked batch into arrays of stop - start spheres.
+void checkedScatterInto(const callvorel::CheckedBatch64& batch, py::ssize_t start, py::ssize_t stop,
+                        RealOut qext, RealOut qsca, RealOut qabs, RealOut qbk, RealOut g,
+                        RealOut qpr, ComplexOut s1, ComplexOut s2, RealOut s11, RealOut s12,
+                        RealOut s33, RealOut s34, RealOut pol, long long threads) {
+  const auto size = static_cast<py::ssize_t>(batch.size());
+  if (start < 0 || start > stop || stop > size)
+    throw py::value_error("spheres " + std::to_string(start) + " to " + std::to_string(stop) +
+                          " are not a run of the batch's " + std::to_string(size));
+  const unsigned workers = threadsArgument(threads);
+  const py::ssize_t n = stop - start;
+  const py::ssize_t perAngle = n * static_cast<py::ssize_t>(batch.angles().theta.size());
+  const callvorel::BatchOutput64 out =
+      outputOf(n, perAngle, qext, qsca, qabs, qbk, g, qpr, s1, s2, s11, s12, s33, s34, pol);
+  runInterruptibly([&](const callvorel::StopRequest& stopRequest) {
+    batch.scatterInto(static_cast<std::size_t>(start), static_cast<std::size_t>(stop), out, workers,
+                      stopRequest);
+  });
+}
+
 py::tuple coefficients64(double x, Complex m, bool gain) {
   callvorel::Coefficients64 c;
   {
@@ -284,6 +314,27 @@ threads 0 for every hardware thread. Every sphere is checked before anything is 
 
 The estimated time of each sphere of a binary64 batch in nanoseconds of one core, after every
 check the batch makes (ValueError or LimitError naming the sphere), computing none.)");
+  py::class_<callvorel::CheckedBatch64>(module, "CheckedBatch64",
+                                        R"(CheckedBatch64(x, m, nang, theta, mu, gain)
+
+A binary64 batch checked and sized once, after every check scatter_many64_into makes (ValueError
+or LimitError naming the lowest-numbered sphere refused), computing none; costs the estimated
+time of each sphere in ns of one core, and scatter_into the spheres start .. stop-1 into arrays
+of stop - start spheres, bit for bit as scatter_many64_into gives them.)")
+      .def(py::init(&checkedBatch64), py::arg("x"), py::arg("m"), py::arg("nang"), py::arg("theta"),
+           py::arg("mu"), py::arg("gain"))
+      .def_property_readonly(
+          "costs",
+          [](const callvorel::CheckedBatch64& b) {
+            return arrayOf(std::vector<double>(b.costs().begin(), b.costs().end()));
+          })
+      .def("__len__", &callvorel::CheckedBatch64::size)
+      .def("scatter_into", &checkedScatterInto, py::arg("start"), py::arg("stop"),
+           py::arg("qext").noconvert(), py::arg("qsca").noconvert(), py::arg("qabs").noconvert(),
+           py::arg("qbk").noconvert(), py::arg("g").noconvert(), py::arg("qpr").noconvert(),
+           py::arg("s1").noconvert(), py::arg("s2").noconvert(), py::arg("s11").noconvert(),
+           py::arg("s12").noconvert(), py::arg("s33").noconvert(), py::arg("s34").noconvert(),
+           py::arg("pol").noconvert(), py::arg("threads"));
   module.def("coefficients64", &coefficients64, py::arg("x"), py::arg("m"), py::arg("gain"),
              R"(coefficients64(x, m, gain) -> (a, b)
 

@@ -96,6 +96,30 @@ def test_a_request_the_memory_cannot_hold_is_told_to_come_back(monkeypatch):
     assert "lacks the memory" in reply.json()["error"]
 
 
+@pytest.mark.parametrize("query, on_a_thread", [
+    (LIGHT, False),  # short: on the event loop, without the hand-off to a thread
+    ({**LIGHT, "x": "3000"}, True),  # 181 angles x (3118 terms + 8000) is past the short bound
+])
+def test_short_requests_are_answered_on_the_event_loop_and_longer_ones_on_a_thread(
+        monkeypatch, query, on_a_thread):
+    import threading
+
+    from fastapi.testclient import TestClient
+
+    from callvorel import _server
+
+    threads = []
+
+    def answer(parsed):
+        threads.append(threading.current_thread().name)
+        return b"{}"
+
+    monkeypatch.setattr(_server, "answer_json", answer)
+    reply = TestClient(_server.create_app()).get("/api/scatter", params=query)
+    assert reply.status_code == 200 and len(threads) == 1
+    assert threads[0].startswith("callvorel-light") == on_a_thread, threads
+
+
 def test_idle_and_slow_connections_are_timed_out(server):
     idle, slow = connect(server), connect(server)
     slow.sendall(b"GET /api/scatter?x=2&m_real=1.5 HTTP/1.1\r\nHost: x\r\n")  # never ends

@@ -64,6 +64,6 @@ def test_worker_counts_out_of_range_are_refused(count):
     assert f"{count!r} is not a count of workers: give 1 to 64" in r.stderr
 
 
-def test_the_default_is_one_worker_per_two_processors_up_to_four():
+def test_the_default_is_one_worker_per_two_processors_up_to_two():
     processors = len(os.sched_getaffinity(0))
-    assert _server_workers.default_workers() == max(1, min(4, processors // 2))
+    assert _server_workers.default_workers() == max(1, min(2, processors // 2))

@@ -217,5 +217,10 @@ def test_steps_and_threads_do_not_change_a_bit(monkeypatch):
     whole = callvorel.polydisperse(r, r**-2, WAVELENGTH, M, threads=1)
     monkeypatch.setattr(size_average, "MAX_STEP_SECONDS", 1e-4)  # steps of a few spheres
     cut = callvorel.polydisperse(r, r**-2, WAVELENGTH, M, threads=3)
+    # The blocks' sums taken on the calling thread, not beside the next block's batch.
+    summing = size_average._Summing
+    monkeypatch.setattr(size_average, "_Summing", lambda overlap: summing(False))
+    here = callvorel.polydisperse(r, r**-2, WAVELENGTH, M, threads=3)
     for q in ("cext", "csca", "cbk", "g", "s11", "s34", "phase"):
         np.testing.assert_array_equal(getattr(cut, q), getattr(whole, q), err_msg=q)
+        np.testing.assert_array_equal(getattr(here, q), getattr(whole, q), err_msg=q)

@@ -28,14 +28,8 @@ std::vector<double> batchCosts(std::span<const float> x, std::span<const std::co
 
 std::vector<double> batchCosts64(std::span<const double> x, std::span<const std::complex<double>> m,
                                  const AngleSet& angles, bool gain) {
-  const scattering::ScopedIeeeArithmetic arithmetic;
-  const std::vector<scattering::SphereSize64> sizes =
-      scattering::checkedBatch64(x, m, angles, gain, 0);
-  const std::int32_t forward = scattering::seriesAnglesOf(angles).layout.forward;
-  std::vector<double> costs;
-  for (const scattering::SphereSize64& size : sizes)
-    costs.push_back(scattering::sphereCost64(size, forward));
-  return costs;
+  const CheckedBatch64 batch(x, m, angles, gain);
+  return {batch.costs().begin(), batch.costs().end()};
 }
 
 }  // namespace callvorel

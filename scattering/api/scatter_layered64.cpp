@@ -8,13 +8,16 @@
 #include "scattering/arith/complex_conversion.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/batch/batch_run.hpp"
+#include "scattering/batch/batch_spheres.hpp"
 #include "scattering/batch/layered_checks.hpp"
 #include "scattering/batch/sphere_checks.hpp"
 #include "scattering/batch/sphere_cost.hpp"
 #include "scattering/batch/worker_pool.hpp"
 #include "scattering/series/layered_computation64.hpp"
+#include "scattering/series/layered_lanes.hpp"
 #include "scattering/series/sized_storage.hpp"
 #include "scattering/series/sphere_computation.hpp"
+#include "scattering/simd/sphere_lane_path.hpp"
 
 namespace scattering {
 namespace {
@@ -23,6 +26,7 @@ namespace {
 struct LayeredWork {
   SizedStorage one;
   LayeredStorage layers;
+  LayeredGroupStorage group;
 };
 
 std::unique_ptr<LayeredWork> makeLayeredWork() {
@@ -77,20 +81,53 @@ void scatterManyLayered64Into(std::span<const double> x, std::span<const std::co
   const std::vector<CheckedLayers> checked = checkedLayeredBatch(x, m, layers, gain);
   const std::size_t spheres = checked.size();
   const SeriesAngles chosen = seriesAnglesOf(angles);
+  if (spheres == 0) return;
+  const std::size_t count = angles.theta.size();
+  if (layers == 1) {
+    // The homogeneous spheres' batch, with its sphere lanes: each sphere has scatter64's bits.
+    std::vector<SphereSize64> sizes;
+    sizes.reserve(spheres);
+    for (const CheckedLayers& c : checked)
+      sizes.push_back(sphereSize64(c.sphere.x[0], c.sphere.m[0]));
+    runBatch(Spheres64{chosen}, x, m, sizes, threads, stop,
+             [&](std::size_t i, const SizedStorage&, const SphereResult64& result) {
+               storeSphere64(result, count, out, i);
+             });
+    return;
+  }
+  // Spheres of two or more layers, in groups of the layered kernel's lanes where it has them.
+  const LayeredLaneKernel* kernel = activeLayeredLaneKernel();
   std::vector<double> costs(spheres);
+  const std::unique_ptr<bool[]> inLanes(new bool[spheres]());
   for (std::size_t i = 0; i < spheres; ++i) {
     const SphereSize64 size = {largestModulusMx(checked[i].sphere), checked[i].length};
     costs[i] = sphereCost64(size, chosen.layout.forward) * static_cast<double>(2 * layers - 1);
+    inLanes[i] = kernel != nullptr && layeredRunsInLanes(checked[i].length);
   }
-  if (spheres == 0) return;
-  const std::unique_ptr<bool[]> inLanes(new bool[spheres]());
-  const BatchSchedule schedule = scheduleBatch(costs, {inLanes.get(), spheres}, threads, 0);
-  const std::size_t count = angles.theta.size();
+  const BatchSchedule schedule = scheduleBatch(costs, {inLanes.get(), spheres}, threads,
+                                               kernel != nullptr ? kernel->groupLanes : 0);
+  const BatchPlan& plan = schedule.plan;
   const auto work = [&](std::size_t k, LayeredWork& storage) {
-    const std::size_t i = schedule.plan.spheres[schedule.plan.units[k].begin];
-    storeSphere64(computeChecked(checked[i], chosen, storage), count, out, i);
+    const BatchUnit& unit = plan.units[k];
+    if (!unit.inLanes) {
+      const std::size_t i = plan.spheres[unit.begin];
+      storeSphere64(computeChecked(checked[i], chosen, storage), count, out, i);
+      return;
+    }
+    LayeredMember members[kMaxSphereLanes];
+    for (std::int32_t l = 0; l < unit.count; ++l) {
+      const CheckedLayers& c = checked[plan.spheres[unit.begin + static_cast<std::size_t>(l)]];
+      members[l] = {&c.sphere, &c.length};
+    }
+    const std::span<const LayeredMember> group(members, static_cast<std::size_t>(unit.count));
+    runLayeredGroup(*kernel, group, chosen, storage.group);
+    for (std::int32_t l = 0; l < unit.count; ++l)
+      storeSphere64(
+          finishLayeredMember(group, l, storage.group, chosen, storage.one, storage.layers), count,
+          out, plan.spheres[unit.begin + static_cast<std::size_t>(l)]);
   };
-  runBatchOf<LayeredWork, makeLayeredWork>(schedule.order, schedule.threads, stop, work);
+  runBatchOf<LayeredWork, makeLayeredWork>(schedule.order, schedule.threads, stop,
+                                           UnitWork{plan, work});
 }
 
 }  // namespace callvorel

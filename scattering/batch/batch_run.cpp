@@ -81,16 +81,41 @@ BatchPlan planUnits(std::span<const std::size_t> order, std::span<const bool> in
   return plan;
 }
 
+std::vector<std::size_t> unitOrder(std::span<const double> unitCosts, double total,
+                                   unsigned threads) {
+  const std::size_t n = unitCosts.size();
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (threads < 2) return order;
+  // The head of the order, up to its last costly unit, keeps the plan's order.
+  const double small = total / (static_cast<double>(threads) * kTailShares);
+  std::size_t head = n;
+  while (head > 0 && unitCosts[head - 1] < small)
+    --head;
+  const std::size_t rest = n - head;
+  if (rest < kMinRunsLength * threads) return order;
+  // The others in `threads` runs of consecutive units, taken one from each run in turn.
+  std::size_t k = head;
+  for (std::size_t j = 0; j < (rest + threads - 1) / threads; ++j)
+    for (std::size_t r = 0; r < threads; ++r) {
+      const std::size_t begin = head + rest * r / threads, end = head + rest * (r + 1) / threads;
+      if (begin + j < end) order[k++] = begin + j;
+    }
+  return order;
+}
+
 BatchSchedule scheduleBatch(std::span<const double> costs, std::span<const bool> inLanes,
                             unsigned threads, std::int32_t lanes) {
   BatchSchedule schedule{planUnits(costliestFirst(costs), inLanes, lanes), {}, 0};
   const std::vector<BatchUnit>& units = schedule.plan.units;
+  std::vector<double> unitCosts(units.size());
   double total = 0;
-  for (const BatchUnit& unit : units)
-    total += unitCost(schedule.plan, unit, costs);
-  schedule.order.resize(units.size());
-  std::iota(schedule.order.begin(), schedule.order.end(), std::size_t{0});
+  for (std::size_t k = 0; k < units.size(); ++k) {
+    unitCosts[k] = unitCost(schedule.plan, units[k], costs);
+    total += unitCosts[k];
+  }
   schedule.threads = batchThreads(units.size(), threads, total);
+  schedule.order = unitOrder(unitCosts, total, schedule.threads);
   return schedule;
 }
 

@@ -1,6 +1,8 @@
 // A batch of spheres on the batch runtime. The spheres differ in cost by orders of magnitude (the
 // series has about x terms), so they are handed out a unit at a time, the costliest first, from a
-// shared counter: the threads finish together whatever the order of the input. A unit is one
+// shared counter: the threads finish together whatever the order of the input. The many small
+// units of the end are taken from runs far apart (unitOrder), so that threads writing fresh result
+// memory do not meet in the same page tables. A unit is one
 // sphere, or where the processor has lanes for it a group of spheres of similar length whose
 // series run side by side, one sphere per lane (sphere_lanes.hpp). Each thread has one working
 // storage for all the units it takes, and each sphere's results go to its own place, so no
@@ -74,10 +76,23 @@ inline constexpr double kGroupMemberShare = 0.25;
 // The estimated work of `unit` of `plan` for spheres whose estimated work is `costs`.
 double unitCost(const BatchPlan& plan, const BatchUnit& unit, std::span<const double> costs);
 
+// The order in which `threads` threads take units of a plan whose estimated works, costliest
+// first, are unitCosts (summing to total): the costly units first, in the plan's order, each at
+// least 1/kTailShares of a thread's share of the work; then the others cut into `threads` runs of
+// consecutive units and taken one from each run in turn (when there are at least kMinRunsLength
+// a run), so that the units under way at any moment write to places of the results far apart,
+// as independent processes each doing a share would, rather than to neighbouring ones: first
+// writes to neighbouring places of fresh memory make the threads wait for each other in the
+// system's page tables. The last units taken are then at most 1/kTailShares of a thread's share.
+inline constexpr double kTailShares = 64.0;
+inline constexpr std::size_t kMinRunsLength = 4;
+std::vector<std::size_t> unitOrder(std::span<const double> unitCosts, double total,
+                                   unsigned threads);
+
 // A batch's units and the threads that run them.
 struct BatchSchedule {
   BatchPlan plan;
-  std::vector<std::size_t> order;  // the units in the plan's order, as the runtime takes them
+  std::vector<std::size_t> order;  // the units in the order the runtime takes them (unitOrder)
   unsigned threads;                // batchThreads, at most one per unit
 };
 

@@ -23,6 +23,7 @@ namespace scattering {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr std::size_t kCacheLine = 64;
 constexpr auto kStopPollInterval = std::chrono::milliseconds(kStopPollMilliseconds);
 // How long releasePool waits between its tries while a batch holds the pool.
 constexpr auto kReleaseRetry = std::chrono::milliseconds(1);
@@ -129,8 +130,10 @@ class Run {
   }
 
   const BatchWork& work_;
-  std::atomic<std::size_t> next_{0};
-  std::atomic<bool> halted_{false};
+  // The counter every thread takes its items from has a cache line of its own, so that taking an
+  // item does not take from the other threads the line that holds what they read for each item.
+  alignas(kCacheLine) std::atomic<std::size_t> next_{0};
+  alignas(kCacheLine) std::atomic<bool> halted_{false};
   bool stopped_ = false;  // only the calling thread asks stop
   std::mutex mutex_;
   std::exception_ptr failure_;

@@ -27,9 +27,14 @@
 #include <vector>
 
 #include "scattering/arith/complex.hpp"
+#include "scattering/arith/nan_order.hpp"
 #include "scattering/series/converged_series_length.hpp"
+#include "scattering/series/layered_chains.hpp"
+#include "scattering/series/sphere_lanes.hpp"
 
 namespace scattering {
+
+struct LayeredLaneKernel;  // layered_lanes.hpp
 
 // The geometry of a layered sphere, core first: x[l] the outer size parameter of layer l
 // (strictly increasing, x.back() the sphere's x), m[l] its index relative to the medium.
@@ -57,14 +62,44 @@ struct LayeredStorage {
   // When kept: t of layer l >= 1 (0 for the core), U = A psi_n (1 + t) at its outer surface, the
   // ratio of the outgoing to the regular part there, at [n*L + l].
   std::vector<Complex64> transferTM, transferTE;
+  // The arguments of the recurrences: m_1 x_1, then m_l x_(l-1) and m_l x_l of each shell; and,
+  // when they run in lanes, the inputs of a run and its tables of D_n and D3_n in lane rows.
+  std::vector<Complex64> arguments;
+  LayeredChains laneChains;
+  LaneRows laneD, laneD3;
 };
+
+// The starting values of the upward pass of shell l (1 <= l < L), z1 = m_l x_(l-1) and
+// z2 = m_l x_l, as every form of the pass takes them.
+struct ShellStart {
+  Complex64 inverseInner, inverseOuter;  // 1/z1, 1/z2
+  double d3Start;                        // Im D3_0: 1, or -1 in a shell with gain
+  Complex64 q0;                          // Q_0
+  Complex64 ratio, inverseRatio;         // m_l / m_(l-1), m_(l-1) / m_l
+  bool lossless;                         // Im m_l == 0
+};
+ShellStart shellStart(const LayeredSphere& sphere, std::size_t l);
 
 // Fills storage.tm[n] = H_L^TM(m_L x)/m_L and storage.te[n] = m_L H_L^TE(m_L x), n = 1 .. N, so
 // that a_n and b_n are the homogeneous sphere's expressions with tm and te in place of D_n/m and
-// m D_n. When every layer is lossless they are real (their imaginary parts 0, as the exact values
-// are), so that the absorption's own series is exactly 0. With keepSurfaces, also
-// storage.surfaceTM, surfaceTE, transferTM and transferTE.
+// m D_n, for a sphere of two or more layers. When every layer is lossless they are real (their
+// imaginary parts 0, as the exact values are), so that the absorption's own series is exactly 0.
+// With keepSurfaces, also storage.surfaceTM, surfaceTE, transferTM and transferTE, and every
+// argument's D_n in storage.D. O: the NaN order of every step (nan_order.hpp); the two give the
+// same bits when no NaN appears, and a NaN that appears reaches tm or te. `lanes`: the layered
+// kernel whose lanes run the downward recurrences side by side (not with keepSurfaces; the same
+// bits), or nullptr.
+template <NaNOrder O>
 void layeredLogDerivatives(const LayeredSphere& sphere, const SeriesLength64& length,
-                           LayeredStorage& storage, bool keepSurfaces = false);
+                           LayeredStorage& storage, bool keepSurfaces = false,
+                           const LayeredLaneKernel* lanes = nullptr);
+
+extern template void layeredLogDerivatives<NaNOrder::Free>(const LayeredSphere&,
+                                                           const SeriesLength64&, LayeredStorage&,
+                                                           bool, const LayeredLaneKernel*);
+extern template void layeredLogDerivatives<NaNOrder::Ordered>(const LayeredSphere&,
+                                                              const SeriesLength64&,
+                                                              LayeredStorage&, bool,
+                                                              const LayeredLaneKernel*);
 
 }  // namespace scattering

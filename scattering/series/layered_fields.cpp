@@ -102,7 +102,7 @@ LayeredFieldCoefficients layeredFieldCoefficients(const LayeredSphere& sphere,
     storage.surfaceTM.assign(storage.D.begin(), storage.D.begin() + N + 1);
     storage.surfaceTE = storage.surfaceTM;
   } else {
-    layeredLogDerivatives(sphere, length, storage, true);
+    layeredLogDerivatives<kOrder>(sphere, length, storage, true);
   }
   // The functions at each layer's outer (and the shells' inner) argument, and at x.
   std::vector<Functions> outer;

@@ -56,6 +56,7 @@ void logDerivativeDownward(Complex64 mx, std::int32_t nstart, Complex64* D) {
     D[k - 1] = stepDown<O>(v, k, D[k]);
 }
 
+template <NaNOrder O>
 void logDerivativesDownward(std::span<const Complex64> mx, std::int32_t nstart,
                             std::span<Complex64* const> D) {
   // The recurrences side by side, each with the bits of its own logDerivativeDownward: their
@@ -70,16 +71,20 @@ void logDerivativesDownward(std::span<const Complex64> mx, std::int32_t nstart,
   for (; j + 3 <= mx.size(); j += 3) {
     Complex64 *a = D[j], *b = D[j + 1], *c = D[j + 2];
     for (std::int32_t k = nstart; k >= 2; --k) {
-      a[k - 1] = stepDown<NaNOrder::Ordered>(v[j], k, a[k]);
-      b[k - 1] = stepDown<NaNOrder::Ordered>(v[j + 1], k, b[k]);
-      c[k - 1] = stepDown<NaNOrder::Ordered>(v[j + 2], k, c[k]);
+      a[k - 1] = stepDown<O>(v[j], k, a[k]);
+      b[k - 1] = stepDown<O>(v[j + 1], k, b[k]);
+      c[k - 1] = stepDown<O>(v[j + 2], k, c[k]);
     }
   }
   for (; j < mx.size(); ++j)
     for (std::int32_t k = nstart; k >= 2; --k)
-      D[j][k - 1] = stepDown<NaNOrder::Ordered>(v[j], k, D[j][k]);
+      D[j][k - 1] = stepDown<O>(v[j], k, D[j][k]);
 }
 
+template void logDerivativesDownward<NaNOrder::Free>(std::span<const Complex64>, std::int32_t,
+                                                     std::span<Complex64* const>);
+template void logDerivativesDownward<NaNOrder::Ordered>(std::span<const Complex64>, std::int32_t,
+                                                        std::span<Complex64* const>);
 template void logDerivativeDownward<NaNOrder::Free>(Complex64, std::int32_t, Complex64*);
 template void logDerivativeDownward<NaNOrder::Ordered>(Complex64, std::int32_t, Complex64*);
 

@@ -19,10 +19,18 @@ void logDerivativeDownward(Complex64 mx, std::int32_t nstart, Complex64* D);
 extern template void logDerivativeDownward<NaNOrder::Free>(Complex64, std::int32_t, Complex64*);
 extern template void logDerivativeDownward<NaNOrder::Ordered>(Complex64, std::int32_t, Complex64*);
 
-// The same recurrence in the Ordered form for every mx[j] into D[j][1 .. nstart], each with the
-// bits logDerivativeDownward<NaNOrder::Ordered> gives it, computed side by side.
+// The same recurrence for every mx[j] into D[j][1 .. nstart], each with the bits
+// logDerivativeDownward<O> gives it, computed side by side.
+template <NaNOrder O>
 void logDerivativesDownward(std::span<const Complex64> mx, std::int32_t nstart,
                             std::span<Complex64* const> D);
+
+extern template void logDerivativesDownward<NaNOrder::Free>(std::span<const Complex64>,
+                                                            std::int32_t,
+                                                            std::span<Complex64* const>);
+extern template void logDerivativesDownward<NaNOrder::Ordered>(std::span<const Complex64>,
+                                                               std::int32_t,
+                                                               std::span<Complex64* const>);
 
 // D_n(x) of a real x > 0 in d[nlow .. nstart], from D_nstart = 0 down to D_nlow:
 //   D_{n-1} = n/x - 1/(D_n + n/x),  n = nstart .. nlow+1.

@@ -3,6 +3,28 @@
 // (sphere_lanes_avx2.cpp, sphere_lanes_avx512.cpp) includes this after its register header, with
 // CALLVOREL_LANE_TARGET the function attribute of its instructions, and defines its kernel as
 // seriesKernelOf<its register type>. Every function here carries CALLVOREL_LANE_TARGET.
+//
+// What is written twice, here and in the one-sphere series, and why: Smith's quotient and the
+// complex product (arith/complex_arith.hpp), the scaled modulus (the same), a_n and b_n with
+// their shares of the absorption (sphere_source.hpp), the recurrences of psi_n and chi_n (the
+// same), D_n(m x) and D_n(x) (log_derivative.cpp), the efficiency sums
+// (consumers/efficiency_sums.hpp) and, for few angles, pi_n, tau_n and the amplitude sums
+// (consumers/angular.cpp). The one-sphere series is not the 1-lane instance of this kernel
+// because (1) its careful form (NaNOrder::Ordered) fixes the NaN of every sum and product, with
+// barriers against the compiler's reordering, which a register's instructions do not: a lane that
+// meets a NaN is handed back to it, so it must stay a form of its own; (2) the program's sums of
+// Qsca and g are binary32 additions there, which a register of doubles can only emulate
+// (sumIn below: formed in binary64 and rounded, the same bits at twice the work); (3) here both
+// branches of Smith's quotient and of the modulus are computed and one kept per lane, ended
+// spheres are masked, and the terms are summed in the kernel, where the one-sphere form branches,
+// stops at its own N and hands each term to its consumers (the angular sweep on any path, the
+// internal coefficients c_n and d_n, a layered source's derivatives), none of which this kernel
+// has. Nor can the small pieces (Smith's quotient, the modulus) be one template shared with
+// arith/complex_arith.hpp: every function of a lane instance must carry its target's attribute
+// (CALLVOREL_LANE_TARGET), which a template cannot take as a parameter, and a template without it
+// that passes registers between its steps is refused by clang (and warned of by GCC, -Wpsabi);
+// short of including the formula's text once per target, they stay written here and there.
+// Every lane has the one-sphere bits (the lane tests and the digest hold it to them).
 #pragma once
 
 #include <concepts>
@@ -159,41 +181,99 @@ CALLVOREL_LANE_TARGET inline void addTerm(typename R::Reg& plain, CompensatedLan
   }
 }
 
-// The downward recurrences of a group, one step at a time: D_k for k = maxStart down to 1 into
-// rows 2k, 2k+1 (logDerivativeDownward): from D_NSTART = 0,
-//   D_{k-1} = k/(m x) - 1/(D_k + k/(m x)),
-// with Smith's quotient k/(m x) set up once per lane as the one-sphere recurrence does; and with
-// Real (the binary64 series) also D_k(x) of the real x into row k of Dx
-// (realLogDerivativeDownward): from D_NSTART(x) = 0, D_{k-1} = k/x - 1/(D_k + k/x), a lane taking
-// part while upwardEnd < k <= NSTART (its rows at k <= upwardEnd are not read). The two
-// recurrences are independent, so that one's divisions run while the other's wait.
-template <class R, bool Real>
+// The downward recurrence of D_k(m x) of every lane: Smith's quotient k/(m x) set up once per
+// lane as the one-sphere recurrence does, and the lane's NSTART.
+template <class R>
 struct Downward {
+  typename R::Mask reIsLarger;
+  typename R::Reg ratio, denominator, start;
+};
+
+template <class R>
+CALLVOREL_LANE_TARGET inline Downward<R> downwardOf(typename R::Reg mxRe, typename R::Reg mxIm,
+                                                    typename R::Reg start) {
+  const auto reIsLarger = R::greater(R::abs(mxRe), R::abs(mxIm));
+  const typename R::Reg ratio = R::select(reIsLarger, R::div(mxIm, mxRe), R::div(mxRe, mxIm));
+  return {
+      reIsLarger, ratio,
+      R::select(reIsLarger, R::add(mxRe, R::mul(mxIm, ratio)), R::add(R::mul(mxRe, ratio), mxIm)),
+      start};
+}
+
+// D_(k-1) from D_k = d in the lanes where the recurrence has started (k <= NSTART; d stays 0 in
+// the others): D_(k-1) = k/(m x) - 1/(D_k + k/(m x)).
+template <class R>
+CALLVOREL_LANE_TARGET inline void stepDown(const Downward<R>& v, std::int32_t k,
+                                           LaneComplex<R>& d) {
+  using Reg = typename R::Reg;
+  const Reg zero = R::broadcast(0.0), one = R::broadcast(1.0);
+  const Reg n = R::broadcast(static_cast<double>(k));
+  const Reg plain = R::div(n, v.denominator);
+  const Reg scaled = R::div(R::mul(n, v.ratio), v.denominator);
+  const LaneComplex<R> q = {R::select(v.reIsLarger, plain, scaled),
+                            R::negate(R::select(v.reIsLarger, scaled, plain))};
+  const LaneComplex<R> z = {R::add(d.re, q.re), R::add(d.im, q.im)};
+  const LaneComplex<R> inverse = quotient<R>({one, zero}, z);
+  const auto started = R::lessEqual(n, v.start);
+  d.re = R::select(started, R::sub(q.re, inverse.re), d.re);
+  d.im = R::select(started, R::sub(q.im, inverse.im), d.im);
+}
+
+// D_(k-1)(x) from D_k(x) = d in the lanes taking part (upwardEnd < k <= NSTART; d stays in the
+// others): D_(k-1) = k/x - 1/(D_k + k/x) (realLogDerivativeDownward).
+template <class R>
+CALLVOREL_LANE_TARGET inline void stepDownReal(typename R::Reg x, typename R::Reg start,
+                                               typename R::Reg end, std::int32_t k,
+                                               typename R::Reg& d) {
+  using Reg = typename R::Reg;
+  const Reg one = R::broadcast(1.0);
+  const Reg n = R::broadcast(static_cast<double>(k));
+  const Reg nOverX = R::div(n, x);
+  const auto running = R::both(R::lessEqual(n, start), R::greater(n, end));
+  d = R::select(running, R::sub(nOverX, R::div(one, R::add(d, nOverX))), d);
+}
+
+// D_k(x) of the real x for k = maxStart down to the lane's upwardEnd into row k: from
+// D_NSTART(x) = 0. A lane's rows at k <= upwardEnd are not read.
+template <class R>
+CALLVOREL_LANE_TARGET void realLogDerivatives(const SphereGroup& g, double* Dx) {
+  using Reg = typename R::Reg;
+  constexpr std::int32_t kRow = kMaxSphereLanes;
+  const Reg x = lanes<R>(g.x), start = lanes<R>(g.NSTART), end = lanes<R>(g.upwardEnd);
+  Reg d = R::broadcast(0.0);
+  R::store(Dx + g.maxStart * kRow, d);
+  for (std::int32_t k = g.maxStart; k >= 2; --k) {
+    stepDownReal<R>(x, start, end, k, d);
+    R::store(Dx + (k - 1) * kRow, d);
+  }
+}
+
+// Both downward recurrences of a group in one loop, one step at a time: D_k(m x) for k =
+// maxStart down to 1 into rows 2k, 2k+1 of D (logDerivativeDownward, from D_NSTART = 0) and, with
+// Real (the binary64 series), D_k(x) into row k of Dx as realLogDerivatives writes it. The two
+// recurrences are independent, so that one's divisions run while the other's wait for their
+// operands.
+template <class R, bool Real>
+struct DownwardPass {
   using Reg = typename R::Reg;
   static constexpr std::int32_t kRow = kMaxSphereLanes;
   double* D;
   double* Dx;
-  Reg ratio, denominator, start;
-  typename R::Mask reIsLarger;
-  Reg x, end;  // Real
+  Downward<R> v;
   LaneComplex<R> d;
-  Reg dx;  // Real
+  Reg x, start, end, dx;  // Real
 
   CALLVOREL_LANE_TARGET void begin(const SphereGroup& g, double* toD, double* toDx) {
     D = toD;
     Dx = toDx;
     const Reg zero = R::broadcast(0.0);
-    const Reg mxRe = lanes<R>(g.mxRe), mxIm = lanes<R>(g.mxIm);
-    reIsLarger = R::greater(R::abs(mxRe), R::abs(mxIm));
-    ratio = R::select(reIsLarger, R::div(mxIm, mxRe), R::div(mxRe, mxIm));
-    denominator =
-        R::select(reIsLarger, R::add(mxRe, R::mul(mxIm, ratio)), R::add(R::mul(mxRe, ratio), mxIm));
-    start = lanes<R>(g.NSTART);
+    v = downwardOf<R>(lanes<R>(g.mxRe), lanes<R>(g.mxIm), lanes<R>(g.NSTART));
     d = {zero, zero};
     R::store(D + 2 * g.maxStart * kRow, zero);
     R::store(D + (2 * g.maxStart + 1) * kRow, zero);
     if constexpr (Real) {
       x = lanes<R>(g.x);
+      start = lanes<R>(g.NSTART);
       end = lanes<R>(g.upwardEnd);
       dx = zero;
       R::store(Dx + g.maxStart * kRow, dx);
@@ -202,23 +282,11 @@ struct Downward {
 
   // From D_k to D_{k-1}, k = maxStart .. 2 in turn.
   CALLVOREL_LANE_TARGET __attribute__((always_inline)) void step(std::int32_t k) {
-    const Reg one = R::broadcast(1.0), zero = R::broadcast(0.0);
-    const Reg n = R::broadcast(static_cast<double>(k));
-    const Reg plain = R::div(n, denominator);
-    const Reg scaled = R::div(R::mul(n, ratio), denominator);
-    const LaneComplex<R> q = {R::select(reIsLarger, plain, scaled),
-                              R::negate(R::select(reIsLarger, scaled, plain))};
-    const LaneComplex<R> z = {R::add(d.re, q.re), R::add(d.im, q.im)};
-    const LaneComplex<R> inverse = quotient<R>({one, zero}, z);
-    const auto started = R::lessEqual(n, start);
-    d.re = R::select(started, R::sub(q.re, inverse.re), d.re);
-    d.im = R::select(started, R::sub(q.im, inverse.im), d.im);
+    stepDown<R>(v, k, d);
     R::store(D + 2 * (k - 1) * kRow, d.re);
     R::store(D + (2 * (k - 1) + 1) * kRow, d.im);
     if constexpr (Real) {
-      const Reg nOverX = R::div(n, x);
-      const auto running = R::both(started, R::greater(n, end));
-      dx = R::select(running, R::sub(nOverX, R::div(one, R::add(dx, nOverX))), dx);
+      stepDownReal<R>(x, start, end, k, dx);
       R::store(Dx + (k - 1) * kRow, dx);
     }
   }
@@ -301,11 +369,9 @@ CALLVOREL_LANE_TARGET inline void addAmplitudes(LaneValues (&sums)[kLaneSums][kM
   addTo<R>(sums, kSumMirBIm, j, R::mul(R::sub(bp, at), k));
 }
 
-// The series loop of a group (runSeries in series_loop.hpp), n = 1 .. maxN, in two passes: the
-// coefficients of every term (coefficientsOf), then their sums (sumsOf). Each value is formed by
-// the same operations as in the one-sphere loop, which does both in one pass. Full: the binary64
-// series (series_loop.hpp), with every efficiency sum in binary64 and psi_n above the lane's
-// upwardEnd from D_n(x).
+// The series loop of a group (runSeries in series_loop.hpp), one term at a time, n = 1 .. maxN.
+// Full: the binary64 series (series_loop.hpp), with every efficiency sum in binary64 and psi_n
+// above the lane's upwardEnd from D_n(x).
 template <class R, bool Full>
 struct Upward {
   using Reg = typename R::Reg;
@@ -314,8 +380,8 @@ struct Upward {
   const double* D;
   const double* Dx;
   double* coefficients;
-  double* shares;  // Full
   GroupSums* out;
+  const double* T;  // a layered group's log-derivatives, or null
   // psi_n and chi_n upward from psi_0 = sin x, psi_{-1} = cos x, chi_0 = cos x, chi_{-1} = -sin x.
   Reg psiPrev, psiPrev2, chiPrev, chiPrev2;
   LaneComplex<R> a, b;
@@ -324,14 +390,14 @@ struct Upward {
   CompensatedLanes<R> Q64, G64, ext, absorbed, backRe, backIm;
 
   CALLVOREL_LANE_TARGET void begin(const SphereGroup& group, const double* fromD,
-                                   const double* fromDx, double* toCoefficients, double* toShares,
-                                   GroupSums& sums) {
+                                   const double* fromDx, double* toCoefficients, GroupSums& sums,
+                                   const double* fromT) {
     g = &group;
     D = fromD;
     Dx = fromDx;
     coefficients = toCoefficients;
-    shares = toShares;
     out = &sums;
+    T = fromT;
     const Reg zero = R::broadcast(0.0);
     psiPrev = lanes<R>(group.sinX);
     psiPrev2 = lanes<R>(group.cosX);
@@ -346,15 +412,13 @@ struct Upward {
         R::store(sum[j].v, zero);
   }
 
-  // The coefficients of term k (k = 1 .. maxN in turn) into rows 4k .. 4k+3 of the coefficient
-  // table, and with Full their shares of the absorption into row k of `shares`: the part of a
-  // term with nearly all its divisions, whose chains from one term to the next are only those of
-  // psi_n and chi_n.
-  CALLVOREL_LANE_TARGET __attribute__((always_inline)) void coefficientsOf(std::int32_t k) {
+  // Term k (k = 1 .. maxN in turn) with the values t of term k.
+  CALLVOREL_LANE_TARGET __attribute__((always_inline)) void term(std::int32_t k,
+                                                                 const TermValues& t) {
     const Reg zero = R::broadcast(0.0);
     const Reg x = lanes<R>(g->x);
     const LaneComplex<R> m = {lanes<R>(g->mRe), lanes<R>(g->mIm)};
-    const double n = static_cast<double>(k);
+    const double n = t.n;
     const Reg f = R::broadcast(2.0 * n + -1.0);  // 2n - 1
 
     Reg psi = R::sub(R::div(R::mul(psiPrev, f), x), psiPrev2);
@@ -367,38 +431,24 @@ struct Upward {
     const Reg chi = R::sub(chiStep, chiPrev2);
     const LaneComplex<R> xi = {psi, R::sub(chiPrev2, chiStep)};
 
+    const LaneComplex<R> aPrev = a, bPrev = b;
     const Reg nOverX = R::div(R::broadcast(n), x);
-    const LaneComplex<R> Dk = {R::load(D + 2 * k * kRow), R::load(D + (2 * k + 1) * kRow)};
+    LaneComplex<R> ta, tb;  // D_n/m and m D_n, or a layered sphere's log-derivatives from T
+    if (T != nullptr) {
+      ta = {R::load(T + 4 * k * kRow), R::load(T + (4 * k + 1) * kRow)};
+      tb = {R::load(T + (4 * k + 2) * kRow), R::load(T + (4 * k + 3) * kRow)};
+    } else {
+      const LaneComplex<R> Dk = {R::load(D + 2 * k * kRow), R::load(D + (2 * k + 1) * kRow)};
+      ta = quotient<R>(Dk, m);
+      tb = product<R>(m, Dk);
+    }
     Reg absorbedA = zero, absorbedB = zero;
-    LaneComplex<R> an =
-        coefficient<R, Full>(quotient<R>(Dk, m), nOverX, psi, xi, psiPrev, chiPrev, absorbedA);
-    LaneComplex<R> bn =
-        coefficient<R, Full>(product<R>(m, Dk), nOverX, psi, xi, psiPrev, chiPrev, absorbedB);
+    a = coefficient<R, Full>(ta, nOverX, psi, xi, psiPrev, chiPrev, absorbedA);
+    b = coefficient<R, Full>(tb, nOverX, psi, xi, psiPrev, chiPrev, absorbedB);
     // A sphere that has ended contributes zeros from here on.
     const auto running = R::lessEqual(R::broadcast(n), lanes<R>(g->N));
-    double* row = coefficients + 4 * k * kRow;
-    R::store(row, R::select(running, an.re, zero));
-    R::store(row + kRow, R::select(running, an.im, zero));
-    R::store(row + 2 * kRow, R::select(running, bn.re, zero));
-    R::store(row + 3 * kRow, R::select(running, bn.im, zero));
-    if constexpr (Full)
-      R::store(shares + k * kRow, R::select(running, R::add(absorbedA, absorbedB), zero));
-
-    psiPrev2 = psiPrev;
-    psiPrev = psi;
-    chiPrev2 = chiPrev;
-    chiPrev = chi;
-  }
-
-  // The sums of term k (k = 1 .. maxN in turn, after coefficientsOf for every k) with the values t
-  // of term k.
-  CALLVOREL_LANE_TARGET __attribute__((always_inline)) void sumsOf(std::int32_t k,
-                                                                   const TermValues& t) {
-    const double n = t.n;
-    const LaneComplex<R> aPrev = a, bPrev = b;
-    const double* row = coefficients + 4 * k * kRow;
-    a = {R::load(row), R::load(row + kRow)};
-    b = {R::load(row + 2 * kRow), R::load(row + 3 * kRow)};
+    a = {R::select(running, a.re, zero), R::select(running, a.im, zero)};
+    b = {R::select(running, b.re, zero), R::select(running, b.im, zero)};
     const Reg twoNPlus1 = R::broadcast(2.0 * n + 1.0);
 
     // Qsca sum: (2n+1)(|a_n|^2 + |b_n|^2).
@@ -420,7 +470,8 @@ struct Upward {
       // Qext: (2n+1) Re(a_n + b_n); Qabs: (2n+1) times the shares of a_n and b_n; Qbk:
       // (2n+1) sigma (a_n - b_n).
       addCompensated<R>(ext, R::mul(R::add(a.re, b.re), twoNPlus1));
-      addCompensated<R>(absorbed, R::mul(R::load(shares + k * kRow), twoNPlus1));
+      const Reg shares = R::select(running, R::add(absorbedA, absorbedB), zero);
+      addCompensated<R>(absorbed, R::mul(shares, twoNPlus1));
       const Reg signedWeight = R::broadcast((2.0 * n + 1.0) * t.sigma);
       addCompensated<R>(backRe, R::mul(R::sub(a.re, b.re), signedWeight));
       addCompensated<R>(backIm, R::mul(R::sub(a.im, b.im), signedWeight));
@@ -430,7 +481,18 @@ struct Upward {
       for (std::int32_t j = 0; j < g->nang; ++j)
         addAmplitudes<R>(out->amplitudes, j, a, b, R::broadcast(t.pi[j]), R::broadcast(t.tau[j]),
                          wr, kr);
+    } else {
+      double* row = coefficients + 4 * k * kRow;
+      R::store(row, a.re);
+      R::store(row + kRow, a.im);
+      R::store(row + 2 * kRow, b.re);
+      R::store(row + 3 * kRow, b.im);
     }
+
+    psiPrev2 = psiPrev;
+    psiPrev = psi;
+    chiPrev2 = chiPrev;
+    chiPrev = chi;
   }
 
   CALLVOREL_LANE_TARGET void end() {
@@ -448,26 +510,33 @@ struct Upward {
   }
 };
 
-// The series of a group: the downward recurrences, then the series loop's two passes, the sums
-// with the values of each term (the same for every lane).
+// The series loop of the group (runSeries in series_loop.hpp), n = 1 .. maxN, with the values of
+// each term (the same for every lane). Full: the binary64 series (series_loop.hpp), with every
+// efficiency sum in binary64 and psi_n above the lane's upwardEnd from D_n(x). With T (Full only),
+// the group is of layered spheres: rows 4k .. 4k+3 of T hold Re, Im of their TM and TE
+// log-derivatives (layered_coefficients.hpp), in place of D_k/m and m D_k, and D is not read.
+template <class R, bool Full>
+CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const double* Dx,
+                                  double* coefficients, GroupSums& out, const double* T = nullptr) {
+  TermSource terms(g.mu, g.anglesInLanes ? g.nang : 0);
+  Upward<R, Full> up;
+  up.begin(g, D, Dx, coefficients, out, T);
+  for (std::int32_t k = 1; k <= g.maxN; ++k)
+    up.term(k, terms.next(k));
+  up.end();
+}
+
+// The series of a group: both downward recurrences in one loop, then the series loop.
 template <class R, bool Full>
 CALLVOREL_LANE_TARGET void runGroup(const SphereGroup& group, GroupTables& tables,
                                     GroupSums& sums) {
   double* const Dx = Full ? tables.Dx.data()->v : nullptr;
-  Downward<R, Full> down;
+  DownwardPass<R, Full> down;
   down.begin(group, tables.D.data()->v, Dx);
   for (std::int32_t k = group.maxStart; k >= 2; --k)
     down.step(k);
-
-  TermSource terms(group.mu, group.anglesInLanes ? group.nang : 0);
-  Upward<R, Full> up;
-  up.begin(group, tables.D.data()->v, Dx, tables.coefficients.data()->v,
-           Full ? tables.shares.data()->v : nullptr, sums);
-  for (std::int32_t k = 1; k <= group.maxN; ++k)
-    up.coefficientsOf(k);
-  for (std::int32_t k = 1; k <= group.maxN; ++k)
-    up.sumsOf(k, terms.next(k));
-  up.end();
+  series<R, Full>(group, tables.D.data()->v, Dx,
+                  group.anglesInLanes ? nullptr : tables.coefficients.data()->v, sums);
 }
 
 template <class R>

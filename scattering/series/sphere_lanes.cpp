@@ -43,8 +43,7 @@ void runGroupIn(const SphereLaneKernel& kernel, std::span<const SphereGroupMembe
   }
   reserveRows(storage.tables.D, 2 * g.maxStart + 2);
   if constexpr (k64) reserveRows(storage.tables.Dx, g.maxStart + 1);
-  reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
-  if constexpr (k64) reserveRows(storage.tables.shares, g.maxN + 1);
+  if (!g.anglesInLanes) reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
   if constexpr (k64)
     (oneRegister ? kernel.runOne64 : kernel.run64)(g, storage.tables, storage.sums);
   else
@@ -65,15 +64,12 @@ SeriesSums<Real> laneSums(const GroupSums& lanes, std::int32_t l) {
   return sums;
 }
 
-// Member l's results in `work` from its lanes: its amplitude sums from the lanes (few angles) or
-// from its own angular sweep of the lanes' coefficients, and its efficiencies; retry() when a
-// result is not finite.
-template <class Real, class Retry>
-typename SphereWork<Real>::Result finishIn(std::span<const SphereGroupMember<Real>> members,
-                                           std::int32_t l, const GroupStorage& storage,
-                                           const SphereWork<Real>& work, Retry retry) {
-  const SphereGroupMember<Real>& s = members[l];
-  const std::int32_t N = s.size->length.N;
+// Lane l's results in `work` (its series N terms): its amplitude sums from the lanes (few angles)
+// or from its own angular sweep of the lanes' coefficients, and its efficiencies into result;
+// false when a result is not finite.
+template <class Real>
+bool laneResultIn(const GroupStorage& storage, std::int32_t l, std::int32_t N,
+                  const SphereWork<Real>& work, typename SphereWork<Real>::Result& result) {
   bool exact = true;  // false: the lane path of the sweep met a value that is not finite
   if (storage.group.anglesInLanes) {
     copyLaneAmplitudes(storage.sums, l, work.layout(), work.tables());
@@ -82,9 +78,20 @@ typename SphereWork<Real>::Result finishIn(std::span<const SphereGroupMember<Rea
     exact = sweepCoefficients(storage.tables, l, N, angular);
   }
   const SeriesSums<Real> sums = laneSums<Real>(storage.sums, l);
+  if (!exact || !work.finite(sums, N, nullptr)) return false;
+  result = work.result(sums, storage.group.x.v[l]);
+  return true;
+}
+
+// Member l's results in `work` from its lanes; retry() when a result is not finite.
+template <class Real, class Retry>
+typename SphereWork<Real>::Result finishIn(std::span<const SphereGroupMember<Real>> members,
+                                           std::int32_t l, const GroupStorage& storage,
+                                           const SphereWork<Real>& work, Retry retry) {
+  typename SphereWork<Real>::Result result;
   // The lanes were the fast form (fast_then_careful.hpp); the one-sphere computation is the retry.
-  if (!exact || !work.finite(sums, N, nullptr)) return retry();
-  return work.result(sums, storage.group.x.v[l]);
+  if (!laneResultIn<Real>(storage, l, members[l].size->length.N, work, result)) return retry();
+  return result;
 }
 
 }  // namespace
@@ -164,6 +171,12 @@ Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
   const GroupMember& s = members[l];
   return finishIn<float>(members, l, storage, SphereWork<float>(one, *s.size),
                          [&] { return computeSphere(s.x, s.m, *s.size, one); });
+}
+
+bool laneResult64(const GroupStorage& storage, std::int32_t l, const SeriesLength64& length,
+                  const SeriesAngles& angles, SizedStorage& one, SphereResult64& result) {
+  return laneResultIn<double>(storage, l, length.N, SphereWork<double>(one, length.NSTART, angles),
+                              result);
 }
 
 SphereResult64 finishMember(std::span<const GroupMember64> members, std::int32_t l,

@@ -85,7 +85,6 @@ struct GroupTables {
   std::vector<LaneValues> D;             // rows 2k, 2k+1: Re D_k, Im D_k
   std::vector<LaneValues> coefficients;  // rows 4k .. 4k+3: Re a_k, Im a_k, Re b_k, Im b_k
   std::vector<LaneValues> Dx;            // binary64, row k: D_k(x)
-  std::vector<LaneValues> shares;        // binary64, row k: the absorption shares of a_k and b_k
 };
 
 // What a group's kernel computes, lane by lane.
@@ -97,10 +96,9 @@ struct GroupSums {
 };
 
 // A kernel: its lane count, and the run over one group. The run fills tables.D up to row
-// 2 maxStart + 1 and tables.coefficients up to row 4 maxN + 3 (the tables must have that size),
-// and sums: it forms every term's coefficients first and sums them after, so that the loop with
-// nearly all the divisions carries no sums. run64 is the binary64 series, with every efficiency
-// sum; it also fills tables.Dx up to row maxStart and tables.shares up to row maxN. A group runs in
+// 2 maxStart + 1 and, unless anglesInLanes, tables.coefficients up to row 4 maxN + 3 (the tables
+// must have that size), and sums. run64 is the binary64 series, with every efficiency sum; it
+// also fills tables.Dx up to row maxStart. A group runs in
 // two registers side by side (simd/register_pair.hpp), `lanes` lanes; one of at most
 // `registerLanes` members runs in one register (runOne, runOne64), the lanes past it unused, so
 // that a small batch does not carry a register of empty lanes.
@@ -132,10 +130,9 @@ void copyLaneAmplitudes(const GroupSums& sums, std::int32_t l, AngleLayout layou
 bool sweepCoefficients(const GroupTables& tables, std::int32_t l, std::int32_t N,
                        AngularSweep<NaNOrder::Free>& angular);
 
-// The longest recurrence of D_n that runs in a group: the group's tables take about 1 kB a term
-// of its longest sphere (D_n, D_n(x), the coefficients and their absorption shares, a double per
-// lane each), about 16 MB per thread here; a longer series runs alone, in the storage of one
-// sphere.
+// The longest recurrence of D_n that runs in a group: the group's tables take about 900 bytes a
+// term of its longest sphere (D_n, D_n(x) and the coefficients, a double per lane each), about
+// 14 MB per thread here; a longer series runs alone, in the storage of one sphere.
 inline constexpr std::int32_t kMaxLaneStart = 16384;
 
 // Whether a sphere's series can run in a group: it has at least one term, and its recurrence
@@ -173,6 +170,14 @@ void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember64> mem
 // is computed again by computeSphere.
 Efficiencies finishMember(std::span<const GroupMember> members, std::int32_t l,
                           const GroupStorage& storage, CallStorage& one);
+
+// The results of lane l of a binary64 group after its kernel's run at `angles`, the lane's series
+// of `length` (of any coefficient source), into one: its amplitude sums from the lanes (few
+// angles) or from its own sweep of the group's coefficients, and its efficiencies into result;
+// false (result not set) when one of them is not finite, and the sphere is to be computed again
+// alone.
+bool laneResult64(const GroupStorage& storage, std::int32_t l, const SeriesLength64& length,
+                  const SeriesAngles& angles, SizedStorage& one, SphereResult64& result);
 
 // Binary64 member l after runGroup at `angles`, in one (as computeSphere64 leaves it); a member
 // with a result that is not finite is computed again by computeSphere64.

@@ -1,7 +1,7 @@
 // The table of SIMD targets: one row per target, its name, whether the processor can run it, and
 // its kernels: the angle-lane kernel (angles of one sphere across a register), the sphere-lane
-// kernel (the series of one sphere per lane), the sweeps of the matrix expansion and the kernel of
-// the fields at points. The choice of
+// kernel (the series of one sphere per lane), the sweeps of the matrix expansion, the kernel of
+// the fields at points and that of layered spheres. The choice of
 // the angular path (angular_path.hpp), the choice of the sphere lanes (sphere_lane_path.hpp), their
 // names in CALLVOREL_ANGULAR and CALLVOREL_SPHERE_LANES and the lists of paths the tests run all
 // come from this table. A new target is its register header, its kernel files and one row in
@@ -20,10 +20,11 @@
 
 namespace scattering {
 
-struct AngleLaneKernel;   // consumers/angle_lanes.hpp
-struct SphereLaneKernel;  // series/sphere_lanes.hpp
-struct ExpansionSweeps;   // consumers/expansion_sweeps.hpp
-struct FieldLaneKernel;   // consumers/field_lanes.hpp
+struct AngleLaneKernel;    // consumers/angle_lanes.hpp
+struct SphereLaneKernel;   // series/sphere_lanes.hpp
+struct ExpansionSweeps;    // consumers/expansion_sweeps.hpp
+struct FieldLaneKernel;    // consumers/field_lanes.hpp
+struct LayeredLaneKernel;  // series/layered_lanes.hpp
 
 enum class SimdTarget { Scalar, Sse2, Avx2, Avx512 };
 
@@ -36,6 +37,7 @@ struct SimdTargetRow {
   bool withSphereLanes;                 // whether it has sphere lanes in a build with lane kernels
   const ExpansionSweeps* expansionLanes;  // its sweeps of the matrix expansion; nullptr: scalar
   const FieldLaneKernel* fieldLanes;      // its kernel of the fields at points; nullptr: scalar
+  const LayeredLaneKernel* layeredLanes;  // its kernel of layered spheres; nullptr: scalar
 };
 
 // Every target, the scalar one first, then by register width from the narrowest; a target this

@@ -29,6 +29,11 @@ const SphereLaneKernel* activeSphereLaneKernel() {
   return sphereLaneKernel(activeSphereLanes());
 }
 
+const LayeredLaneKernel* activeLayeredLaneKernel() {
+  const SimdTarget target = activeSphereLanes();
+  return simdTargetAvailable(target) ? simdTargetRow(target).layeredLanes : nullptr;
+}
+
 void forceSphereLanes(std::optional<SimdTarget> target) {
   forcedLanes = target;
 }

@@ -24,6 +24,10 @@ SimdTarget activeSphereLanes();
 // The kernel of activeSphereLanes(); nullptr: one sphere at a time.
 const SphereLaneKernel* activeSphereLaneKernel();
 
+// The layered kernel of activeSphereLanes() (series/layered_lanes.hpp); nullptr: the layers'
+// recurrences in scalar code, one sphere at a time.
+const LayeredLaneKernel* activeLayeredLaneKernel();
+
 // Forces the sphere lanes for the following calls (an unavailable target falls back as above);
 // nullopt returns to the default choice. For tests and benchmarks; not to be called while a
 // computation runs.

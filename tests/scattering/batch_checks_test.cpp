@@ -1,10 +1,14 @@
 // The checks of a large binary64 batch, which its threads share: whatever the thread count, the
 // error is that of the lowest-numbered sphere refused, as checking the spheres in index order
-// gives it, and nothing is written.
+// gives it, and nothing is written. The batch checked once (CheckedBatch64) and computed a part
+// at a time gives the whole batch's bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -93,6 +97,96 @@ TEST(BatchChecks, TheLowestRefusedSphereIsNamedOnEveryThreadCount) {
       EXPECT_EQ(qext, std::vector<double>(kSpheres, kUnwritten)) << c.name;
     }
   }
+}
+
+// Every result of a batch of `x.size()` spheres at `angles`, as one array per quantity.
+struct Results {
+  explicit Results(std::size_t spheres, std::size_t angles)
+      : perSphere(6 * spheres), amplitudes(2 * spheres * angles), perAngle(5 * spheres * angles) {}
+  callvorel::BatchOutput64 out(std::size_t begin, std::size_t angles) {
+    const std::size_t n = perSphere.size() / 6, values = n * angles, a = begin * angles;
+    return {&perSphere[begin],
+            &perSphere[n + begin],
+            &perSphere[2 * n + begin],
+            &perSphere[3 * n + begin],
+            &perSphere[4 * n + begin],
+            &perSphere[5 * n + begin],
+            &amplitudes[a],
+            &amplitudes[values + a],
+            &perAngle[a],
+            &perAngle[values + a],
+            &perAngle[2 * values + a],
+            &perAngle[3 * values + a],
+            &perAngle[4 * values + a]};
+  }
+  bool sameBits(const Results& o) const {
+    return std::memcmp(perSphere.data(), o.perSphere.data(), perSphere.size() * 8) == 0 &&
+           std::memcmp(amplitudes.data(), o.amplitudes.data(), amplitudes.size() * 16) == 0 &&
+           std::memcmp(perAngle.data(), o.perAngle.data(), perAngle.size() * 8) == 0;
+  }
+  std::vector<double> perSphere;
+  std::vector<std::complex<double>> amplitudes;
+  std::vector<double> perAngle;
+};
+
+TEST(CheckedBatch64, ItsPartsGiveTheBatchsBitsAndItsCostsTheEstimates) {
+  constexpr std::size_t n = 300;
+  std::vector<double> x(n);
+  std::vector<std::complex<double>> m(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = 0.05 + 0.9 * static_cast<double>((i * 37) % n);  // sizes out of order, up to x = 270
+    m[i] = {1.33 + 1e-3 * static_cast<double>(i % 7), 1e-4 * static_cast<double>(i % 5)};
+  }
+  const callvorel::AngleSet angles =
+      callvorel::anglesInDegrees(std::vector<double>{0, 33, 90, 179});
+  const std::size_t a = angles.theta.size();
+  for (const std::size_t indices : {n, std::size_t{1}}) {
+    const std::span<const std::complex<double>> ms(m.data(), indices);
+    Results whole(n, a);
+    callvorel::scatterMany64Into(x, ms, angles, whole.out(0, a), 2);
+    const callvorel::CheckedBatch64 checked(x, ms, angles);
+    ASSERT_EQ(checked.size(), n);
+    const std::vector<double> costs = callvorel::batchCosts64(x, ms, angles);
+    EXPECT_TRUE(std::equal(costs.begin(), costs.end(), checked.costs().begin()));
+    for (unsigned threads : {1u, 3u, 0u}) {
+      Results parts(n, a);
+      const std::size_t cuts[] = {0, 1, 1, 120, 299, n};  // an empty part and a part of one
+      for (std::size_t k = 0; k + 1 < std::size(cuts); ++k) {
+        const std::size_t count = cuts[k + 1] - cuts[k];
+        Results part(count, a);
+        checked.scatterInto(cuts[k], cuts[k + 1], part.out(0, a), threads);
+        // Placed where the whole batch holds these spheres.
+        for (std::size_t i = 0; i < count; ++i) {
+          for (std::size_t q = 0; q < 6; ++q)
+            parts.perSphere[q * n + cuts[k] + i] = part.perSphere[q * count + i];
+          for (std::size_t j = 0; j < a; ++j) {
+            for (std::size_t q = 0; q < 2; ++q)
+              parts.amplitudes[q * n * a + (cuts[k] + i) * a + j] =
+                  part.amplitudes[q * count * a + i * a + j];
+            for (std::size_t q = 0; q < 5; ++q)
+              parts.perAngle[q * n * a + (cuts[k] + i) * a + j] =
+                  part.perAngle[q * count * a + i * a + j];
+          }
+        }
+      }
+      EXPECT_TRUE(parts.sameBits(whole)) << indices << " indices, threads " << threads;
+    }
+  }
+}
+
+TEST(CheckedBatch64, RefusesARunBeyondItsSpheresAndTheBatchsErrors) {
+  const std::vector<double> x = {1.0, 2.0, -3.0};
+  const std::vector<std::complex<double>> m = {{1.5, 0.0}};
+  const callvorel::AngleSet angles = callvorel::angleGrid(2);
+  const std::string batch =
+      errorOf([&] { callvorel::scatterMany64Into(x, m, angles, callvorel::BatchOutput64{}); });
+  EXPECT_EQ(errorOf([&] { callvorel::CheckedBatch64(x, m, angles); }), batch);
+  EXPECT_EQ(batch.rfind("invalid_argument: sphere 2: x = -3", 0), 0u) << batch;
+  const callvorel::CheckedBatch64 checked({x.data(), 2}, m, angles);
+  EXPECT_THROW(checked.scatterInto(1, 3, {}), std::out_of_range);
+  EXPECT_THROW(checked.scatterInto(2, 1, {}), std::out_of_range);
+  EXPECT_THROW(checked.scatterInto(0, 2, {}, callvorel::maxThreadCount() + 1),
+               std::invalid_argument);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <limits>
@@ -92,6 +93,128 @@ TEST(Layered64, TheBatchGivesEachSphereItsOneCallBitsOnEveryPathAndThreadCount) 
         EXPECT_EQ(bits(qbk[i]), bits(ones[i].qbk)) << i;
         for (std::size_t j = 0; j < count; ++j)
           EXPECT_EQ(bits(s11[i * count + j]), bits(ones[i].s11[j])) << i << " " << j;
+      }
+    }
+  }
+}
+
+// Spheres whose recurrences fill one run of the lanes, several runs (five and ten layers: more
+// arguments than a register has lanes), shells with gain, lossless layers and an opaque shell.
+struct Layers {
+  std::vector<double> x;
+  std::vector<Index> m;
+  bool gain = false;
+};
+std::vector<Layers> laneSpheres() {
+  std::vector<Layers> spheres = {
+      {{8.0, 10.0}, {{1.5, 0.01}, {1.33, 1e-4}}},
+      {{0.5, 0.6}, {{1.33, 0.0}, {2.0, 3.0}}},
+      {{600.0, 2500.0}, {{1.2, 0.0}, {1.6, 0.0}}},
+      {{300.0, 995.0, 1000.0}, {{1.5, 0.0}, {2.0, 1.0}, {1.4, 0.02}}},
+      {{40.0, 47.0}, {{1.5, 0.0}, {1.4, -0.001}}, true},
+      {{1.0, 2.0, 3.0, 4.0, 5.0}, {{1.1, 0.0}, {1.2, 0.1}, {1.3, 0.0}, {1.4, 0.2}, {1.5, 0.0}}}};
+  Layers ten;
+  for (int l = 1; l <= 10; ++l) {
+    ten.x.push_back(3.0 * l);
+    ten.m.push_back({1.2 + 0.05 * (l % 4), l % 3 == 0 ? 0.0 : 0.01 * l});
+  }
+  spheres.push_back(ten);
+  return spheres;
+}
+
+// The lane targets of the table, every row but the scalar one (each has a layered kernel in a
+// build with lane kernels), whether or not this processor can run them.
+std::vector<scattering::SimdTarget> layeredLaneTargets() {
+  std::vector<scattering::SimdTarget> targets;
+  for (const scattering::SimdTargetRow& row : scattering::simdTargets())
+    if (row.target != scattering::SimdTarget::Scalar) targets.push_back(row.target);
+  return targets;
+}
+
+TEST(Layered64, EveryLanePathGivesTheScalarBits) {
+  // The layers' recurrences run in the lanes of the sphere-lane target (one argument per lane,
+  // then orders in lanes); the scalar target runs them in scalar code, the reference.
+  const AngleSet angles = callvorel::angleGrid(5);
+  std::vector<Scattering64> reference;
+  std::vector<callvorel::Coefficients64> coefficients;
+  {
+    const testing_support::ForcedSphereLanes scalar(scattering::SimdTarget::Scalar);
+    for (const Layers& s : laneSpheres()) {
+      reference.push_back(callvorel::scatterLayered64(s.x, s.m, angles, s.gain));
+      coefficients.push_back(callvorel::coefficientsLayered64(s.x, s.m, s.gain));
+    }
+  }
+  for (const scattering::SimdTarget target : layeredLaneTargets()) {
+    if (!scattering::simdTargetAvailable(target)) continue;
+    const testing_support::ForcedSphereLanes forced(target);
+    const std::vector<Layers> spheres = laneSpheres();
+    for (std::size_t i = 0; i < spheres.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << scattering::simdTargetRow(target).name << " sphere " << i);
+      const Layers& s = spheres[i];
+      expectSameBits(callvorel::scatterLayered64(s.x, s.m, angles, s.gain), reference[i]);
+      const callvorel::Coefficients64 c = callvorel::coefficientsLayered64(s.x, s.m, s.gain);
+      ASSERT_EQ(c.a.size(), coefficients[i].a.size());
+      for (std::size_t k = 0; k < c.a.size(); ++k) {
+        EXPECT_EQ(bits(c.a[k].real()), bits(coefficients[i].a[k].real())) << k;
+        EXPECT_EQ(bits(c.a[k].imag()), bits(coefficients[i].a[k].imag())) << k;
+        EXPECT_EQ(bits(c.b[k].real()), bits(coefficients[i].b[k].real())) << k;
+        EXPECT_EQ(bits(c.b[k].imag()), bits(coefficients[i].b[k].imag())) << k;
+      }
+    }
+  }
+}
+
+TEST(Layered64, TwoLayerGroupsInLanesGiveTheOneCallBits) {
+  // Core-shell spheres from x = 0.3 to 3000 in groups of every sphere-lane target (members of
+  // different lengths side by side, a last group not full), lossless, absorbing and with gain, at
+  // few angles (the amplitude sums in the lanes) and many (each member's own sweep).
+  std::vector<double> x;
+  std::vector<Index> m;
+  for (int i = 0; i < 37; ++i) {
+    const double outer = 0.3 * std::pow(1.3, i);
+    x.insert(x.end(), {(0.5 + 0.012 * i) * outer, outer});
+    const Index shell = i % 4 == 0 ? Index{1.33, 0.0} : Index{1.4, i % 4 == 3 ? -1e-4 : 0.002 * i};
+    m.insert(m.end(), {{1.6 + 0.03 * i, i % 3 == 0 ? 0.0 : 0.5}, shell});
+  }
+  const std::size_t spheres = x.size() / 2;
+  for (const int grid : {3, 91}) {
+    const AngleSet angles = callvorel::angleGrid(grid);
+    const std::size_t count = angles.theta.size();
+    std::vector<Scattering64> ones;
+    for (std::size_t i = 0; i < spheres; ++i)
+      ones.push_back(callvorel::scatterLayered64(std::span(x).subspan(2 * i, 2),
+                                                 std::span(m).subspan(2 * i, 2), angles, true));
+    std::vector<scattering::SimdTarget> targets = layeredLaneTargets();
+    targets.push_back(scattering::SimdTarget::Scalar);
+    for (const scattering::SimdTarget target : targets) {
+      if (!scattering::simdTargetAvailable(target)) continue;
+      const testing_support::ForcedSphereLanes forced(target);
+      for (const unsigned threads : {1u, 3u, 0u}) {
+        SCOPED_TRACE(testing::Message() << scattering::simdTargetRow(target).name << ", " << grid
+                                        << " angles, threads " << threads);
+        std::vector<double> qext(spheres), qsca(spheres), qabs(spheres), qbk(spheres), g(spheres),
+            qpr(spheres), s11(spheres * count), s34(spheres * count);
+        std::vector<Index> s1(spheres * count), s2(spheres * count);
+        const callvorel::BatchOutput64 out = {qext.data(), qsca.data(), qabs.data(), qbk.data(),
+                                              g.data(),    qpr.data(),  s1.data(),   s2.data(),
+                                              s11.data(),  nullptr,     nullptr,     s34.data()};
+        callvorel::scatterManyLayered64Into(x, m, 2, angles, out, threads, true);
+        for (std::size_t i = 0; i < spheres; ++i) {
+          Scattering64 batch;
+          batch.qext = qext[i];
+          batch.qsca = qsca[i];
+          batch.qabs = qabs[i];
+          batch.qbk = qbk[i];
+          batch.g = g[i];
+          const auto at = static_cast<std::ptrdiff_t>(i * count);
+          batch.s1.assign(s1.begin() + at, s1.begin() + at + static_cast<std::ptrdiff_t>(count));
+          batch.s2.assign(s2.begin() + at, s2.begin() + at + static_cast<std::ptrdiff_t>(count));
+          batch.s11.assign(s11.begin() + at, s11.begin() + at + static_cast<std::ptrdiff_t>(count));
+          batch.s34.assign(s34.begin() + at, s34.begin() + at + static_cast<std::ptrdiff_t>(count));
+          SCOPED_TRACE(testing::Message() << "sphere " << i);
+          expectSameBits(batch, ones[i]);
+          EXPECT_EQ(bits(qpr[i]), bits(ones[i].qpr));
+        }
       }
     }
   }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -294,6 +295,48 @@ TEST(BatchUnits, WholeGroupsFirstThenTheThreads) {
   const std::vector<double> costs = {4.0, 1.0, 2.0, 1.0, 1.0, 1.0, 1.0, 1.0};
   EXPECT_DOUBLE_EQ(scattering::unitCost(eight.plan, eight.plan.units[0], costs),
                    4.0 + scattering::kGroupMemberShare * 8.0);
+}
+
+// The costly units are taken first in the plan's order, the many small ones after them from
+// runs far apart, so that the units under way write to distant places; every unit once.
+TEST(BatchUnits, SmallUnitsAreTakenFromRunsFarApart) {
+  struct Case {
+    const char* name;
+    std::vector<double> costs;  // of the units, costliest first
+    unsigned threads;
+    std::size_t head;  // the units kept in the plan's order
+    bool runs;         // the rest taken from runs
+  };
+  std::vector<double> skewed(400, 1.0);
+  skewed[0] = 1e6;  // a sixteenth of a thread's share and more: costly
+  skewed[1] = 1e5;
+  skewed[2] = 1.0;
+  skewed[3] = 1e5;  // costly after a small one: the head reaches it
+  const Case cases[] = {
+      {"even", std::vector<double>(400, 1.0), 4, 0, true},
+      {"skewed", skewed, 4, 4, true},
+      {"one thread", std::vector<double>(400, 1.0), 1, 400, false},
+      {"too few for runs", std::vector<double>(15, 1.0), 4, 15, false},
+  };
+  for (const Case& c : cases) {
+    double total = 0;
+    for (double v : c.costs)
+      total += v;
+    const std::vector<std::size_t> order = scattering::unitOrder(c.costs, total, c.threads);
+    std::vector<std::size_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::size_t> all(c.costs.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    EXPECT_EQ(sorted, all) << c.name;
+    for (std::size_t k = 0; k < c.head; ++k)
+      EXPECT_EQ(order[k], k) << c.name;
+    if (!c.runs) continue;
+    // Each round takes one unit from each run: consecutive units a run's length apart.
+    const std::size_t run = (c.costs.size() - c.head) / c.threads;
+    for (std::size_t k = c.head; k + 1 < c.head + c.threads; ++k)
+      EXPECT_EQ(order[k + 1] - order[k], run) << c.name << " at " << k;
+    EXPECT_EQ(order[c.head + c.threads], c.head + 1) << c.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SeriesLanes, testing::ValuesIn(kLanePaths),
