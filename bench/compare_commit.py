@@ -2,12 +2,12 @@
 """The few-angle batch of this tree against the same batch of another commit, one thread.
 
     /usr/bin/python3 bench/compare_commit.py COMMIT [--build build] [--rounds 15] [--nang 2]
-        [--paths avx512,avx2] [--precision 32|64]
+        [--paths avx512,avx2] [--binary64]
 
 Builds COMMIT's library (git archive into a temporary folder, CMake Release, -j4), builds
-bench/few_angles/few_angle_batch.cpp against it and against this tree's library in --build (which
-must be built), and runs the sides in turn round by round (--precision 64: the same spheres in
-binary64, scatterMany64Into at the grid of --nang): this tree once per angular path of
+bench/few_angles/few_angle_batch.cpp (with --binary64 its binary64 batch of ordinary spheres)
+against it and against this tree's library in --build (which
+must be built), and runs the sides in turn round by round: this tree once per angular path of
 --paths (CALLVOREL_ANGULAR), then COMMIT. Each run times 3 calls and keeps their median. Prints,
 per side, the median and range of its times and of the round-by-round ratio to COMMIT, and
 whether every side wrote the same bits.
@@ -48,12 +48,12 @@ def build_commit(commit: str, folder: pathlib.Path) -> tuple[pathlib.Path, pathl
     return source, build
 
 
-def run(program: pathlib.Path, nang: int, path: str, precision: int) -> tuple[float, set[str]]:
+def run(program: pathlib.Path, nang: int, path: str, binary64: bool) -> tuple[float, set[str]]:
     """The median time of 3 calls in ms, and the set of output hashes (path: CALLVOREL_ANGULAR)."""
     env = dict(os.environ)
     if path:
         env["CALLVOREL_ANGULAR"] = path
-    arguments = [str(program), "3", str(nang)] + (["64"] if precision == 64 else [])
+    arguments = [str(program), "3", str(nang), *(["64"] if binary64 else [])]
     out = subprocess.run(arguments, check=True, capture_output=True, text=True,
                          env=env).stdout.split("\n")
     rows = [line.split() for line in out if line]
@@ -67,7 +67,7 @@ def main() -> int:
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--nang", type=int, default=2)
     parser.add_argument("--paths", default="avx512,avx2")
-    parser.add_argument("--precision", type=int, choices=(32, 64), default=32)
+    parser.add_argument("--binary64", action="store_true", help="the binary64 batch")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as scratch:
         folder = pathlib.Path(scratch)
@@ -83,12 +83,12 @@ def main() -> int:
             # Each round starts with another side, so that no side always runs first.
             k = r % len(sides)
             for name, program, path in sides[k:] + sides[:k]:
-                t, h = run(program, args.nang, path, args.precision)
+                t, h = run(program, args.nang, path, args.binary64)
                 times[name].append(t)
                 hashes |= h
         base = times[args.commit]
-        print(f"20000 spheres, binary{args.precision}, nang = {args.nang}, one thread, "
-              f"{args.rounds} rounds")
+        print(f"20000 spheres{' in binary64' if args.binary64 else ''}, nang = {args.nang}, "
+              f"one thread, {args.rounds} rounds")
         for name, _, _ in sides:
             t = times[name]
             ratios = [a / b for a, b in zip(t, base)]

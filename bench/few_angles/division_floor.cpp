@@ -1,5 +1,6 @@
 // The division-throughput floor of the binary64 few-angle batch (the spheres of
-// few_angle_batch.cpp, scatterMany64Into at the grid of NANG on one thread) beside its time.
+// few_angle_batch.cpp's binary64 batch, scatterMany64Into at the grid of NANG on one thread)
+// beside its time.
 //
 //   callvorel_division_floor [NANG] [ROUNDS]
 //
@@ -17,6 +18,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <callvorel/scatter64.hpp>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -26,7 +28,6 @@
 #include <cstring>
 #include <vector>
 
-#include "few_angle_batch.hpp"
 #include "scattering/batch/batch_run.hpp"
 #include "scattering/batch/sphere_cost.hpp"
 #include "scattering/series/sphere_computation.hpp"
@@ -35,6 +36,7 @@
 
 namespace {
 
+constexpr int kSpheres = 20000;
 constexpr int kChains = 12;              // independent chains, more than latency / throughput
 constexpr long kSteps = 4'000'000;       // instructions per chain
 constexpr int kTermDivisions = 17;       // in registers, per term
@@ -105,10 +107,15 @@ int main(int argc, char** argv) {
   }
   // The kernel's registers: AVX-512F (8 lanes) or AVX2 (4).
   const bool wide = scattering::activeSphereLanes() == scattering::SimdTarget::Avx512;
-  // The spheres of few_angle_batch.cpp in binary64, and the groups the batch forms of them.
-  const few_angles::Spheres spheres = few_angles::spheres();
-  const std::vector<double> x(spheres.x.begin(), spheres.x.end());
-  const std::vector<std::complex<double>> m(spheres.m.begin(), spheres.m.end());
+  // The spheres of few_angle_batch.cpp's binary64 batch (x log-spaced from 1 to 1000, m from
+  // (1.33, 1e-4) to (1.6, 1e-3)), and the groups the batch forms of them.
+  std::vector<double> x;
+  std::vector<std::complex<double>> m;
+  for (int i = 0; i < kSpheres; ++i) {
+    const double v = static_cast<double>(i) / static_cast<double>(kSpheres - 1);
+    x.push_back(std::pow(1e3, v));
+    m.push_back({1.33 + 0.27 * v, 1e-4 + 9e-4 * v});
+  }
   std::vector<scattering::SphereSize64> sizes;
   for (std::size_t i = 0; i < x.size(); ++i)
     sizes.push_back(scattering::sphereSize64(x[i], {m[i].real(), m[i].imag()}));
@@ -128,15 +135,25 @@ int main(int argc, char** argv) {
       maxN = std::max(maxN, s.length.N);
       maxStart = std::max(maxStart, s.length.NSTART);
     }
-    if (!unit.inLanes) ++alone;
+    if (!unit.inLanes) {  // computed on its own, outside the lanes: not counted
+      ++alone;
+      continue;
+    }
     const double registers = unit.count <= kernel->registerLanes ? 1.0 : 2.0;
     terms += registers * maxN;
     steps += registers * maxStart;
     scalarTerms += maxN;
   }
-  // The batch itself, into arrays of every result.
-  const few_angles::Results<callvorel::BatchOutput64, double> results(x.size(),
-                                                                      angles.theta.size());
+  // The batch itself, into arrays of its efficiencies and S11.
+  const std::size_t n = x.size(), A = angles.theta.size();
+  std::vector<double> q(5 * n), s11(n * A);
+  callvorel::BatchOutput64 out;
+  out.qext = q.data();
+  out.qsca = q.data() + n;
+  out.qabs = q.data() + 2 * n;
+  out.qbk = q.data() + 3 * n;
+  out.g = q.data() + 4 * n;
+  out.s11 = s11.data();
   // Round by round: the throughputs, the floor they give, and the batch right after.
   std::vector<double> floors, times, ratios;
   Throughputs t{};
@@ -147,7 +164,7 @@ int main(int argc, char** argv) {
                       steps * kStepDivisions * t.div) *
                      1e-6);
     const Clock::time_point start = Clock::now();
-    callvorel::scatterMany64Into(x, m, angles, results.out, 1);
+    callvorel::scatterMany64Into(x, m, angles, out, 1);
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     ratios.push_back(floors.back() / times.back());
   }

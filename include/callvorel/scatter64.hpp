@@ -28,7 +28,9 @@
 //          (the other time convention) is passed as its conjugate. A negative imaginary part,
 //          and a negative real part, throw std::invalid_argument unless the caller passes
 //          gain = true, which computes the sphere as asked (its Qabs, or its Qext, may then be
-//          negative).
+//          negative). m = 0 throws std::invalid_argument; a perfectly conducting sphere is
+//          m = kPerfectConductor (below). m = 1 is no sphere: a_n = b_n = 0 exactly, and so are
+//          every efficiency and amplitude; g is then NaN (as for any sphere whose qsca is 0).
 //   angles the scattering angles theta from the forward direction (0) to the backward one (180
 //          degrees): the program's grid of 2*nang-1 angles, or any list of angles in any order.
 //
@@ -40,7 +42,8 @@
 //                     exactly 0 for a real m.
 //   qbk               backscattering efficiency |sum (2n+1)(-1)^n (a_n - b_n)|^2 / x^2
 //                     = 4 |S_1(180 deg)|^2 / x^2.
-//   g                 asymmetry parameter, the mean cosine of the scattering angle.
+//   g                 asymmetry parameter, the mean cosine of the scattering angle; NaN when qsca
+//                     is 0 (m = 1, or x so small that |a_n|^2 underflows).
 //   qpr               radiation-pressure efficiency qext - g qsca.
 //   s1, s2            amplitudes S_1 = sum (2n+1)/(n(n+1)) (a_n pi_n + b_n tau_n) and
 //                     S_2 = sum (2n+1)/(n(n+1)) (a_n tau_n + b_n pi_n) (perpendicular and
@@ -67,13 +70,18 @@
 // worst relative errors: qext 1.4e-14, qsca 2.2e-14, g 3.8e-13, qabs 2.1e-13 (exactly 0 when
 // lossless), qbk 8.8e-12, S11 1.5e-12 and S12, S33, S34 within 1.5e-12 of S11 wherever S11 is at
 // least 1e-6 of its largest value, a_n and b_n within 2e-12 of |a_1| (at x = 1e4: m x rounded to
-// binary64 moves D_n(m x) by about 1e-16 |m x|).
+// binary64 moves D_n(m x) by about 1e-16 |m x|). Spheres with x < 1 and |m x| < 1, or with
+// |m - 1| < 0.2, take forms of a_n and b_n without the usual cancellation (about 1e-16/x^2 and
+// 1e-16/|m - 1|); against the floor binary64 itself sets (the change of the exact value when x or
+// m moves by one ulp, tests/data/reference/floor_reference.json, x = 1e-8 to 1e4) their a_n and
+// b_n are within 5 floors, their sums up to x = 10 within 6 (docs/accuracy.md).
 #pragma once
 
 #include "callvorel/cxx20_required.hpp"
 
 #include <complex>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -85,6 +93,15 @@ namespace callvorel {
 // M = max(N, |m x|): the program's limit of 150000 with room for the binary64 series of its
 // largest spheres (|m x| up to about 199000; a thread's working storage then takes about 5 MB).
 inline constexpr long long kMaxSeriesLength64 = 200'000;
+
+// The index that asks for a perfectly conducting sphere (or core, in layered.hpp), m = +infinity +
+// 0i, accepted as m wherever a binary64 sphere is (scatter64, scatterMany64Into, coefficients64,
+// fieldCoefficients64, the layered functions' core), and only this infinity. It is the limit
+// |m| -> infinity of the sphere: a_n = psi_n'(x)/xi_n'(x), b_n = psi_n(x)/xi_n(x) (the field
+// vanishes inside: c_n = d_n = 0), and qabs = 0 exactly. m = 0 is refused (std::invalid_argument),
+// not taken for a conductor.
+inline constexpr std::complex<double> kPerfectConductor{std::numeric_limits<double>::infinity(),
+                                                        0.0};
 
 // The most angles of one binary64 computation, theta.size() of its AngleSet: 2^30 (the angles are
 // counted in 32 bits), so the grid's nang is at most 2^29.

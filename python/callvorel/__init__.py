@@ -19,6 +19,8 @@ program's binary32 computation bit for bit (precision="single").
                                             |E|^2 on a plane through the centre -> FieldMap, for
                                             plot(field_map(...)): log scale, the surface drawn
     scattering_angles(nang=91)              the angles of the grid, in degrees
+    PERFECT_CONDUCTOR                       m of a perfectly conducting sphere (or core):
+                                            +inf + 0j, in scatter, scatter_many, coefficients
 
 Layered spheres (binary64): x and m as sequences of one value per layer, core first, in
 scatter, coefficients (and scatter_many with x of shape (sphere, layer)); docs/layered.md.
@@ -98,6 +100,7 @@ from __future__ import annotations
 from typing import Any
 
 from ._core import MAX_ANGLE_COUNT, MAX_SERIES_LENGTH, LimitError, __version__
+from ._double import PERFECT_CONDUCTOR
 from ._binary32 import relative_index, size_parameter
 from ._expansion import ExpansionCoefficients, delta_m, expansion_coefficients, mix
 from ._field_map import FieldMap, field_map
@@ -163,6 +166,7 @@ __all__ = [
     "scatter_many",
     "scattering_angles",
     "coefficients",
+    "PERFECT_CONDUCTOR",
     "layer_absorption",
     "layered_field_coefficients",
     "Coefficients",

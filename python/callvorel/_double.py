@@ -7,6 +7,8 @@ gain is asked for.
 
 from __future__ import annotations
 
+import math
+
 import numpy as np
 
 from . import _checks, _core
@@ -57,13 +59,29 @@ def size_parameter(radius, wavelength, medium=1.0):
     return ((2.0 * np.pi * radius) * medium) / wavelength
 
 
+# The index of a perfectly conducting sphere (or core): +infinity + 0j, the limit |m| -> infinity.
+PERFECT_CONDUCTOR = complex(math.inf, 0.0)
+
+
 def relative_index(m, medium=1.0):
-    """m / medium in binary64, each part divided on its own (complex or complex128 array)."""
+    """m / medium in binary64, each part divided on its own (complex or complex128 array).
+
+    PERFECT_CONDUCTOR stays itself. ValueError where a finite index overflows to infinity or a
+    nonzero one underflows to 0 in the division: neither is the sphere asked for.
+    """
     medium = _checks.medium_index(medium)
     m = np.asarray(m, dtype=np.complex128)
     if medium == 1.0:
         return m
-    return (m.real / medium) + 1j * (m.imag / medium)
+    with np.errstate(all="ignore"):
+        relative = (m.real / medium) + 1j * (m.imag / medium)
+    overflow = np.isfinite(m) & ~np.isfinite(relative)
+    underflow = (m != 0) & (relative == 0)
+    if overflow.any() or underflow.any():
+        wrong = (m[overflow] if overflow.any() else m[underflow]).reshape(-1)[0]
+        what = "is not finite" if overflow.any() else "is 0"
+        raise ValueError(f"m = {wrong} relative to the medium {medium} {what} in binary64")
+    return relative
 
 
 def scatter(x, m, nang, theta, mu, gain, medium, threads=0):

@@ -31,7 +31,9 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
     m : complex or sequence of complex
         The sphere's refractive index n + ik, k >= 0 for an absorbing sphere (an index written
         n - ik is passed as its conjugate); divided by `medium`. For a layered sphere one index
-        per layer, core first.
+        per layer, core first. PERFECT_CONDUCTOR (+inf + 0j) is a perfectly conducting sphere
+        (or core) in binary64 (the program's "single" takes it as any m: NaN); m = 0 raises
+        ValueError in binary64.
     nang : int, optional
         The number of angles from 0 to 90 degrees inclusive (values below 2 count as 2); the
         results hold 2*nang-1 angles from 0 to 180 degrees. The default 91 gives 1-degree steps.

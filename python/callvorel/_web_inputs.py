@@ -225,7 +225,10 @@ def _material(f: _Fields, gain: bool) -> tuple[complex | None, complex | None]:
     if not given_eps:
         real, imag = _parts(f, "m", gain)
         if not real > 0:
-            raise InputError(f"{f.label('m_real')} must be more than 0 (n = {real!r})",
+            # m = 0 is how some tables write a perfect conductor: say where to ask for one.
+            conductor = (" (a perfectly conducting sphere is m = callvorel.PERFECT_CONDUCTOR in "
+                         "the Python package, not m = 0)" if real == 0 and imag == 0 else "")
+            raise InputError(f"{f.label('m_real')} must be more than 0 (n = {real!r}){conductor}",
                              f.parameter("m" if "m" in f.texts else "m_real"))
         return complex(real, imag), None
     real, imag = _parts(f, "eps", gain)

@@ -41,6 +41,7 @@ void checkFieldSize(double x) {
 void checkFieldInputs(double x, std::complex<double> m, std::span<const double> points, bool gain) {
   checkFieldSize(x);
   scattering::checkedSphere64(x, m, gain);
+  scattering::refuseConductor(m, "the fields");
   checkPoints(points);
 }
 
@@ -99,6 +100,7 @@ scattering::CheckedLayers checkedFieldLayers(std::span<const double> x,
                                              std::span<const double> points, bool gain) {
   if (!x.empty()) checkFieldSize(x.back());
   scattering::CheckedLayers c = scattering::checkedLayers(x, m, gain);
+  scattering::refuseConductor(m[0], "the fields");
   checkPoints(points);
   return c;
 }

@@ -3,6 +3,7 @@
 #include "scattering/arith/complex_conversion.hpp"
 #include "scattering/arith/ieee_arithmetic.hpp"
 #include "scattering/batch/layered_checks.hpp"
+#include "scattering/batch/sphere_checks.hpp"
 #include "scattering/series/layered_fields.hpp"
 
 namespace callvorel {
@@ -12,6 +13,7 @@ std::vector<double> layerAbsorption64(std::span<const double> x,
   using namespace scattering;
   const ScopedIeeeArithmetic arithmetic;
   const CheckedLayers c = checkedLayers(x, m, gain);
+  refuseConductor(m[0], "the layers' absorptions");
   LayeredStorage storage;
   return layerAbsorption(c.sphere, layeredFieldCoefficients(c.sphere, c.length, storage));
 }
@@ -22,6 +24,7 @@ LayeredFieldCoefficients64 layeredFieldCoefficients64(std::span<const double> x,
   using namespace scattering;
   const ScopedIeeeArithmetic arithmetic;
   const CheckedLayers c = checkedLayers(x, m, gain);
+  refuseConductor(m[0], "the layers' field coefficients");
   LayeredStorage storage;
   const LayeredFieldCoefficients f = layeredFieldCoefficients(c.sphere, c.length, storage);
   return {f.layers,

@@ -102,7 +102,7 @@ void scatterManyLayered64Into(std::span<const double> x, std::span<const std::co
   for (std::size_t i = 0; i < spheres; ++i) {
     const SphereSize64 size = {largestModulusMx(checked[i].sphere), checked[i].length};
     costs[i] = sphereCost64(size, chosen.layout.forward) * static_cast<double>(2 * layers - 1);
-    inLanes[i] = kernel != nullptr && layeredRunsInLanes(checked[i].length);
+    inLanes[i] = kernel != nullptr && layeredRunsInLanes(checked[i].sphere, checked[i].length);
   }
   const BatchSchedule schedule = scheduleBatch(costs, {inLanes.get(), spheres}, threads,
                                                kernel != nullptr ? kernel->groupLanes : 0);

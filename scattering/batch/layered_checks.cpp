@@ -6,6 +6,8 @@
 
 #include "callvorel/layered.hpp"
 #include "scattering/arith/number_text.hpp"
+#include "scattering/batch/sphere_checks.hpp"
+#include "scattering/series/coefficient_forms.hpp"
 
 namespace scattering {
 namespace {
@@ -40,8 +42,14 @@ CheckedLayers checkedLayers(std::span<const double> x, std::span<const std::comp
                                   " is not greater than the x of " + layerName(l - 1) + ", " +
                                   shortestText(x[l - 1]) +
                                   ": the outer size parameters must increase strictly, core first");
-    if (!std::isfinite(m[l].real()) || !std::isfinite(m[l].imag()))
-      throw std::invalid_argument(layer + "m = " + indexText(m[l]) + " is not finite");
+    // The core alone may be a perfect conductor.
+    const bool conductor = l == 0 && isPerfectConductor({m[l].real(), m[l].imag()});
+    if (!conductor && (!std::isfinite(m[l].real()) || !std::isfinite(m[l].imag())))
+      throw std::invalid_argument(
+          layer + "m = " + indexText(m[l]) + " is not finite" +
+          (l > 0 && std::isinf(m[l].real()) ? " (only the core may be a perfect conductor)" : ""));
+    if (m[l].real() == 0.0 && m[l].imag() == 0.0)
+      throw std::invalid_argument(layer + kZeroIndexMessage);
     if (m[l].imag() < 0.0 && !gain)
       throw std::invalid_argument(
           layer + "m = " + indexText(m[l]) +

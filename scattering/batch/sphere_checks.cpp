@@ -14,6 +14,7 @@
 #include "scattering/batch/processor_set.hpp"
 #include "scattering/consumers/angle_count.hpp"
 #include "scattering/consumers/angle_limits.hpp"
+#include "scattering/series/coefficient_forms.hpp"
 #include "scattering/series/series_limits.hpp"
 
 namespace scattering {
@@ -76,6 +77,18 @@ std::vector<Size> checkedSpheres(std::size_t count, unsigned threads, const Chec
 
 }  // namespace
 
+const char* const kZeroIndexMessage =
+    "m = 0 is not a sphere's index: a perfectly conducting sphere is asked for by "
+    "callvorel::kPerfectConductor (callvorel.PERFECT_CONDUCTOR in Python)";
+
+void refuseConductor(std::complex<double> m, const char* what) {
+  if (isPerfectConductor(toComplex64(m)))
+    throw std::invalid_argument(
+        std::string(what) +
+        " of a perfect conductor are not computed: "
+        "the field inside vanishes, and outside it is that of its a_n, b_n");
+}
+
 std::int32_t checkedNang(long long nang) {
   if (nangBeyondLimit(nang))
     throw callvorel::LimitError("nang = " + std::to_string(nang) +
@@ -117,8 +130,11 @@ SphereSize64 checkedSphere64(double x, std::complex<double> m, bool gain,
   if (!std::isfinite(x) || !(x > 0.0))
     throw std::invalid_argument(sphereNamed(sphere) + "x = " + shortestText(x) +
                                 ": the size parameter must be finite and greater than 0");
-  if (!std::isfinite(m.real()) || !std::isfinite(m.imag()))
+  const bool conductor = isPerfectConductor(toComplex64(m));
+  if (!conductor && (!std::isfinite(m.real()) || !std::isfinite(m.imag())))
     throw std::invalid_argument(sphereNamed(sphere) + "m = " + indexText(m) + " is not finite");
+  if (m.real() == 0.0 && m.imag() == 0.0)
+    throw std::invalid_argument(sphereNamed(sphere) + kZeroIndexMessage);
   // A part of m that is negative is computed only when asked for.
   const char* negative =
       gain ? nullptr

@@ -48,9 +48,16 @@ std::vector<SphereSize> checkedBatch(std::span<const float> x,
 // count, when it is at most callvorel::kMaxAngles64; LimitError otherwise.
 std::size_t checkedAngleCount64(std::size_t count);
 
-// The sizes of sphere x, m. std::invalid_argument for x not finite or not > 0, m not finite, or
-// Im m < 0 without gain; LimitError for a recurrence beyond the limit. In a batch the message
-// names the sphere's index.
+// The message of m = 0, which says how to ask for a perfect conductor.
+extern const char* const kZeroIndexMessage;
+
+// std::invalid_argument for a perfect conductor (callvorel::kPerfectConductor) where `what` (the
+// fields, a layer's absorption) is not computed for one.
+void refuseConductor(std::complex<double> m, const char* what);
+
+// The sizes of sphere x, m. std::invalid_argument for x not finite or not > 0, m = 0, m not
+// finite (but for callvorel::kPerfectConductor), or Im m < 0 without gain; LimitError for a
+// recurrence beyond the limit. In a batch the message names the sphere's index.
 SphereSize64 checkedSphere64(double x, std::complex<double> m, bool gain,
                              std::optional<std::size_t> sphere = std::nullopt);
 

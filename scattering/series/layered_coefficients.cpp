@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 
+#include "scattering/series/coefficient_forms.hpp"
 #include "scattering/series/layered_complex.hpp"
 #include "scattering/series/layered_lanes.hpp"
 #include "scattering/series/log_derivative.hpp"
@@ -76,17 +77,22 @@ Complex64 stepUp(Upward& u, double n) {
 //   H = (D_n(z2) + t D3_n(z2)) / (1 + t) = (M1 D_n(z2) - Q_n N1 D3_n(z2)) / (M1 - Q_n N1),
 // one quotient, and finite whether t is small (Q_n underflows in an opaque shell) or large.
 // With `transfer`, t itself there (the ratio of the outgoing to the regular part of U at z2).
+// acrossFrom takes N1 and M1 as given: those of h, or the limits of a conducting core (below).
 template <NaNOrder O, class Column>
-Complex64 across(const Shell<Column>& s, std::int32_t n, Complex64 h, bool realH,
-                 Complex64* transfer) {
-  const Complex64 N1 = minus(s.Dinner[n], h);
-  const Complex64 M1 = minus(s.inner.d3, h);
+Complex64 acrossFrom(const Shell<Column>& s, std::int32_t n, Complex64 N1, Complex64 M1, bool realH,
+                     Complex64* transfer) {
   const Complex64 qN1 = times<O>(s.q, N1);
   if (transfer != nullptr) *transfer = negated(smithQuotient<O>(qN1, M1));
   Complex64 H =
       smithQuotient<O>(minus(times<O>(M1, s.Douter[n]), times<O>(qN1, s.outer.d3)), minus(M1, qN1));
   if (realH && s.lossless) H.im = 0.0;
   return H;
+}
+
+template <NaNOrder O, class Column>
+Complex64 across(const Shell<Column>& s, std::int32_t n, Complex64 h, bool realH,
+                 Complex64* transfer) {
+  return acrossFrom<O>(s, n, minus(s.Dinner[n], h), minus(s.inner.d3, h), realH, transfer);
 }
 
 // The state of shell l at n = 0, its D_n in Dinner and Douter.
@@ -105,9 +111,11 @@ Shell<Column> shellOf(const LayeredSphere& sphere, std::size_t l, Column Dinner,
 
 // Shell l's pass over every order: Q_n and the log-derivatives carried across it. realSoFar:
 // every layer up to this one is lossless.
+// On a perfectly conducting core (onConductor, the first shell) tangential E vanishes: the TM
+// potential has U' = 0 there (h = 0), the TE one U = 0 (h infinite: (D_n - h)/(D3_n - h) = 1).
 template <NaNOrder O, class Column>
 void shellPass(Shell<Column> s, std::size_t l, std::size_t L, std::int32_t N, bool realSoFar,
-               LayeredStorage& storage, bool keepSurfaces) {
+               LayeredStorage& storage, bool keepSurfaces, bool onConductor = false) {
   for (std::int32_t n = 1; n <= N; ++n) {
     const auto k = static_cast<std::size_t>(n);
     const double nd = static_cast<double>(n);
@@ -118,10 +126,15 @@ void shellPass(Shell<Column> s, std::size_t l, std::size_t L, std::int32_t N, bo
     const Complex64 down = times<O>(plus(s.Dinner[n], n1), plus(s.outer.d3, n2));
     s.q = times<O>(s.q, smithQuotient<O>(up, down));
     const std::size_t at = k * L + l;
-    const Complex64 tm = across<O>(s, n, times<O>(s.ratio, storage.tm[k]), realSoFar,
-                                   keepSurfaces ? storage.transferTM.data() + at : nullptr);
-    const Complex64 te = across<O>(s, n, times<O>(storage.te[k], s.inverseRatio), realSoFar,
-                                   keepSurfaces ? storage.transferTE.data() + at : nullptr);
+    Complex64* const transferTM = keepSurfaces ? storage.transferTM.data() + at : nullptr;
+    Complex64* const transferTE = keepSurfaces ? storage.transferTE.data() + at : nullptr;
+    const Complex64 one = {1.0, 0.0};
+    const Complex64 tm =
+        onConductor ? acrossFrom<O>(s, n, s.Dinner[n], s.inner.d3, realSoFar, transferTM)
+                    : across<O>(s, n, times<O>(s.ratio, storage.tm[k]), realSoFar, transferTM);
+    const Complex64 te = onConductor ? acrossFrom<O>(s, n, one, one, realSoFar, transferTE)
+                                     : across<O>(s, n, times<O>(storage.te[k], s.inverseRatio),
+                                                 realSoFar, transferTE);
     storage.tm[k] = tm;
     storage.te[k] = te;
     if (keepSurfaces) {
@@ -218,20 +231,24 @@ void logDerivativePasses(const LayeredSphere& sphere, const SeriesLength64& leng
   const std::size_t L = sphere.x.size();
   const std::int32_t N = length.N, NSTART = length.NSTART;
   bool realSoFar = sphere.m[0].im == 0.0;  // every layer up to here lossless
+  // A perfectly conducting core has no D_n of its own (its table takes the first shell's inner
+  // argument and is not read), and its spheres run in scalar code.
+  const bool conductor = isPerfectConductor(sphere.m[0]);
   const auto shell = [&](std::size_t l, auto Dinner, auto Douter) {
     realSoFar = realSoFar && sphere.m[l].im == 0.0;
-    shellPass<O>(shellOf(sphere, l, Dinner, Douter), l, L, N, realSoFar, storage, keepSurfaces);
+    shellPass<O>(shellOf(sphere, l, Dinner, Douter), l, L, N, realSoFar, storage, keepSurfaces,
+                 conductor && l == 1);
   };
   // The arguments: the core's m_1 x_1, then each shell's m_l x_(l-1) and m_l x_l.
   std::vector<Complex64>& z = storage.arguments;
   z.resize(2 * L - 1);
-  z[0] = timesReal<kOrder>(sphere.m[0], sphere.x[0]);
+  z[0] = timesReal<kOrder>(sphere.m[conductor ? 1 : 0], sphere.x[0]);
   for (std::size_t l = 1; l < L; ++l) {
     z[2 * l - 1] = timesReal<kOrder>(sphere.m[l], sphere.x[l - 1]);
     z[2 * l] = timesReal<kOrder>(sphere.m[l], sphere.x[l]);
   }
 
-  if (lanes != nullptr && lanes->lanes >= 3) {
+  if (lanes != nullptr && lanes->lanes >= 3 && !conductor) {
     // A run of the lanes holds whole shells: the core and the first shells, then further shells
     // two lanes each; the shells of a run are carried across before the next run.
     const auto K = static_cast<std::size_t>(lanes->lanes);
@@ -295,7 +312,7 @@ ShellStart shellStart(const LayeredSphere& sphere, std::size_t l) {
 
 double largestModulusMx(const LayeredSphere& sphere) {
   double largest = 0.0;
-  for (std::size_t l = 0; l < sphere.x.size(); ++l) {
+  for (std::size_t l = isPerfectConductor(sphere.m[0]) ? 1 : 0; l < sphere.x.size(); ++l) {
     const double outer = modulus(timesReal<kOrder>(sphere.m[l], sphere.x[l]));
     if (outer > largest) largest = outer;
   }

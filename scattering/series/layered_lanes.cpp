@@ -6,13 +6,15 @@
 
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/arith/nan_order.hpp"
+#include "scattering/series/coefficient_forms.hpp"
 #include "scattering/series/layered_computation64.hpp"
 #include "scattering/series/sphere_lanes.hpp"
 
 namespace scattering {
 
-bool layeredRunsInLanes(const SeriesLength64& length) {
-  return !length.exceedsLimit && length.N >= 1 && length.NSTART <= kMaxLaneStart;
+bool layeredRunsInLanes(const LayeredSphere& sphere, const SeriesLength64& length) {
+  return !length.exceedsLimit && length.N >= 1 && length.NSTART <= kMaxLaneStart &&
+         !isPerfectConductor(sphere.m[0]);
 }
 
 void runLayeredGroup(const LayeredLaneKernel& kernel, std::span<const LayeredMember> members,

@@ -74,9 +74,10 @@ struct LayeredMember {
   const SeriesLength64* length;
 };
 
-// Whether a sphere of two or more layers can run in a group: it has at least one term, and its
-// recurrences start at most at kMaxLaneStart.
-bool layeredRunsInLanes(const SeriesLength64& length);
+// Whether a sphere of two or more layers can run in a group: it has at least one term, its
+// recurrences start at most at kMaxLaneStart, and its core is not a perfect conductor (whose
+// first shell starts from the conductor's boundary conditions, in scalar code alone).
+bool layeredRunsInLanes(const LayeredSphere& sphere, const SeriesLength64& length);
 
 // The working storage of a layered group, one per thread.
 struct LayeredGroupStorage {

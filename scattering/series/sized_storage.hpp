@@ -12,6 +12,7 @@
 #include "scattering/consumers/angle_lanes.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/consumers/angular_tables.hpp"
+#include "scattering/series/coefficient_forms.hpp"
 
 namespace scattering {
 
@@ -29,9 +30,10 @@ struct LaneAlignedAllocator {
 };
 
 struct SizedStorage {
-  std::vector<Complex64> D;      // D[k] = D_k(m x), k = 1 .. NSTART
-  std::vector<double> Dx;        // Dx[k] = D_k(x), the k above x
-  std::vector<double> perAngle;  // pi_{n-1}, pi_n, tau_n per forward angle; A, B per angle
+  std::vector<Complex64> D;           // D[k] = D_k(m x), k = 1 .. NSTART
+  std::vector<double> Dx;             // Dx[k] = D_k(x), the k above x
+  std::vector<TermDifferences> diff;  // the differences of coefficient_forms.hpp, when taken
+  std::vector<double> perAngle;       // pi_{n-1}, pi_n, tau_n per forward angle; A, B per angle
   std::vector<double, LaneAlignedAllocator<double>> vectors;  // registers of angles
   std::unique_ptr<LaneTerms> terms = std::make_unique<LaneTerms>();
 };

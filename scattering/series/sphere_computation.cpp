@@ -42,6 +42,8 @@ typename SphereWork<Real>::Result computeIn(const SphereWork<Real>& work, double
       [&](auto order, AngularPath path) {
         constexpr NaNOrder O = decltype(order)::value;
         if (work.hasRecurrence(size)) logDerivativeDownward<O>(mx, size.length.NSTART, work.D());
+        if (in.diff != nullptr)
+          differencesDownward<O>(x, indexDifference<O>(m), size.length.NSTART, work.differences());
         AngularSweep<O> angular = work.template sweep<O>(path);
         SphereSource<O, std::is_same_v<Real, double>> source(in,
                                                              out != nullptr && out->c != nullptr);
@@ -101,7 +103,9 @@ SphereSize sphereSize(float x, Complex32 m, std::int32_t NANG) {
 
 SphereSize64 sphereSize64(double x, Complex64 m) {
   SphereSize64 size;
-  size.modulusMx = scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, m));
+  size.conductor = isPerfectConductor(m);
+  size.differenceForms = takesDifferenceForms(x, m);
+  size.modulusMx = size.conductor ? 0.0 : scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, m));
   size.length = seriesLength64(x, size.modulusMx);
   return size;
 }

@@ -30,8 +30,12 @@ struct SphereSize {
 
 // What a binary64 sphere's limits are tested on.
 struct SphereSize64 {
-  double modulusMx = 0;  // |m x|
+  double modulusMx = 0;  // |m x| (0 for a perfect conductor: no D_n(m x))
   SeriesLength64 length;
+  // The forms of coefficient_forms.hpp (takesDifferenceForms), which the one-sphere path alone
+  // computes: a small x, m near 1 and the perfect conductor.
+  bool differenceForms = false;
+  bool conductor = false;  // m = callvorel::kPerfectConductor
 };
 
 // The sizes of a sphere in the precision Real (float or double).
@@ -42,7 +46,8 @@ using SphereSizeOf = std::conditional_t<std::is_same_v<Real, float>, SphereSize,
 // limit.
 SphereSize sphereSize(float x, Complex32 m, std::int32_t NANG);
 
-// The sizes for x > 0 and m by the converged rule. Tests no limit.
+// The sizes for x > 0 and m (+infinity for a perfect conductor) by the converged rule. Tests no
+// limit.
 SphereSize64 sphereSize64(double x, Complex64 m);
 
 // The last term whose psi_n(x) comes from the upward recurrence: n <= x, at most N. Above it
@@ -61,7 +66,7 @@ struct Efficiencies64 {
   double Qsca;  // (2/x^2) sum (2n+1) (|a_n|^2 + |b_n|^2)
   double Qabs;  // (2/x^2) sum (2n+1) (Re a_n - |a_n|^2 + Re b_n - |b_n|^2), in its Wronskian form
   double Qbk;   // (|sum (2n+1) (-1)^n (a_n - b_n)| / x)^2
-  double g;     // 2 G / Q with the sums of series_loop.hpp
+  double g;     // 2 G / Q with the sums of series_loop.hpp (NaN when Q = 0)
   double Qpr;   // Qext - g Qsca
 };
 

@@ -121,7 +121,8 @@ bool runsInLanes(const SphereSize& size) {
 }
 
 bool runsInLanes(const SphereSize64& size) {
-  return !size.length.exceedsLimit && size.length.N >= 1 && size.length.NSTART <= kMaxLaneStart;
+  return !size.length.exceedsLimit && size.length.N >= 1 && size.length.NSTART <= kMaxLaneStart &&
+         !size.differenceForms;
 }
 
 void runGroup(const SphereLaneKernel& kernel, std::span<const GroupMember> members,

@@ -135,8 +135,10 @@ bool sweepCoefficients(const GroupTables& tables, std::int32_t l, std::int32_t N
 // 14 MB per thread here; a longer series runs alone, in the storage of one sphere.
 inline constexpr std::int32_t kMaxLaneStart = 16384;
 
-// Whether a sphere's series can run in a group: it has at least one term, and its recurrence
-// starts at most at kMaxLaneStart.
+// Whether a sphere's series can run in a group: it has at least one term, its recurrence starts
+// at most at kMaxLaneStart, and (binary64) it takes the usual forms of a_n and b_n: the spheres
+// of coefficient_forms.hpp (small x, m near 1, the perfect conductor) run alone, on the
+// one-sphere path, which gives each its bits in a batch as in its single call.
 bool runsInLanes(const SphereSize& size);
 bool runsInLanes(const SphereSize64& size);
 

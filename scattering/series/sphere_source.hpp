@@ -14,6 +14,7 @@
 #include "scattering/arith/complex.hpp"
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/arith/nan_order.hpp"
+#include "scattering/series/coefficient_forms.hpp"
 
 namespace scattering {
 
@@ -29,6 +30,12 @@ struct SeriesInput {
   const Complex64* D;
   std::int32_t upwardEnd;
   const double* Dx = nullptr;
+  // When given (binary64 only), the differences E_n, F_n of coefficient_forms.hpp, n = 1 .. N at
+  // index n: a_n and b_n then come from their forms without cancellation.
+  const TermDifferences* diff = nullptr;
+  // A perfect conductor (binary64 only): a_n and b_n of coefficient_forms.hpp from psi_n and
+  // chi_n alone (D and m are not read), and c_n = d_n = 0.
+  bool conductor = false;
 };
 
 // The coefficients of term n. absorbedA, absorbedB: the shares Re a_n - |a_n|^2 and
@@ -134,6 +141,23 @@ SphereTerm termOf(const OutsideTerm& o, Complex64 ta, Complex64 tb, Complex64& D
   return t;
 }
 
+// a_n and b_n of term o from the differences e of coefficient_forms.hpp (upward: psi_n from its
+// upward recurrence), with ta = D_n/m and tb = m D_n for the rest of q; their denominators in
+// Da, Db.
+template <NaNOrder O>
+SphereTerm differenceTermOf(const OutsideTerm& o, const TermDifferences& e, bool upward,
+                            Complex64 ta, Complex64 tb, Complex64& Da, Complex64& Db) {
+  SphereTerm t;
+  const double chi = -o.xi.im;
+  const Complex64 qa = {sumIn<O>(ta.re, o.nOverX), ta.im + 0.0};
+  const Complex64 qb = {sumIn<O>(tb.re, o.nOverX), tb.im + 0.0};
+  t.a = coefficientOfDifference<O>(e.F, qa, upward, o.psi, o.psiPrev, chi, o.chiPrev, t.absorbedA,
+                                   Da);
+  t.b = coefficientOfDifference<O>(e.E, qb, upward, o.psi, o.psiPrev, chi, o.chiPrev, t.absorbedB,
+                                   Db);
+  return t;
+}
+
 // The terms n = 1, 2, .. of one sphere, each sum of two values that may both be NaN in the NaN
 // order O. Full: the binary64 series (psi_n above upwardEnd by its quotient, the shares of the
 // absorption); otherwise the program's. With `internal`, also c_n and d_n from the denominators
@@ -145,7 +169,7 @@ template <NaNOrder O, bool Full>
 class SphereSource {
  public:
   SphereSource(const SeriesInput& in, bool internal) : in_(in), outside_(in), internal_(internal) {
-    if (internal_) {
+    if (internal_ && !in.conductor) {
       mx_ = timesReal<O>(in.m, in.x);
       psiMx_ = {std::sin(mx_.re) * std::cosh(mx_.im), std::cos(mx_.re) * std::sinh(mx_.im)};
     }
@@ -156,8 +180,16 @@ class SphereSource {
     const Complex64 md = in_.m;
     const Complex64* D = in_.D;
     const OutsideTerm o = outside_.next(k);
+    if (Full && in_.conductor) {
+      SphereTerm t;
+      conductorCoefficients<O>(o.nOverX, o.psi, -o.xi.im, o.psiPrev, o.chiPrev, t.a, t.b);
+      return t;
+    }
     Complex64 Da, Db;
-    SphereTerm t = termOf<O, Full>(o, smithQuotient<O>(D[k], md), times<O>(md, D[k]), Da, Db);
+    SphereTerm t = Full && in_.diff != nullptr
+                       ? differenceTermOf<O>(o, in_.diff[k], k <= in_.upwardEnd,
+                                             smithQuotient<O>(D[k], md), times<O>(md, D[k]), Da, Db)
+                       : termOf<O, Full>(o, smithQuotient<O>(D[k], md), times<O>(md, D[k]), Da, Db);
     if (internal_) {
       const double n = static_cast<double>(k);
       const Complex64 nOverMx = smithQuotient<O>(Complex64{n, 0.0}, mx_);

@@ -7,6 +7,7 @@
 // sized at run time).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "scattering/arith/complex.hpp"
@@ -44,6 +45,8 @@ class SphereWork<float> {
   // the series when hasRecurrence(size): not when the length is not a number (no terms).
   Complex64* D() const { return storage_.D.data(); }
   static bool hasRecurrence(const SphereSize& size) { return size.length.hasSeries; }
+  // The program's series takes the usual forms of a_n and b_n throughout.
+  static TermDifferences* differences() { return nullptr; }
 
   // The series of x and m with N terms, psi_n by its upward recurrence throughout.
   SeriesInput input(double x, Complex64 m, const SphereSize& size) const {
@@ -77,12 +80,17 @@ class SphereWork<double> {
   using Result = SphereResult64;
 
   SphereWork(SizedStorage& storage, std::int32_t nstart, const SeriesAngles& angles)
-      : t_(sizeStorage(storage, nstart, angles.layout, angles.mu)), layout_(angles.layout) {}
+      : t_(sizeStorage(storage, nstart, angles.layout, angles.mu)),
+        storage_(storage),
+        layout_(angles.layout) {}
 
   AngleLayout layout() const { return layout_; }
   const AngularTables& tables() const { return t_.angular; }
   Complex64* D() const { return t_.D; }
-  static bool hasRecurrence(const SphereSize64&) { return true; }
+  // A perfect conductor has no D_n(m x).
+  static bool hasRecurrence(const SphereSize64& size) { return !size.conductor; }
+  // The differences of coefficient_forms.hpp, when input() asked for them.
+  TermDifferences* differences() const { return storage_.diff.data(); }
 
   // The series of x and m: psi_n(x) by its upward recurrence while n <= x, by the quotient of
   // D_n(x) above, filled here; D_n(x) does not depend on the order of the operands (a real
@@ -91,7 +99,14 @@ class SphereWork<double> {
     const std::int32_t N = size.length.N;
     const std::int32_t upwardEnd = psiUpwardEnd(x, N);
     realLogDerivativeDownward(x, size.length.NSTART, upwardEnd, t_.Dx);
-    return {x, m, N, t_.D, upwardEnd, t_.Dx};
+    SeriesInput in = {x, m, N, t_.D, upwardEnd, t_.Dx};
+    in.conductor = size.conductor;
+    if (size.differenceForms && !size.conductor) {
+      const auto rows = static_cast<std::size_t>(size.length.NSTART);
+      if (storage_.diff.size() < rows) storage_.diff.resize(rows);
+      in.diff = storage_.diff.data();
+    }
+    return in;
   }
 
   template <NaNOrder O>
@@ -108,6 +123,7 @@ class SphereWork<double> {
 
  private:
   SizedTables t_;
+  SizedStorage& storage_;
   AngleLayout layout_;
 };
 

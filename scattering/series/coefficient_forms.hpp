@@ -1,0 +1,153 @@
+// The forms of a_n and b_n without the cancellations of the usual ones, for small spheres, for
+// indices near 1 and for the perfectly conducting sphere: small functions of a term's inputs
+// (D_n(m x), the differences below, psi_n and chi_n of x, n, x and m), whatever produces those.
+//
+// The numerator of a_n in its usual form, (D_n/m + n/x) psi_n - psi_{n-1}, is
+// psi_n (D_n(mx)/m - D_n(x)) (as psi_n' = psi_{n-1} - n psi_n / x), and that of b_n is
+// psi_n (m D_n(mx) - D_n(x)). For a small x both log-derivatives are about (n+1)/x and their
+// difference O(x): the usual form loses about 1e-16/x^2 of b_n. For m near 1 the two are nearly
+// equal at any x: both forms lose about 1e-16/|m - 1|. Here the differences are carried by their
+// own downward recurrence, in which the large parts cancel exactly. With the reduced
+// log-derivative R_n(z) = D_n(z) - (n+1)/z = -psi_{n+1}(z)/psi_n(z), whose recurrence is
+// R_{n-1} = -z / ((2n+1) + z R_n),
+//   E_n = m D_n(mx) - D_n(x) = m R_n(mx) - R_n(x),
+//   B = (2n+1) + x R_n(x),  A = (2n+1) + x m R_n(mx) = B + x E_n,
+//   E_{n-1} = x (1 - m^2) / A + G_{n-1},  G_{n-1} = x^2 E_n / (A B) = R_{n-1}(mx)/m - R_{n-1}(x),
+//   F_n = D_n(mx)/m - D_n(x) = G_n + (n+1) (1 - m^2) / (m^2 x),
+// with 1 - m^2 = -(m - 1)(m + 1) formed from m - 1, which is exact near 1. For m = 1 every
+// difference is exactly 0, and so are a_n and b_n.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "scattering/arith/complex.hpp"
+#include "scattering/arith/complex_arith.hpp"
+#include "scattering/arith/nan_order.hpp"
+
+namespace scattering {
+
+// A sphere takes the difference forms when it is small, x < kSmallSizeParameter and |m x| <
+// kSmallSizeParameter (the usual form of b_n loses about 1e-16/x^2 there; at the switch about the
+// rounding of the inputs; a larger |m x| leaves no cancellation), when |m - 1| < kNearUnityIndex
+// (both usual forms lose about 1e-16/|m - 1|; at the switch 5 times the rounding), or when it is
+// a perfect conductor.
+inline constexpr double kSmallSizeParameter = 1.0;
+inline constexpr double kNearUnityIndex = 0.2;
+
+// Where psi_n(x) comes from its upward recurrence (n <= x), its absolute error is about the
+// rounding of its envelope: psi_n delta then has a relative error of about 1e-16
+// |psi_{n-1}/psi_n|, the usual numerator (its cancellation) about 1e-16 |psi_{n-1}/psi_n| /
+// |delta|. The difference form is the better one while |delta| is at most about 1: such a term
+// takes it when both parts of delta are at most kDifferenceBound, the usual form otherwise (near
+// a zero of psi_n, where |delta| is large). Above n = x psi_n has its relative accuracy and every
+// term takes the difference form.
+inline constexpr double kDifferenceBound = 1.0;
+
+// The index of a perfectly conducting sphere, m = +infinity + 0i (callvorel::kPerfectConductor):
+// the limit |m| -> infinity, a_n = psi_n'(x)/xi_n'(x) and b_n = psi_n(x)/xi_n(x).
+inline bool isPerfectConductor(Complex64 m) {
+  return m.re == HUGE_VAL && m.im == 0.0;
+}
+
+// Whether the sphere x, m takes the forms of this header (and so runs on the one-sphere path).
+inline bool takesDifferenceForms(double x, Complex64 m) {
+  // Squares in a fixed order, so that every machine draws the line at the same bits.
+  const double mxRe = m.re * x, mxIm = m.im * x, dRe = m.re - 1.0, dIm = m.im;
+  const bool small = x < kSmallSizeParameter &&
+                     mxRe * mxRe + mxIm * mxIm < kSmallSizeParameter * kSmallSizeParameter;
+  return small || isPerfectConductor(m) ||
+         dRe * dRe + dIm * dIm < kNearUnityIndex * kNearUnityIndex;
+}
+
+// The quantities of m the recurrence of the differences takes, formed once.
+struct IndexDifference {
+  Complex64 oneMinusSquare;  // 1 - m^2 = -(m - 1)(m + 1)
+  Complex64 overSquare;      // (1 - m^2) / m^2, its imaginary part Im(1/m^2) = 2 Re(1/m) Im(1/m)
+};
+
+template <NaNOrder O>
+IndexDifference indexDifference(Complex64 m) {
+  const Complex64 below = {m.re - 1.0, m.im}, above = {m.re + 1.0, m.im};
+  const Complex64 p = times<O>(below, above);
+  IndexDifference d;
+  d.oneMinusSquare = {-p.re, -p.im};
+  d.overSquare = smithQuotient<O>(d.oneMinusSquare, times<O>(m, m));
+  // Im((1 - m^2)/m^2) = Im(1/m^2) as a product, to its last digit however small against the real
+  // part: the absorption of a small sphere of large |m| is that imaginary part.
+  const Complex64 inverse = smithQuotient<O>(Complex64{1.0, 0.0}, m);
+  d.overSquare.im = 2.0 * inverse.re * inverse.im;
+  return d;
+}
+
+// The differences of term n: E_n (for b_n) and F_n (for a_n).
+struct TermDifferences {
+  Complex64 E, F;
+};
+
+// Fills diff[1 .. nstart-1] from R_nstart(x) = -(nstart+1)/x, E_nstart = G_nstart = 0 (the zero
+// start of D_nstart(x) and D_nstart(m x)) down to n = 1, by the recurrence above.
+template <NaNOrder O>
+void differencesDownward(double x, const IndexDifference& m, std::int32_t nstart,
+                         TermDifferences* diff) {
+  const Complex64 xOneMinusSquare = timesReal<O>(m.oneMinusSquare, x);
+  double R = -(static_cast<double>(nstart) + 1.0) / x;  // R_n(x)
+  Complex64 E = {0.0, 0.0};                             // E_n
+  for (std::int32_t k = nstart; k >= 2; --k) {
+    const double n = static_cast<double>(k);
+    const double B = (2.0 * n + 1.0) + x * R;
+    const Complex64 xE = timesReal<O>(E, x);
+    const Complex64 A = {sumIn<O>(B, xE.re), xE.im + 0.0};
+    R = -x / B;  // R_{k-1}(x)
+    // G_{k-1} = (x E_k / A) (x / B)
+    const Complex64 u = smithQuotient<O>(xE, A);
+    const Complex64 G = timesReal<O>(u, -R);
+    const Complex64 v = smithQuotient<O>(xOneMinusSquare, A);
+    E = {sumIn<O>(v.re, G.re), sumIn<O>(v.im, G.im)};
+    // F_{k-1} = G_{k-1} + k (1 - m^2) / (m^2 x)
+    const Complex64 w = timesReal<O>(m.overSquare, n / x);
+    diff[k - 1] = {E, {sumIn<O>(G.re, w.re), sumIn<O>(G.im, w.im)}};
+  }
+}
+
+// a_n (or b_n) from the difference delta = F_n (or E_n) and q = D_n/m + n/x (or m D_n + n/x):
+//   numerator = q psi_n - psi_{n-1} = psi_n delta (the usual form where psi_n is upward and
+//               |delta| > kDifferenceBound),
+//   denominator = q xi_n - xi_{n-1} = numerator - i (q chi_n - chi_{n-1}),
+// with its share of the absorption, Re a_n - |a_n|^2 = -Im q / |denominator|^2, Im q = Im delta
+// (D_n(x) is real), and Re a_n = |a_n|^2 + that share where the share is not negative (no gain):
+// the real part to its last digits however small against the imaginary one (it is Qext's share
+// of a small absorbing sphere). The denominator is left in `denominator`.
+template <NaNOrder O>
+Complex64 coefficientOfDifference(Complex64 delta, Complex64 q, bool upward, double psi,
+                                  double psiPrev, double chi, double chiPrev, double& absorption,
+                                  Complex64& denominator) {
+  const bool difference = !upward || (std::fabs(delta.re) <= kDifferenceBound &&
+                                      std::fabs(delta.im) <= kDifferenceBound);
+  const Complex64 qpsi = timesReal<O>(q, psi);
+  const Complex64 numerator =
+      difference ? timesReal<O>(delta, psi) : Complex64{qpsi.re - psiPrev, qpsi.im - 0.0};
+  const Complex64 qchi = timesReal<O>(q, chi);
+  const Complex64 c = {qchi.re - chiPrev, qchi.im + 0.0};
+  denominator = {sumIn<O>(numerator.re, c.im), numerator.im - c.re};
+  const double norm = sumIn<O>(denominator.re * denominator.re, denominator.im * denominator.im);
+  absorption = -delta.im / norm;
+  Complex64 coefficient = smithQuotient<O>(numerator, denominator);
+  if (absorption >= 0.0)
+    coefficient.re = sumIn<O>(
+        sumIn<O>(coefficient.re * coefficient.re, coefficient.im * coefficient.im), absorption);
+  return coefficient;
+}
+
+// The perfect conductor's a_n = psi_n'(x)/xi_n'(x) = (n/x psi_n - psi_{n-1}) / (n/x xi_n -
+// xi_{n-1}) and b_n = psi_n(x)/xi_n(x), xi_n = psi_n - i chi_n; neither absorbs.
+template <NaNOrder O>
+void conductorCoefficients(double nOverX, double psi, double chi, double psiPrev, double chiPrev,
+                           Complex64& a, Complex64& b) {
+  const Complex64 dpsi = {nOverX * psi - psiPrev, 0.0};
+  const Complex64 dxi = {nOverX * psi - psiPrev, chiPrev - nOverX * chi};
+  a = smithQuotient<O>(dpsi, dxi);
+  b = smithQuotient<O>(Complex64{psi, 0.0}, Complex64{psi, -chi});
+}
+
+}  // namespace scattering
