@@ -91,9 +91,12 @@ void storeSphere64(const SphereResult64& r, std::size_t angles, const callvorel:
   putValue(out.g, sphere, e.g);
   putValue(out.qpr, sphere, e.Qpr);
   const AngularTables& t = r.amplitudes;
-  storeAngles(out, sphere, angles, [&](std::size_t j) {
-    return std::pair{Complex64{t.Are[j], t.Aim[j]}, Complex64{t.Bre[j], t.Bim[j]}};
-  });
+  if (!anglesWanted(out)) return;
+  const bool table = tableWanted(out);
+  const std::size_t first = sphere * angles;
+  for (std::size_t j = 0; j < angles; ++j)
+    storeAngle(out, first + j, Complex64{t.Are[j], t.Aim[j]}, Complex64{t.Bre[j], t.Bim[j]},
+               t.S12[j], t.S34[j], table);
 }
 
 }  // namespace scattering

@@ -51,7 +51,8 @@ void sweepPiece(const PieceWork& work, const Piece& piece, SizedStorage& storage
   const bool extra = whole.mirror && piece.end < whole.forward;
   const AngleLayout layout{own + (extra ? 1 : 0), whole.mirror};
   const SizedTables t = sizeStorage(storage, 0, layout, work.angles.mu + piece.begin);
-  AngularSweep<NaNOrder::Free> sweep(t.angular, t.lanes, layout, activeAngularPath());
+  AngularSweep<NaNOrder::Free> sweep(t.angular, t.lanes, layout, activeAngularPath(),
+                                     AngularForm::Accurate);
   // w_n and sigma = (-1)^(n+1) as the series loop forms them.
   double sigma = -1.0;
   for (std::int32_t k = 1; k <= work.N; ++k) {
@@ -79,8 +80,11 @@ void sweepPiece(const PieceWork& work, const Piece& piece, SizedStorage& storage
     to.Aim[target] = from.Aim[source];
     to.Bre[target] = from.Bre[source];
     to.Bim[target] = from.Bim[source];
+    to.S12[target] = from.S12[source];
+    to.S34[target] = from.S34[source];
     finite = finite && std::isfinite(from.Are[source]) && std::isfinite(from.Aim[source]) &&
-             std::isfinite(from.Bre[source]) && std::isfinite(from.Bim[source]);
+             std::isfinite(from.Bre[source]) && std::isfinite(from.Bim[source]) &&
+             std::isfinite(from.S12[source]) && std::isfinite(from.S34[source]);
   };
   const std::int32_t localLast = 2 * layout.forward - 2;
   const std::int32_t last = 2 * whole.forward - 2;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "scattering/consumers/angle_lanes.hpp"
+#include "scattering/consumers/angular_tables.hpp"
 
 #ifndef CALLVOREL_LANE_TARGET
 #error "define CALLVOREL_LANE_TARGET before including angle_lane_kernel.hpp"
@@ -36,6 +37,16 @@ concept AngleLaneRegister = requires(const double* from, double* to, typename R:
   { R::add(a, b) } -> std::same_as<typename R::Reg>;
   { R::sub(a, b) } -> std::same_as<typename R::Reg>;
   { R::div(a, b) } -> std::same_as<typename R::Reg>;
+};
+
+// What the accurate form needs besides: a comparison whose mask chooses between two registers
+// lane by lane (either register as it is, bit for bit).
+template <class R>
+concept AccurateAngleRegister = AngleLaneRegister<R> &&
+    requires(typename R::Reg a, typename R::Reg b, typename R::Mask m) {
+  { R::greater(a, b) } -> std::same_as<typename R::Mask>;
+  { R::select(m, a, b) } -> std::same_as<typename R::Reg>;
+  { R::broadcast(0.0) } -> std::same_as<typename R::Reg>;
 };
 
 template <AngleLaneRegister R>
@@ -160,24 +171,236 @@ template <AngleLaneRegister R>
 inline constexpr std::array<AdvanceFn, kBlockVectors + 1> kAdvance =
     advanceBySize<R>(std::make_integer_sequence<std::int32_t, kBlockVectors>{});
 
-// The whole sweep of vectorCount registers across the gathered terms (angle_lanes.hpp): blocks of
-// up to kBlockVectors registers step their angular functions together, then each register of the
-// block adds its amplitude terms, with Mirror those of the mirror angles too.
-template <AngleLaneRegister R, bool Mirror>
+// ---- The accurate form (AngularForm::Accurate in angular_tables.hpp; the scalar path is
+// addAccurateTerm in angular.cpp, whose operations these are, lane by lane).
+
+// Entry i of the scratch in the accurate form: kLanes values of pi_n, of tau_n, of tau_n - pi_n.
+template <AngleLaneRegister R>
+CALLVOREL_LANE_TARGET constexpr std::int32_t accurateOffset(std::int32_t i) {
+  return i * 3 * R::kLanes;
+}
+
+// Which recurrences the lanes of a register or a block run: the one in mu, the one in s, or both
+// (then each lane takes its own).
+enum class LaneForms { InMu, InS, Both };
+inline constexpr std::int32_t kLaneFormCount = 3;
+
+// The forms of two registers together.
+constexpr LaneForms unite(LaneForms a, LaneForms b) {
+  return a == b ? a : LaneForms::Both;
+}
+
+template <AngleLaneRegister R>
+CALLVOREL_LANE_TARGET inline LaneForms formsOf(const double* vector) {
+  bool inS = false, inMu = false;
+  for (std::int32_t l = 0; l < R::kLanes; ++l)
+    (vector[kDiffForm * R::kLanes + l] > 0.0 ? inS : inMu) = true;
+  return inS && inMu ? LaneForms::Both : (inS ? LaneForms::InS : LaneForms::InMu);
+}
+
+// pi_n, tau_n and tau_n - pi_n of V registers of angles at every gathered term, and the step of
+// the recurrence: where the difference form runs (kPiPrev holds r_n)
+//   dd = (-s) (r_n + n pi_n),  tau_n = pi_n + dd,  r_{n+1} = r_n + (2n+1) pi_n,
+//   pi_{n+1} = pi_n + ((pi_n + pi_n) + (-s) r_{n+1}) (1/n);
+// elsewhere, in |mu|,
+//   tau_n = (n |mu|) pi_n - (n+1) pi_{n-1},  pi_{n+1} = (((2n+1) |mu|) pi_n - (n+1) pi_{n-1}) / n,
+//   dd = tau_n - pi_n.
+// F: the forms of the whole block, so that a block of one form runs its registers' steps side by
+// side without a branch.
+template <AccurateAngleRegister R, std::int32_t V, LaneForms F>
+CALLVOREL_LANE_TARGET void advanceAccurate(double* block, const TermLanes* terms,
+                                           std::int32_t termCount, double* scratch) {
+  using Reg = typename R::Reg;
+  Reg mu[V], slot[V], piCur[V], negS[V];
+  typename R::Mask inS[V];
+  const Reg zero = R::broadcast(0.0);
+  for (std::int32_t u = 0; u < V; ++u) {
+    const double* vector = block + u * kLaneFields * R::kLanes;
+    mu[u] = field<R>(vector, kMu);
+    slot[u] = field<R>(vector, kPiPrev);
+    piCur[u] = field<R>(vector, kPiCur);
+    negS[u] = field<R>(vector, kNegStep);
+    inS[u] = R::greater(field<R>(vector, kDiffForm), zero);
+  }
+  for (std::int32_t t = 0; t < termCount; ++t) {
+    const TermLanes& term = terms[t];
+    const Reg n = termField<R>(term, kTermN);
+    const Reg nPlus1 = termField<R>(term, kTermNPlus1);
+    const Reg twoNPlus1 = termField<R>(term, kTermTwoNPlus1);
+    const Reg invN = termField<R>(term, kTermInvN);
+    for (std::int32_t u = 0; u < V; ++u) {
+      const Reg pi = piCur[u];
+      Reg tauS = pi, ddS = pi, piS = pi, slotS = pi;
+      Reg tauMu = pi, ddMu = pi, piMu = pi, slotMu = pi;
+      if constexpr (F != LaneForms::InMu) {
+        ddS = R::mul(negS[u], R::add(slot[u], R::mul(n, pi)));
+        tauS = R::add(pi, ddS);
+        slotS = R::add(slot[u], R::mul(twoNPlus1, pi));
+        piS = R::add(pi, R::mul(R::add(R::add(pi, pi), R::mul(negS[u], slotS)), invN));
+      }
+      if constexpr (F != LaneForms::InS) {
+        const Reg back = R::mul(nPlus1, slot[u]);
+        tauMu = R::sub(R::mul(R::mul(n, mu[u]), pi), back);
+        piMu = R::div(R::sub(R::mul(R::mul(twoNPlus1, mu[u]), pi), back), n);
+        ddMu = R::sub(tauMu, pi);
+      }
+      Reg tau, dd;
+      if constexpr (F == LaneForms::InS) {
+        tau = tauS, dd = ddS, piCur[u] = piS, slot[u] = slotS;
+      } else if constexpr (F == LaneForms::InMu) {
+        tau = tauMu, dd = ddMu, piCur[u] = piMu, slot[u] = slotMu;
+      } else {
+        tau = R::select(inS[u], tauS, tauMu);
+        dd = R::select(inS[u], ddS, ddMu);
+        piCur[u] = R::select(inS[u], piS, piMu);
+        slot[u] = R::select(inS[u], slotS, slotMu);
+      }
+      double* out = scratch + accurateOffset<R>(u * kTermChunk + t);
+      R::store(out, pi);
+      R::store(out + R::kLanes, tau);
+      if constexpr (F != LaneForms::InMu) R::store(out + 2 * R::kLanes, dd);  // for the sums of C
+    }
+  }
+  for (std::int32_t u = 0; u < V; ++u) {
+    double* vector = block + u * kLaneFields * R::kLanes;
+    setField<R>(vector, kPiPrev, slot[u]);
+    setField<R>(vector, kPiCur, piCur[u]);
+  }
+}
+
+// The sums of one register of angles over every gathered term in the accurate form. On the grid
+// (Mirror) every forward angle has mu >= 0:
+//   A += w (a pi + b tau),  B += w (a tau + b pi),  C += d dd,
+//   A' += k (a pi - b tau), B' += k (b pi - a tau), C' += p dd;
+// at any angles the lanes with mu < 0 take the mirror sums of |mu| as their own:
+//   A += c (a pi + f b tau),  B += c (f a tau + b pi),  C += e dd,
+// (c, f, e) = (w, 1, d) where mu >= 0 and (k, -1, p) where mu < 0.
+// WithC: whether a lane of the register runs the difference form (else no sums of C).
+template <AccurateAngleRegister R, bool Mirror, bool WithC>
+CALLVOREL_LANE_TARGET void addAccurateAmplitudes(double* vector, const TermLanes* terms,
+                                                 std::int32_t termCount, const double* scratch) {
+  using Reg = typename R::Reg;
+  Reg fwdARe = field<R>(vector, kFwdARe), fwdAIm = field<R>(vector, kFwdAIm);
+  Reg fwdBRe = field<R>(vector, kFwdBRe), fwdBIm = field<R>(vector, kFwdBIm);
+  Reg fwdCRe = field<R>(vector, kFwdCRe), fwdCIm = field<R>(vector, kFwdCIm);
+  Reg mirARe = field<R>(vector, kMirARe), mirAIm = field<R>(vector, kMirAIm);
+  Reg mirBRe = field<R>(vector, kMirBRe), mirBIm = field<R>(vector, kMirBIm);
+  Reg mirCRe = field<R>(vector, kMirCRe), mirCIm = field<R>(vector, kMirCIm);
+  const typename R::Mask flip = R::greater(field<R>(vector, kFlip), R::broadcast(0.0));
+  const Reg f = field<R>(vector, kFlipSign);
+  for (std::int32_t t = 0; t < termCount; ++t) {
+    const TermLanes& q = terms[t];
+    const double* entry = scratch + accurateOffset<R>(t);
+    const Reg pi = R::load(entry);
+    const Reg tau = R::load(entry + R::kLanes);
+    const Reg w = termField<R>(q, kTermW);
+    const Reg k = termField<R>(q, kTermK);
+    const Reg aRe = termField<R>(q, kTermARe), aIm = termField<R>(q, kTermAIm);
+    const Reg bRe = termField<R>(q, kTermBRe), bIm = termField<R>(q, kTermBIm);
+    const Reg dRe = termField<R>(q, kTermDRe), dIm = termField<R>(q, kTermDIm);
+    const Reg pRe = termField<R>(q, kTermPRe), pIm = termField<R>(q, kTermPIm);
+
+    const Reg apRe = R::mul(aRe, pi), btRe = R::mul(bRe, tau);
+    const Reg apIm = R::mul(aIm, pi), btIm = R::mul(bIm, tau);
+    const Reg atRe = R::mul(aRe, tau), bpRe = R::mul(bRe, pi);
+    const Reg atIm = R::mul(aIm, tau), bpIm = R::mul(bIm, pi);
+    if constexpr (Mirror) {
+      fwdARe = R::add(fwdARe, R::mul(R::add(apRe, btRe), w));
+      fwdAIm = R::add(fwdAIm, R::mul(R::add(apIm, btIm), w));
+      fwdBRe = R::add(fwdBRe, R::mul(R::add(atRe, bpRe), w));
+      fwdBIm = R::add(fwdBIm, R::mul(R::add(atIm, bpIm), w));
+      mirARe = R::add(mirARe, R::mul(R::sub(apRe, btRe), k));
+      mirAIm = R::add(mirAIm, R::mul(R::sub(apIm, btIm), k));
+      mirBRe = R::add(mirBRe, R::mul(R::sub(bpRe, atRe), k));
+      mirBIm = R::add(mirBIm, R::mul(R::sub(bpIm, atIm), k));
+      if constexpr (WithC) {
+        const Reg dd = R::load(entry + 2 * R::kLanes);
+        fwdCRe = R::add(fwdCRe, R::mul(dRe, dd));
+        fwdCIm = R::add(fwdCIm, R::mul(dIm, dd));
+        mirCRe = R::add(mirCRe, R::mul(pRe, dd));
+        mirCIm = R::add(mirCIm, R::mul(pIm, dd));
+      }
+    } else {
+      const Reg c = R::select(flip, k, w);
+      fwdARe = R::add(fwdARe, R::mul(R::add(apRe, R::mul(f, btRe)), c));
+      fwdAIm = R::add(fwdAIm, R::mul(R::add(apIm, R::mul(f, btIm)), c));
+      fwdBRe = R::add(fwdBRe, R::mul(R::add(R::mul(f, atRe), bpRe), c));
+      fwdBIm = R::add(fwdBIm, R::mul(R::add(R::mul(f, atIm), bpIm), c));
+      if constexpr (WithC) {
+        const Reg dd = R::load(entry + 2 * R::kLanes);
+        const Reg eRe = R::select(flip, pRe, dRe), eIm = R::select(flip, pIm, dIm);
+        fwdCRe = R::add(fwdCRe, R::mul(eRe, dd));
+        fwdCIm = R::add(fwdCIm, R::mul(eIm, dd));
+      }
+    }
+  }
+  setField<R>(vector, kFwdARe, fwdARe);
+  setField<R>(vector, kFwdAIm, fwdAIm);
+  setField<R>(vector, kFwdBRe, fwdBRe);
+  setField<R>(vector, kFwdBIm, fwdBIm);
+  setField<R>(vector, kFwdCRe, fwdCRe);
+  setField<R>(vector, kFwdCIm, fwdCIm);
+  if constexpr (Mirror) {
+    setField<R>(vector, kMirARe, mirARe);
+    setField<R>(vector, kMirAIm, mirAIm);
+    setField<R>(vector, kMirBRe, mirBRe);
+    setField<R>(vector, kMirBIm, mirBIm);
+    setField<R>(vector, kMirCRe, mirCRe);
+    setField<R>(vector, kMirCIm, mirCIm);
+  }
+}
+
+template <AccurateAngleRegister R, LaneForms F, std::int32_t... V>
+constexpr std::array<AdvanceFn, kBlockVectors + 1> accurateAdvanceBySize(
+    std::integer_sequence<std::int32_t, V...>) {
+  return {nullptr, &advanceAccurate<R, V + 1, F>...};
+}
+
+// advanceAccurate by the block's forms and size.
+template <AccurateAngleRegister R>
+inline constexpr std::array<std::array<AdvanceFn, kBlockVectors + 1>, kLaneFormCount>
+    kAdvanceAccurate = {accurateAdvanceBySize<R, LaneForms::InMu>(
+                            std::make_integer_sequence<std::int32_t, kBlockVectors>{}),
+                        accurateAdvanceBySize<R, LaneForms::InS>(
+                            std::make_integer_sequence<std::int32_t, kBlockVectors>{}),
+                        accurateAdvanceBySize<R, LaneForms::Both>(
+                            std::make_integer_sequence<std::int32_t, kBlockVectors>{})};
+
+// The whole sweep of vectorCount registers across the gathered terms (angle_lanes.hpp) in form F:
+// blocks of up to kBlockVectors registers step their angular functions together, then each
+// register of the block adds its amplitude terms, with Mirror those of the mirror angles too.
+template <AccurateAngleRegister R, bool Mirror, AngularForm F>
 CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
                                       const TermLanes* terms, std::int32_t termCount,
-                                      double* piTau) {
+                                      double* scratch) {
   constexpr std::int32_t kStride = kLaneFields * R::kLanes;  // doubles per register of angles
+  constexpr bool kAccurate = F == AngularForm::Accurate;
   // Blocks as even as possible: a block of few registers would wait on its divisions.
   const std::int32_t blocks = (vectorCount + kBlockVectors - 1) / kBlockVectors;
   std::int32_t v0 = 0;
   for (std::int32_t blk = 0; blk < blocks; ++blk) {
     const std::int32_t inBlock = vectorCount / blocks + (blk < vectorCount % blocks ? 1 : 0);
     double* block = vectors + v0 * kStride;
-    kAdvance<R>[inBlock](block, terms, termCount, piTau);
-    for (std::int32_t u = 0; u < inBlock; ++u)
-      addAmplitudes<R, Mirror>(block + u * kStride, terms, termCount,
-                               piTau + piTauOffset<R>(u * kTermChunk));
+    if constexpr (kAccurate) {
+      LaneForms forms = formsOf<R>(block);
+      for (std::int32_t u = 1; u < inBlock; ++u)
+        forms = unite(forms, formsOf<R>(block + u * kStride));
+      kAdvanceAccurate<R>[static_cast<std::size_t>(forms)][inBlock](block, terms, termCount,
+                                                                    scratch);
+    } else {
+      kAdvance<R>[inBlock](block, terms, termCount, scratch);
+    }
+    for (std::int32_t u = 0; u < inBlock; ++u) {
+      double* vector = block + u * kStride;
+      const double* entries = scratch + (kAccurate ? accurateOffset<R>(u * kTermChunk)
+                                                   : piTauOffset<R>(u * kTermChunk));
+      if constexpr (!kAccurate)
+        addAmplitudes<R, Mirror>(vector, terms, termCount, entries);
+      else if (formsOf<R>(vector) == LaneForms::InMu)
+        addAccurateAmplitudes<R, Mirror, false>(vector, terms, termCount, entries);
+      else
+        addAccurateAmplitudes<R, Mirror, true>(vector, terms, termCount, entries);
+    }
     v0 += inBlock;
   }
 }
@@ -187,7 +410,7 @@ CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
 namespace scattering::angle_lane_kernel {
 
 // The kernel of register type R, with what the lane storage relies on.
-template <AngleLaneRegister R>
+template <AccurateAngleRegister R>
 constexpr AngleLaneKernel kernelOf() {
   static_assert(R::kLanes >= 1 && R::kLanes <= kMaxAngleLanes,
                 "a pi_n, tau_n entry holds kMaxAngleLanes lanes");
@@ -197,7 +420,13 @@ constexpr AngleLaneKernel kernelOf() {
   static_assert(alignof(LaneStorage) >= R::kLanes * sizeof(double) &&
                     alignof(TermLanes) >= R::kLanes * sizeof(double),
                 "every register is loaded from and stored to an aligned address");
-  return {R::kLanes, R::kTermCopies, &sweepLanes<R, true>, &sweepLanes<R, false>};
+  using enum AngularForm;
+  return {R::kLanes,
+          R::kTermCopies,
+          &sweepLanes<R, true, Program>,
+          &sweepLanes<R, false, Program>,
+          &sweepLanes<R, true, Accurate>,
+          &sweepLanes<R, false, Accurate>};
 }
 
 }  // namespace scattering::angle_lane_kernel

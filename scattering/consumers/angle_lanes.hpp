@@ -51,11 +51,21 @@ enum LaneField : std::int32_t {
   kMirAIm,
   kMirBRe,  // B_j'
   kMirBIm,
+  // The accurate form's own fields (AngularForm::Accurate); there kMu holds |mu_j|, and kPiPrev
+  // r_n of the difference form where it is used.
+  kNegStep,   // -s_j, s_j = 1 - |mu_j| where the difference form is used; else 0
+  kDiffForm,  // 1 where the difference form is used, else 0
+  kFlip,      // 1 where mu_j < 0 (the sums are those of the mirror of |mu_j|), else 0
+  kFlipSign,  // -1 where mu_j < 0, else 1
+  kFwdCRe,    // C_j in the difference form: S_2 - S_1 where mu_j >= 0, S_2 + S_1 where mu_j < 0
+  kFwdCIm,
+  kMirCRe,  // C_j' = S_2 + S_1 at the mirror angle
+  kMirCIm,
   kLaneFields
 };
 
 // The values of one series term: a_n, b_n, w_n, k = sigma w_n, and n, n + 1, 2n + 1 for the
-// angular functions.
+// angular functions; for the accurate form also 1/n and the weights of the sums of C.
 enum TermField : std::int32_t {
   kTermARe,
   kTermAIm,
@@ -66,6 +76,11 @@ enum TermField : std::int32_t {
   kTermN,
   kTermNPlus1,
   kTermTwoNPlus1,
+  kTermInvN,  // 1/n
+  kTermDRe,   // w_n (a_n - b_n)
+  kTermDIm,
+  kTermPRe,  // -k (a_n + b_n)
+  kTermPIm,
   kTermFields
 };
 
@@ -80,7 +95,8 @@ struct alignas(64) TermLanes {
 // pi_n and tau_n of one register of angles at one term, handed from the step of the angular
 // functions to the amplitude sums: L values of pi_n, then L values of tau_n, for a kernel of L
 // lanes, so that a narrow kernel's entries lie as close together as a wide one's.
-inline constexpr std::int32_t kPiTauDoubles = 2 * kMaxAngleLanes;  // room for one entry
+// The accurate form adds L values of tau_n - pi_n to each entry.
+inline constexpr std::int32_t kPiTauDoubles = 3 * kMaxAngleLanes;  // room for one entry
 
 // The gathered terms and the scratch of a sweep (the registers of angles are kept apart, sized
 // for the angles).
@@ -109,10 +125,12 @@ constexpr std::size_t laneVectorDoubles(std::size_t angles) {
 struct AngleLaneKernel {
   using Sweep = void (*)(double* vectors, std::int32_t vectorCount, const TermLanes* terms,
                          std::int32_t termCount, double* piTau);
-  std::int32_t lanes;       // angles per register
-  std::int32_t termCopies;  // copies of each value in TermLanes: 1 or lanes
-  Sweep sweep;              // forward and mirror sums (the grid)
-  Sweep sweepForward;       // forward sums only (any angles)
+  std::int32_t lanes;          // angles per register
+  std::int32_t termCopies;     // copies of each value in TermLanes: 1 or lanes
+  Sweep sweep;                 // forward and mirror sums (the grid)
+  Sweep sweepForward;          // forward sums only (any angles)
+  Sweep accurateSweep;         // the same in the accurate form (angular_tables.hpp), with C
+  Sweep accurateSweepForward;  // the accurate form at any angles
 };
 
 }  // namespace scattering

@@ -13,7 +13,7 @@
 
 namespace scattering {
 
-static_assert(angle_lane_kernel::AngleLaneRegister<Avx2Register>);
+static_assert(angle_lane_kernel::AccurateAngleRegister<Avx2Register>);
 
 extern constinit const AngleLaneKernel kAvx2Kernel = angle_lane_kernel::kernelOf<Avx2Register>();
 

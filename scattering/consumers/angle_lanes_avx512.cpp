@@ -13,7 +13,7 @@
 
 namespace scattering {
 
-static_assert(angle_lane_kernel::AngleLaneRegister<Avx512Register>);
+static_assert(angle_lane_kernel::AccurateAngleRegister<Avx512Register>);
 
 extern constinit const AngleLaneKernel kAvx512Kernel =
     angle_lane_kernel::kernelOf<Avx512Register>();

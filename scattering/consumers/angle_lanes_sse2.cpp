@@ -16,6 +16,7 @@ namespace {
 
 struct Sse2Register {
   using Reg = __m128d;
+  using Mask = __m128d;  // all bits set in a lane where the comparison holds
   static constexpr std::int32_t kLanes = 2;
   static Reg load(const double* p) { return _mm_load_pd(p); }
   static void store(double* p, Reg v) { _mm_store_pd(p, v); }
@@ -25,8 +26,14 @@ struct Sse2Register {
   static Reg add(Reg a, Reg b) { return _mm_add_pd(a, b); }
   static Reg sub(Reg a, Reg b) { return _mm_sub_pd(a, b); }
   static Reg div(Reg a, Reg b) { return _mm_div_pd(a, b); }
+  static Reg broadcast(double v) { return _mm_set1_pd(v); }
+  static Mask greater(Reg a, Reg b) { return _mm_cmpgt_pd(a, b); }
+  // ifTrue where the mask holds, else ifFalse, bit for bit.
+  static Reg select(Mask m, Reg ifTrue, Reg ifFalse) {
+    return _mm_or_pd(_mm_and_pd(m, ifTrue), _mm_andnot_pd(m, ifFalse));
+  }
 };
-static_assert(angle_lane_kernel::AngleLaneRegister<Sse2Register>);
+static_assert(angle_lane_kernel::AccurateAngleRegister<Sse2Register>);
 
 }  // namespace
 

@@ -14,9 +14,10 @@ bool isFinite(Complex64 z) {
   return std::isfinite(z.re) && std::isfinite(z.im);
 }
 
-// Each value in the number of copies the kernel reads (TermLanes).
-void storeTerm(TermLanes& term, std::int32_t copies, const double (&values)[kTermFields]) {
-  for (std::int32_t f = 0; f < kTermFields; ++f)
+// The first `fields` values in the number of copies the kernel reads (TermLanes).
+void storeTerm(TermLanes& term, std::int32_t copies, const double (&values)[kTermFields],
+               std::int32_t fields) {
+  for (std::int32_t f = 0; f < fields; ++f)
     for (std::int32_t c = 0; c < copies; ++c)
       term.values[f * copies + c] = values[f];
 }
@@ -37,40 +38,57 @@ void fillAngleGrid(double* mu, std::int32_t NANG) {
 
 template <NaNOrder O>
 AngularSweep<O>::AngularSweep(const AngularTables& tables, const LaneTables& lanes,
-                              AngleLayout layout, AngularPath path)
-    : tables_(tables), lanes_(lanes), layout_(layout), kernel_(angleLaneKernel(path)) {
+                              AngleLayout layout, AngularPath path, AngularForm form)
+    : tables_(tables), lanes_(lanes), layout_(layout), form_(form), kernel_(angleLaneKernel(path)) {
   if (kernel_ != nullptr) {
     setUpLanes();
     return;
   }
+  // pi_0 = 0 and r_1 = 0 alike.
   for (std::int32_t j = 0; j < layout_.forward; ++j) {
     tables_.piPrev[j] = 0.0;
     tables_.piCur[j] = 1.0;
   }
   for (std::int32_t j = 0; j < layout_.count(); ++j)
     tables_.Are[j] = tables_.Aim[j] = tables_.Bre[j] = tables_.Bim[j] = 0.0;
+  if (form_ == AngularForm::Accurate)
+    for (std::int32_t j = 0; j < layout_.count(); ++j)
+      tables_.S12[j] = tables_.S34[j] = 0.0;
 }
 
 template <NaNOrder O>
 AngularSweep<O>::AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path)
     : AngularSweep(gridTables(storage, NANG),
                    LaneTables{storage.lanes.vectors.data(), &storage.lanes},
-                   AngleLayout{NANG, true}, path) {}
+                   AngleLayout{NANG, true}, path, AngularForm::Program) {}
 
 template <NaNOrder O>
 void AngularSweep<O>::setUpLanes() {
   const std::int32_t lanes = kernel_->lanes;
   const std::int32_t forward = layout_.forward;
   vectors_ = (forward + lanes - 1) / lanes;
+  const bool accurate = form_ == AngularForm::Accurate;
   // Lanes past the last angle get mu = 0: finite work whose results are never read.
   for (std::int32_t v = 0; v < vectors_; ++v) {
     double* f = lanes_.vectors + v * kLaneFields * lanes;
     for (std::int32_t l = 0; l < lanes; ++l) {
       const std::int32_t j = v * lanes + l;
-      f[kMu * lanes + l] = j < forward ? tables_.mu[j] : 0.0;
+      const double mu = j < forward ? tables_.mu[j] : 0.0;
+      f[kMu * lanes + l] = mu;
       f[kPiPrev * lanes + l] = 0.0;
       f[kPiCur * lanes + l] = 1.0;
       for (std::int32_t s = kFwdARe; s <= kMirBIm; ++s)
+        f[s * lanes + l] = 0.0;
+      if (!accurate) continue;
+      const bool flip = mu < 0.0;
+      const double mabs = flip ? -mu : mu;
+      const bool difference = j < forward && inDifferenceForm(mu);
+      f[kMu * lanes + l] = mabs;
+      f[kNegStep * lanes + l] = difference ? -(1.0 - mabs) : 0.0;
+      f[kDiffForm * lanes + l] = difference ? 1.0 : 0.0;
+      f[kFlip * lanes + l] = flip ? 1.0 : 0.0;
+      f[kFlipSign * lanes + l] = flip ? -1.0 : 1.0;
+      for (std::int32_t s = kFwdCRe; s <= kMirCIm; ++s)
         f[s * lanes + l] = 0.0;
     }
   }
@@ -78,8 +96,12 @@ void AngularSweep<O>::setUpLanes() {
 
 template <NaNOrder O>
 void AngularSweep<O>::addTerm(double n, Complex64 a, Complex64 b, double w, double sigma) {
+  const bool accurate = form_ == AngularForm::Accurate;
   if (kernel_ == nullptr) {
-    addAngularTerm<O>(tables_, layout_, n, a, b, w, sigma);
+    if (accurate)
+      addAccurateTerm<O>(tables_, layout_, accurateTerm(n, a, b, w, sigma));
+    else
+      addAngularTerm<O>(tables_, layout_, n, a, b, w, sigma);
     return;
   }
   // Once a coefficient is not finite the case is redone on the scalar path: no further lane work.
@@ -88,9 +110,13 @@ void AngularSweep<O>::addTerm(double n, Complex64 a, Complex64 b, double w, doub
     allFinite_ = false;
     return;
   }
-  const double values[kTermFields] = {a.re,      a.im, b.re,    b.im,         w,
-                                      w * sigma, n,    n + 1.0, 2.0 * n + 1.0};
-  storeTerm(lanes_.terms->terms[gathered_], kernel_->termCopies, values);
+  // The program's form reads the values up to 2n + 1 only.
+  const AccurateTerm q = accurate ? accurateTerm(n, a, b, w, sigma) : AccurateTerm{};
+  const double values[kTermFields] = {a.re,      a.im,   b.re,    b.im,          w,
+                                      w * sigma, n,      n + 1.0, 2.0 * n + 1.0, q.orders.invN,
+                                      q.d.re,    q.d.im, q.p.re,  q.p.im};
+  storeTerm(lanes_.terms->terms[gathered_], kernel_->termCopies, values,
+            accurate ? kTermFields : kTermInvN);
   if (++gathered_ == kTermChunk) sweep();
 }
 
@@ -98,14 +124,21 @@ template <NaNOrder O>
 void AngularSweep<O>::sweep() {
   if (gathered_ == 0) return;
   LaneTerms& t = *lanes_.terms;
-  const AngleLaneKernel::Sweep run = layout_.mirror ? kernel_->sweep : kernel_->sweepForward;
+  const bool accurate = form_ == AngularForm::Accurate;
+  const AngleLaneKernel::Sweep run =
+      layout_.mirror ? (accurate ? kernel_->accurateSweep : kernel_->sweep)
+                     : (accurate ? kernel_->accurateSweepForward : kernel_->sweepForward);
   run(lanes_.vectors, vectors_, t.terms.data(), gathered_, t.piTau.data());
   gathered_ = 0;
 }
 
 template <NaNOrder O>
 bool AngularSweep<O>::finish() {
-  if (kernel_ == nullptr) return true;
+  const bool accurate = form_ == AngularForm::Accurate;
+  if (kernel_ == nullptr) {
+    if (accurate) formCrossTerms(tables_, layout_);
+    return true;
+  }
   if (!allFinite_) return false;
   sweep();
 
@@ -124,13 +157,23 @@ bool AngularSweep<O>::finish() {
     take(tables_.Aim[j], f[kFwdAIm * lanes + l]);
     take(tables_.Bre[j], f[kFwdBRe * lanes + l]);
     take(tables_.Bim[j], f[kFwdBIm * lanes + l]);
+    const bool withC = accurate && inDifferenceForm(tables_.mu[j]);
+    if (withC) {
+      take(tables_.S12[j], f[kFwdCRe * lanes + l]);
+      take(tables_.S34[j], f[kFwdCIm * lanes + l]);
+    }
     if (layout_.mirror && j < forward - 1) {  // 90 degrees has no mirror
       take(tables_.Are[last - j], f[kMirARe * lanes + l]);
       take(tables_.Aim[last - j], f[kMirAIm * lanes + l]);
       take(tables_.Bre[last - j], f[kMirBRe * lanes + l]);
       take(tables_.Bim[last - j], f[kMirBIm * lanes + l]);
+      if (withC) {
+        take(tables_.S12[last - j], f[kMirCRe * lanes + l]);
+        take(tables_.S34[last - j], f[kMirCIm * lanes + l]);
+      }
     }
   }
+  if (accurate && finite) formCrossTerms(tables_, layout_);
   return finite;
 }
 

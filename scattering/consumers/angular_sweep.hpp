@@ -37,23 +37,25 @@ void fillAngleGrid(double* mu, std::int32_t NANG);
 template <NaNOrder O>
 class AngularSweep {
  public:
-  // A sweep over the angles of `layout` whose cosines tables.mu holds, on the given path (the
-  // scalar path when the path is not available): sets up the start values pi_0 = 0, pi_1 = 1 and
-  // zero sums.
+  // A sweep over the angles of `layout` whose cosines tables.mu holds, in the given form
+  // (angular_tables.hpp; Accurate needs tables.S12 and tables.S34), on the given path (the scalar
+  // path when the path is not available): sets up the start values pi_0 = 0, pi_1 = 1 and zero
+  // sums.
   AngularSweep(const AngularTables& tables, const LaneTables& lanes, AngleLayout layout,
-               AngularPath path);
+               AngularPath path, AngularForm form);
 
-  // The sweep of the program: 2*NANG-1 angles from 0 to 180 degrees in `storage`, with the grid of
-  // fillAngleGrid.
+  // The sweep of the program, in its form: 2*NANG-1 angles from 0 to 180 degrees in `storage`,
+  // with the grid of fillAngleGrid.
   AngularSweep(AngularStorage& storage, std::int32_t NANG, AngularPath path);
 
   // Term n with a_n, b_n, w_n and the mirror sign sigma of this step; terms come in order n =
   // 1, 2...
   void addTerm(double n, Complex64 a, Complex64 b, double w, double sigma);
 
-  // Completes the sweep, leaving the sums A, B at angle index 0 .. layout.count()-1 in the tables.
-  // False when a lane path met a value that is not finite: its sums are then not those of the
-  // scalar path, and the case must be redone with AngularPath::Scalar.
+  // Completes the sweep, leaving the sums A, B at angle index 0 .. layout.count()-1 in the tables
+  // (in the accurate form also S12 and S34, formCrossTerms in angular.hpp). False when a lane path
+  // met a value that is not finite: its sums are then not those of the scalar path, and the case
+  // must be redone with AngularPath::Scalar.
   bool finish();
 
  private:
@@ -63,6 +65,7 @@ class AngularSweep {
   AngularTables tables_;
   LaneTables lanes_;
   AngleLayout layout_;
+  AngularForm form_;
   const AngleLaneKernel* kernel_;  // nullptr: the scalar path
   std::int32_t vectors_ = 0;       // registers of angles, ceil(forward / lanes)
   std::int32_t gathered_ = 0;      // terms waiting in lanes_.terms

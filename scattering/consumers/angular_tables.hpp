@@ -34,18 +34,48 @@ struct AngleLayout {
   std::int32_t count() const { return mirror ? 2 * forward - 1 : forward; }
 };
 
+// How a sweep evaluates the angular functions and sums the amplitudes.
+//   Program:  pi_n and tau_n by their recurrences in mu, the sums A and B (the binary32 program's
+//             arithmetic, which never changes).
+//   Accurate: the binary64 form. An angle with mu < 0 is summed as the mirror of |mu|
+//             (pi_n(-mu) = (-1)^(n-1) pi_n(mu), tau_n(-mu) = (-1)^n tau_n(mu)), so that 180
+//             degrees is as exact as 0. Where |mu| >= kDifferenceFormCosine (the difference form)
+//             the recurrences run in s = 1 - |mu| (exact there), whose steps carry small
+//             differences instead of values near n(n+1)/2 that cancel:
+//               r_{n+1} = r_n + (2n+1) pi_n,  r_1 = 0,
+//               pi_{n+1} = pi_n + (2 pi_n - s r_{n+1}) / n,
+//               tau_n - pi_n = -s (r_n + n pi_n),
+//             and besides A and B the angle sums C = S_2 - S_1 (mu >= 0) or S_2 + S_1 (mu < 0),
+//             the one of the two that is small there, from w_n (a_n - b_n) (tau_n - pi_n) or
+//             w_n (a_n + b_n) (pi_n + tau_n), so that S12 and S34 need not cancel S_1 against
+//             S_2 (finish() forms them; formCrossTerms in angular.hpp).
+enum class AngularForm { Program, Accurate };
+
+// Where the accurate form runs the difference form: |mu| >= 7/8, within 29 degrees of 0 and 180,
+// where 1 - |mu| is exact in binary64 and S_1 = +-S_2 to within (1 - |mu|).
+inline constexpr double kDifferenceFormCosine = 0.875;
+
+// Whether the accurate form runs the difference form at cosine mu.
+inline bool inDifferenceForm(double mu) {
+  return (mu < 0.0 ? -mu : mu) >= kDifferenceFormCosine;
+}
+
 // The per-angle tables of one sweep, wherever they are kept: in the fixed tables above or in
 // tables sized at run time. mu, piPrev, piCur and tau hold layout.forward values; the sums
 // layout.count().
 struct AngularTables {
   const double* mu;  // mu_j = cos(theta_j), set before the sweep
-  double* piPrev;
+  double* piPrev;    // pi_{n-1}(mu_j); in the accurate form r_n where the difference form runs
   double* piCur;
   double* tau;
   double* Are;  // sums for S_1
   double* Aim;
   double* Bre;  // sums for S_2
   double* Bim;
+  // The accurate form only (else null): S12 and S34 of every angle after the sweep (on the scalar
+  // path the running sums of C until then).
+  double* S12 = nullptr;
+  double* S34 = nullptr;
 };
 
 inline AngularTables tablesOf(ScalarAngularState& state, AmplitudeSums& sums) {

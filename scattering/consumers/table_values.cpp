@@ -20,6 +20,14 @@ TableValuesOf<T> tableValues(Complex<T> S_1, Complex<T> S_2) {
   return t;
 }
 
+TableValuesOf<double> tableValues(Complex64 S_1, Complex64 S_2, double S12, double S34) {
+  TableValuesOf<double> t = tableValues(S_1, S_2);
+  t.S12 = S12;
+  t.S34 = S34;
+  t.P = -opaque(t.S12 / t.S11);
+  return t;
+}
+
 template TableValuesOf<float> tableValues(Complex32, Complex32);
 template TableValuesOf<double> tableValues(Complex64, Complex64);
 

@@ -20,4 +20,8 @@ using TableValues = TableValuesOf<float>;  // the program's, binary32
 template <class T>
 TableValuesOf<T> tableValues(Complex<T> S_1, Complex<T> S_2);
 
+// S11 and S33 as above, with S12 and S34 given (formed without cancelling S_1 against S_2), and
+// P = -(S12/S11).
+TableValuesOf<double> tableValues(Complex64 S_1, Complex64 S_2, double S12, double S34);
+
 }  // namespace scattering

@@ -43,7 +43,7 @@ SphereResult64 computeLayeredSphere64(const LayeredSphere& sphere, const SeriesL
         // The layers' recurrences in lanes in the fast form only: the careful one is scalar.
         layeredLogDerivatives<O>(sphere, length, layered, false,
                                  O == NaNOrder::Free ? activeLayeredLaneKernel() : nullptr);
-        AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path);
+        AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path, AngularForm::Accurate);
         LayeredSource<O> source(in, layered.tm.data(), layered.te.data());
         return runSeries<O, double>(source, in.N, angular, sums, out);
       },

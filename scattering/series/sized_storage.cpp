@@ -16,7 +16,7 @@ SizedTables sizeStorage(SizedStorage& storage, std::int32_t nstart, AngleLayout 
   const auto count = static_cast<std::size_t>(layout.count());
   growTo(storage.D, static_cast<std::size_t>(nstart) + 1);
   growTo(storage.Dx, static_cast<std::size_t>(nstart) + 1);
-  growTo(storage.perAngle, 3 * forward + 4 * count);
+  growTo(storage.perAngle, 3 * forward + 6 * count);
   growTo(storage.vectors, laneVectorDoubles(forward));
 
   double* f = storage.perAngle.data();
@@ -24,8 +24,16 @@ SizedTables sizeStorage(SizedStorage& storage, std::int32_t nstart, AngleLayout 
   SizedTables t;
   t.D = storage.D.data();
   t.Dx = storage.Dx.data();
-  t.angular = {
-      mu, f, f + forward, f + 2 * forward, sums, sums + count, sums + 2 * count, sums + 3 * count};
+  t.angular = {mu,
+               f,
+               f + forward,
+               f + 2 * forward,
+               sums,
+               sums + count,
+               sums + 2 * count,
+               sums + 3 * count,
+               sums + 4 * count,
+               sums + 5 * count};
   t.lanes = {storage.vectors.data(), storage.terms.get()};
   return t;
 }

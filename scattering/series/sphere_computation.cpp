@@ -62,7 +62,7 @@ bool allFinite(const SeriesSums<double>& s, const AngularTables& t, std::int32_t
     return false;
   for (std::int32_t j = 0; j < count; ++j) {
     if (!std::isfinite(t.Are[j]) || !std::isfinite(t.Aim[j]) || !std::isfinite(t.Bre[j]) ||
-        !std::isfinite(t.Bim[j]))
+        !std::isfinite(t.Bim[j]) || !std::isfinite(t.S12[j]) || !std::isfinite(t.S34[j]))
       return false;
   }
   if (out != nullptr) {

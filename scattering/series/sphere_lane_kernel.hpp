@@ -30,6 +30,7 @@
 #include <concepts>
 #include <cstdint>
 
+#include "scattering/consumers/angular.hpp"
 #include "scattering/series/sphere_lanes.hpp"
 #include "scattering/simd/register_pair.hpp"
 
@@ -293,22 +294,26 @@ struct DownwardPass {
 };
 
 // The angular functions of one angle, the same for every sphere (angular.cpp,
-// angle_lane_kernel.hpp).
+// angle_lane_kernel.hpp); in binary64 piPrev holds r_n where the difference form runs.
 struct AngleState {
   double mu, piPrev, piCur;
 };
 
 // What term n of the series takes that is the same for every sphere: the weights, the sign and
-// the angular functions at each angle in the lanes.
+// the angular functions at each angle in the lanes (pi_n and tau_n, and with the accurate form of
+// binary64 also tau_n - pi_n, at |mu|).
 struct TermValues {
   double n, w, gWeight, sigma;  // w_n = (2n+1)/(n(n+1)), (n-1)(n+1)/n, (-1)^(n+1)
-  double pi[kMaxLaneAngles], tau[kMaxLaneAngles];
+  AngularValues values[kMaxLaneAngles];
 };
 
-// The values of the terms k = 1, 2, .. in turn for `count` angles of cosines mu.
+// The values of the terms k = 1, 2, .. in turn for `count` angles of cosines mu, their angular
+// functions by the recurrences of the program's sums (angular.cpp) or, with accurate (the
+// binary64 series), by accurateStep (angular.hpp).
 class TermSource {
  public:
-  TermSource(const double* mu, std::int32_t count) : count_(count) {
+  TermSource(const double* mu, std::int32_t count, bool accurate)
+      : count_(count), accurate_(accurate) {
     for (std::int32_t j = 0; j < count; ++j)
       angles_[j] = {mu[j], 0.0, 1.0};
   }
@@ -320,12 +325,20 @@ class TermSource {
     v_.w = (2.0 * n + 1.0) / ((n + 1.0) * n);
     if (k > 1) v_.gWeight = ((n - 1.0) * (n + 1.0)) / n;
     v_.sigma = -v_.sigma;
+    if (accurate_) {
+      const TermOrders orders = termOrders(n);
+      for (std::int32_t j = 0; j < count_; ++j) {
+        AngleState& st = angles_[j];
+        v_.values[j] = accurateStep(st.mu, st.piCur, st.piPrev, orders);
+      }
+      return v_;
+    }
     for (std::int32_t j = 0; j < count_; ++j) {
       AngleState& st = angles_[j];
       const double pi = st.piCur;
       const double back = (n + 1.0) * st.piPrev;
-      v_.pi[j] = pi;
-      v_.tau[j] = (n * st.mu) * pi - back;
+      v_.values[j].pi = pi;
+      v_.values[j].tau = (n * st.mu) * pi - back;
       st.piCur = (((2.0 * n + 1.0) * st.mu) * pi - back) / n;
       st.piPrev = pi;
     }
@@ -334,8 +347,9 @@ class TermSource {
 
  private:
   std::int32_t count_;
+  bool accurate_;
   AngleState angles_[kMaxLaneAngles];
-  TermValues v_ = {0.0, 0.0, 0.0, -1.0, {}, {}};
+  TermValues v_ = {0.0, 0.0, 0.0, -1.0, {}};
 };
 
 // sums[s][j] += v.
@@ -367,6 +381,41 @@ CALLVOREL_LANE_TARGET inline void addAmplitudes(LaneValues (&sums)[kLaneSums][kM
   bp = R::mul(b.im, pi);
   addTo<R>(sums, kSumFwdBIm, j, R::mul(R::add(at, bp), w));
   addTo<R>(sums, kSumMirBIm, j, R::mul(R::sub(bp, at), k));
+}
+
+// The accurate form's sums of one angle at one term (binary64; addAccurateTerm in angular.cpp,
+// whose values these are, sphere by sphere): with v the angle's pi_n, tau_n and tau_n - pi_n
+// at |mu|, (c, f, e) = (w, 1, d) or, where mu < 0, (k, -1, p),
+//   A += c (a pi + f b tau),  B += c (f a tau + b pi),  A' += k (a pi - b tau),
+//   B' += k (b pi - a tau),  and in the difference form C += e dd, C' += p dd,
+// d = w (a - b) and p = -k (a + b) lane by lane.
+template <class R>
+CALLVOREL_LANE_TARGET inline void addAccurateAmplitudes(
+    LaneValues (&sums)[kLaneSums][kMaxLaneAngles], std::int32_t j, LaneComplex<R> a,
+    LaneComplex<R> b, AngularValues v, bool flip, bool difference, typename R::Reg w,
+    typename R::Reg k, LaneComplex<R> d, LaneComplex<R> p) {
+  using Reg = typename R::Reg;
+  const Reg pi = R::broadcast(v.pi), tau = R::broadcast(v.tau);
+  // f x is x or -x exactly, so that x + f y is the sum or the difference of x and y: the
+  // mirror's sums are then those of the angle itself.
+  const LaneSum sumsOf[4] = {kSumFwdARe, kSumFwdAIm, kSumFwdBRe, kSumFwdBIm};
+  const LaneSum mirrorsOf[4] = {kSumMirARe, kSumMirAIm, kSumMirBRe, kSumMirBIm};
+  const Reg parts[4][2] = {{R::mul(a.re, pi), R::mul(b.re, tau)},
+                           {R::mul(a.im, pi), R::mul(b.im, tau)},
+                           {R::mul(b.re, pi), R::mul(a.re, tau)},
+                           {R::mul(b.im, pi), R::mul(a.im, tau)}};
+  for (std::int32_t i = 0; i < 4; ++i) {
+    const Reg mirror = R::mul(R::sub(parts[i][0], parts[i][1]), k);
+    addTo<R>(sums, sumsOf[i], j, flip ? mirror : R::mul(R::add(parts[i][0], parts[i][1]), w));
+    addTo<R>(sums, mirrorsOf[i], j, mirror);
+  }
+  if (!difference) return;
+  const Reg dd = R::broadcast(v.dd);
+  const LaneComplex<R> e = flip ? p : d;
+  addTo<R>(sums, kSumFwdCRe, j, R::mul(e.re, dd));
+  addTo<R>(sums, kSumFwdCIm, j, R::mul(e.im, dd));
+  addTo<R>(sums, kSumMirCRe, j, R::mul(p.re, dd));
+  addTo<R>(sums, kSumMirCIm, j, R::mul(p.im, dd));
 }
 
 // The series loop of a group (runSeries in series_loop.hpp), one term at a time, n = 1 .. maxN.
@@ -476,11 +525,19 @@ struct Upward {
       addCompensated<R>(backRe, R::mul(R::sub(a.re, b.re), signedWeight));
       addCompensated<R>(backIm, R::mul(R::sub(a.im, b.im), signedWeight));
     }
-    if (g->anglesInLanes) {
+    if (g->anglesInLanes && Full) {
+      const Reg wr = R::broadcast(t.w), kr = R::broadcast(t.w * t.sigma);
+      const LaneComplex<R> d = {R::mul(wr, R::sub(a.re, b.re)), R::mul(wr, R::sub(a.im, b.im))};
+      const LaneComplex<R> p = {R::negate(R::mul(kr, R::add(a.re, b.re))),
+                                R::negate(R::mul(kr, R::add(a.im, b.im)))};
+      for (std::int32_t j = 0; j < g->nang; ++j)
+        addAccurateAmplitudes<R>(out->amplitudes, j, a, b, t.values[j], g->mu[j] < 0.0,
+                                 inDifferenceForm(g->mu[j]), wr, kr, d, p);
+    } else if (g->anglesInLanes) {
       const Reg wr = R::broadcast(t.w), kr = R::broadcast(t.w * t.sigma);
       for (std::int32_t j = 0; j < g->nang; ++j)
-        addAmplitudes<R>(out->amplitudes, j, a, b, R::broadcast(t.pi[j]), R::broadcast(t.tau[j]),
-                         wr, kr);
+        addAmplitudes<R>(out->amplitudes, j, a, b, R::broadcast(t.values[j].pi),
+                         R::broadcast(t.values[j].tau), wr, kr);
     } else {
       double* row = coefficients + 4 * k * kRow;
       R::store(row, a.re);
@@ -518,7 +575,7 @@ struct Upward {
 template <class R, bool Full>
 CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const double* Dx,
                                   double* coefficients, GroupSums& out, const double* T = nullptr) {
-  TermSource terms(g.mu, g.anglesInLanes ? g.nang : 0);
+  TermSource terms(g.mu, g.anglesInLanes ? g.nang : 0, Full);
   Upward<R, Full> up;
   up.begin(g, D, Dx, coefficients, out, T);
   for (std::int32_t k = 1; k <= g.maxN; ++k)

@@ -8,6 +8,7 @@
 
 #include "scattering/arith/complex_arith.hpp"
 #include "scattering/arith/nan_order.hpp"
+#include "scattering/consumers/angular.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/series/sphere_work.hpp"
 
@@ -16,7 +17,8 @@ namespace {
 
 // The members' values lane by lane and the run of the kernel's series of the precision Real, with
 // the amplitude sums in the lanes at the nang forward angles whose cosines are mu (null: the grid
-// of nang angles) when nang <= kMaxLaneAngles.
+// of nang angles) when nang <= kMaxLaneAngles (binary64 in the accurate form of the one-sphere
+// sweep, angular_tables.hpp).
 template <class Real>
 void runGroupIn(const SphereLaneKernel& kernel, std::span<const SphereGroupMember<Real>> members,
                 std::int32_t nang, const double* mu, GroupStorage& storage) {
@@ -144,13 +146,24 @@ void copyLaneAmplitudes(const GroupSums& sums, std::int32_t l, AngleLayout layou
     to.Aim[j] = sums.amplitudes[kSumFwdAIm][j].v[l];
     to.Bre[j] = sums.amplitudes[kSumFwdBRe][j].v[l];
     to.Bim[j] = sums.amplitudes[kSumFwdBIm][j].v[l];
+    // Binary64: the sums of C where the difference form ran (the accurate form).
+    const bool withC = to.S12 != nullptr && inDifferenceForm(to.mu[j]);
+    if (withC) {
+      to.S12[j] = sums.amplitudes[kSumFwdCRe][j].v[l];
+      to.S34[j] = sums.amplitudes[kSumFwdCIm][j].v[l];
+    }
     if (layout.mirror && j < forward - 1) {  // 90 degrees has no mirror
       to.Are[last - j] = sums.amplitudes[kSumMirARe][j].v[l];
       to.Aim[last - j] = sums.amplitudes[kSumMirAIm][j].v[l];
       to.Bre[last - j] = sums.amplitudes[kSumMirBRe][j].v[l];
       to.Bim[last - j] = sums.amplitudes[kSumMirBIm][j].v[l];
+      if (withC) {
+        to.S12[last - j] = sums.amplitudes[kSumMirCRe][j].v[l];
+        to.S34[last - j] = sums.amplitudes[kSumMirCIm][j].v[l];
+      }
     }
   }
+  if (to.S12 != nullptr) formCrossTerms(to, layout);
 }
 
 bool sweepCoefficients(const GroupTables& tables, std::int32_t l, std::int32_t N,

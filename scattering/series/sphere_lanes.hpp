@@ -62,6 +62,12 @@ enum LaneSum : std::int32_t {
   kSumMirAIm,
   kSumMirBRe,
   kSumMirBIm,
+  // binary64 (the accurate form, angular_tables.hpp): C = S_2 -/+ S_1 where it runs the
+  // difference form, forward and mirror
+  kSumFwdCRe,
+  kSumFwdCIm,
+  kSumMirCRe,
+  kSumMirCIm,
   kLaneSums
 };
 

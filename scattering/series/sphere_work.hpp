@@ -111,7 +111,7 @@ class SphereWork<double> {
 
   template <NaNOrder O>
   AngularSweep<O> sweep(AngularPath path) const {
-    return AngularSweep<O>(t_.angular, t_.lanes, layout_, path);
+    return AngularSweep<O>(t_.angular, t_.lanes, layout_, path, AngularForm::Accurate);
   }
 
   bool finite(const SeriesSums<double>& sums, std::int32_t N, const CoefficientOut* out) const {

@@ -213,18 +213,33 @@ struct SweepSums {
 };
 
 // On the grid of NANG forward angles with their mirrors, or (forwardOnly) at NANG cosines spread
-// over [-1, 1] in no order, without mirrors.
+// over [-1, 1] in no order, without mirrors; in the program's form or the accurate one (then with
+// S12 and S34).
 SweepSums sweepSums(std::int32_t NANG, const std::vector<Complex64>& a,
-                    const std::vector<Complex64>& b, AngularPath path, bool forwardOnly = false) {
+                    const std::vector<Complex64>& b, AngularPath path, bool forwardOnly = false,
+                    AngularForm form = AngularForm::Program) {
   auto storage = makeCallStorage();
   AngularStorage& s = storage->angular;
   std::optional<AngularSweep<NaNOrder::Free>> sweep;
   AngleLayout layout{NANG, !forwardOnly};
+  AngularTables tables = tablesOf(s.scalar, s.sums);
+  std::vector<double> S12(kAmplitudeCapacity), S34(kAmplitudeCapacity);
+  tables.S12 = S12.data();
+  tables.S34 = S34.data();
+  const LaneTables lanes{s.lanes.vectors.data(), &s.lanes};
   if (forwardOnly) {
+    // 2.4 rad apart: every part of [-1, 1], unsorted; with both ends, the cosine where the
+    // accurate form changes its recurrence and -0.
     for (std::int32_t j = 0; j < NANG; ++j)
-      s.scalar.mu[j] = std::cos(2.4 * j);  // 2.4 rad apart: every part of [-1, 1], unsorted
-    sweep.emplace(tablesOf(s.scalar, s.sums), LaneTables{s.lanes.vectors.data(), &s.lanes}, layout,
-                  path);
+      s.scalar.mu[j] = std::cos(2.4 * j);
+    const double special[] = {-1.0, kDifferenceFormCosine, -kDifferenceFormCosine, -0.0,
+                              std::nextafter(kDifferenceFormCosine, 0.0)};
+    for (std::int32_t j = 3, i = 0; j < NANG && i < 5; j += 4, ++i)
+      s.scalar.mu[j] = special[i];
+    sweep.emplace(tables, lanes, layout, path, form);
+  } else if (form == AngularForm::Accurate) {
+    fillAngleGrid(s.scalar.mu.data(), NANG);
+    sweep.emplace(tables, lanes, layout, path, form);
   } else {
     sweep.emplace(s, NANG, path);
   }
@@ -237,9 +252,13 @@ SweepSums sweepSums(std::int32_t NANG, const std::vector<Complex64>& a,
   SweepSums out;
   out.exact = sweep->finish();
   if (!out.exact) return out;
-  for (std::int32_t j = 0; j < layout.count(); ++j)
+  for (std::int32_t j = 0; j < layout.count(); ++j) {
     for (double v : {s.sums.Are[j], s.sums.Aim[j], s.sums.Bre[j], s.sums.Bim[j]})
       out.bits.push_back(std::bit_cast<std::uint64_t>(v));
+    if (form == AngularForm::Accurate)
+      for (double v : {S12[j], S34[j]})
+        out.bits.push_back(std::bit_cast<std::uint64_t>(v));
+  }
   return out;
 }
 
@@ -260,14 +279,17 @@ TEST_P(LanePath, DoublePrecisionSumsMatchBitForBit) {
       a[k] = {draw(), draw()};
       b[k] = {draw(), draw()};
     }
-    for (bool forwardOnly : {false, true}) {
-      const SweepSums want = sweepSums(NANG, a, b, AngularPath::Scalar, forwardOnly);
-      ASSERT_TRUE(want.exact);
-      const SweepSums got = sweepSums(NANG, a, b, GetParam(), forwardOnly);
-      ASSERT_TRUE(got.exact) << NANG;
-      for (std::size_t i = 0; i < want.bits.size(); ++i)
-        ASSERT_EQ(got.bits[i], want.bits[i])
-            << "NANG=" << NANG << " forward only " << forwardOnly << " sum word " << i;
+    for (AngularForm form : {AngularForm::Program, AngularForm::Accurate}) {
+      for (bool forwardOnly : {false, true}) {
+        const SweepSums want = sweepSums(NANG, a, b, AngularPath::Scalar, forwardOnly, form);
+        ASSERT_TRUE(want.exact);
+        const SweepSums got = sweepSums(NANG, a, b, GetParam(), forwardOnly, form);
+        ASSERT_TRUE(got.exact) << NANG;
+        for (std::size_t i = 0; i < want.bits.size(); ++i)
+          ASSERT_EQ(got.bits[i], want.bits[i])
+              << "NANG=" << NANG << " forward only " << forwardOnly << " accurate form "
+              << (form == AngularForm::Accurate) << " sum word " << i;
+      }
     }
   }
 }
@@ -277,8 +299,10 @@ TEST_P(LanePath, OverflowInTheLanesAsksForTheScalarPath) {
   const std::vector<Complex64> a = {{1.0, 0.5}, {1e308, -1e308}, {0.25, 0.0}};
   const std::vector<Complex64> b = {{0.5, 1.0}, {1e308, 1e308}, {0.0, 0.25}};
   EXPECT_TRUE(sweepSums(40, a, b, AngularPath::Scalar).exact);
-  EXPECT_FALSE(sweepSums(40, a, b, GetParam()).exact);
-  EXPECT_FALSE(sweepSums(40, a, b, GetParam(), true).exact);
+  for (AngularForm form : {AngularForm::Program, AngularForm::Accurate}) {
+    EXPECT_FALSE(sweepSums(40, a, b, GetParam(), false, form).exact);
+    EXPECT_FALSE(sweepSums(40, a, b, GetParam(), true, form).exact);
+  }
   // And a coefficient that is not a number stops the lane work at once.
   const std::vector<Complex64> nanA = {{1.0, 0.5}, {std::nan(""), 0.0}};
   const std::vector<Complex64> nanB = {{0.5, 1.0}, {0.5, 1.0}};

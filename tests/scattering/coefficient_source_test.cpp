@@ -86,11 +86,13 @@ void expectSameSeries(const Sphere& s) {
   scattering::SeriesSums<double> sums[2];
   std::vector<Complex64> a[2], b[2];
   for (int side = 0; side < 2; ++side) {
-    perAngle[side].assign(7 * 3, 0.0);
+    perAngle[side].assign(9 * 3, 0.0);
     double* p = perAngle[side].data();
-    const scattering::AngularTables tables = {mu, p, p + 3, p + 6, p + 9, p + 12, p + 15, p + 18};
+    const scattering::AngularTables tables = {mu,     p,      p + 3,  p + 6,  p + 9,
+                                              p + 12, p + 15, p + 18, p + 21, p + 24};
     scattering::AngularSweep<O> angular(tables, {nullptr, nullptr}, {3, false},
-                                        scattering::AngularPath::Scalar);
+                                        scattering::AngularPath::Scalar,
+                                        scattering::AngularForm::Accurate);
     a[side].assign(static_cast<std::size_t>(t.in.N), {0.0, 0.0});
     b[side] = a[side];
     const scattering::CoefficientOut out = {a[side].data(), b[side].data()};
