@@ -126,7 +126,7 @@ std::size_t checkedAngleCount64(std::size_t count) {
 }
 
 SphereSize64 checkedSphere64(double x, std::complex<double> m, bool gain,
-                             std::optional<std::size_t> sphere) {
+                             std::optional<std::size_t> sphere, long long limit) {
   if (!std::isfinite(x) || !(x > 0.0))
     throw std::invalid_argument(sphereNamed(sphere) + "x = " + shortestText(x) +
                                 ": the size parameter must be finite and greater than 0");
@@ -150,7 +150,8 @@ SphereSize64 checkedSphere64(double x, std::complex<double> m, bool gain,
     throw std::invalid_argument(sphereNamed(sphere) + "m = " + indexText(m) + negative +
                                 " only when the caller passes gain = true");
   const SphereSize64 size = sphereSize64(x, toComplex64(m));
-  if (size.length.exceedsLimit) throw seriesTooLong(sphere, size.modulusMx, kMaxSeriesLength64);
+  if (size.length.exceedsLimit || size.length.NSTART > limit)
+    throw seriesTooLong(sphere, size.modulusMx, limit);
   return size;
 }
 

@@ -32,6 +32,7 @@
 
 #include "scattering/consumers/angular.hpp"
 #include "scattering/series/sphere_lanes.hpp"
+#include "scattering/series/term_block.hpp"
 #include "scattering/simd/register_pair.hpp"
 
 #ifndef CALLVOREL_LANE_TARGET
@@ -608,16 +609,51 @@ CALLVOREL_LANE_TARGET void runGroup64(const SphereGroup& group, GroupTables& tab
   runGroup<R, true>(group, tables, sums);
 }
 
-// The kernel of register R: groups of two registers side by side (PairRegister), and a group
-// that fills one register at most in R alone.
+// The terms of one sphere's block, a term per lane, by the steps of series<R, true> above, and
+// w_n = (2n+1) / ((n+1) n), |a_n|, |b_n| and (n-1)(n+1)/n as the series loop and its efficiency
+// sums form them.
+template <class R>
+CALLVOREL_LANE_TARGET void blockTerms64(TermBlock& block, std::int32_t count) {
+  using Reg = typename R::Reg;
+  const Reg x = R::broadcast(block.x), one = R::broadcast(1.0), two = R::broadcast(2.0);
+  const LaneComplex<R> m = {R::broadcast(block.m.re), R::broadcast(block.m.im)};
+  for (std::int32_t i = 0; i < count; i += R::kLanes) {
+    const Reg psi = R::load(block.psi + i), psiPrev = R::load(block.psiPrev + i);
+    const Reg chiPrev = R::load(block.chiPrev + i);
+    const LaneComplex<R> xi = {psi, R::load(block.xiIm + i)};
+    const Reg n = R::load(block.n + i);
+    const Reg nOverX = R::div(n, x);
+    const LaneComplex<R> Dk = {R::load(block.Dre + i), R::load(block.Dim + i)};
+    Reg absorbedA, absorbedB;
+    const LaneComplex<R> a =
+        coefficient<R, true>(quotient<R>(Dk, m), nOverX, psi, xi, psiPrev, chiPrev, absorbedA);
+    const LaneComplex<R> b =
+        coefficient<R, true>(product<R>(m, Dk), nOverX, psi, xi, psiPrev, chiPrev, absorbedB);
+    R::store(block.aRe + i, a.re);
+    R::store(block.aIm + i, a.im);
+    R::store(block.bRe + i, b.re);
+    R::store(block.bIm + i, b.im);
+    R::store(block.absorbedA + i, absorbedA);
+    R::store(block.absorbedB + i, absorbedB);
+    R::store(block.w + i, R::div(R::add(R::mul(two, n), one), R::mul(R::add(n, one), n)));
+    R::store(block.modA + i, modulus<R>(a));
+    R::store(block.modB + i, modulus<R>(b));
+    R::store(block.gWeight + i, R::div(R::mul(R::sub(n, one), R::add(n, one)), n));
+  }
+}
+
+// The kernel of register R: groups of two registers side by side (PairRegister), a group that
+// fills one register at most in R alone, and one sphere's blocks of terms in R (their terms are
+// independent, so that one register's divisions already overlap those of the next).
 template <SphereLaneRegister R>
 constexpr SphereLaneKernel seriesKernelOf() {
   using Pair = PairRegister<R>;
   static_assert(SphereLaneRegister<Pair>);
   static_assert(Pair::kLanes <= kMaxSphereLanes);
   static_assert(alignof(LaneValues) >= alignof(typename R::Reg));
-  return {Pair::kLanes,      R::kLanes,      &runGroup32<Pair>,
-          &runGroup64<Pair>, &runGroup32<R>, &runGroup64<R>};
+  static_assert(kTermBlockLanes % R::kLanes == 0);
+  return {Pair::kLanes,   R::kLanes,      &runGroup32<Pair>, &runGroup64<Pair>,
+          &runGroup32<R>, &runGroup64<R>, &blockTerms64<R>};
 }
 
 }  // namespace scattering::sphere_lane_kernel

@@ -104,10 +104,11 @@ struct GroupSums {
 // A kernel: its lane count, and the run over one group. The run fills tables.D up to row
 // 2 maxStart + 1 and, unless anglesInLanes, tables.coefficients up to row 4 maxN + 3 (the tables
 // must have that size), and sums. run64 is the binary64 series, with every efficiency sum; it
-// also fills tables.Dx up to row maxStart. A group runs in
-// two registers side by side (simd/register_pair.hpp), `lanes` lanes; one of at most
-// `registerLanes` members runs in one register (runOne, runOne64), the lanes past it unused, so
-// that a small batch does not carry a register of empty lanes.
+// also fills tables.Dx up to row maxStart. A group runs in two registers side by side
+// (simd/register_pair.hpp), `lanes` lanes; one of at most `registerLanes` members runs in one
+// register (runOne, runOne64), the lanes past it unused, so that a small batch does not carry a
+// register of empty lanes.
+struct TermBlock;
 struct SphereLaneKernel {
   std::int32_t lanes;
   std::int32_t registerLanes;
@@ -115,6 +116,9 @@ struct SphereLaneKernel {
   void (*run64)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
   void (*runOne)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
   void (*runOne64)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
+  // The coefficients of one sphere's consecutive terms, a term per lane of one register
+  // (term_block.hpp).
+  void (*terms64)(TermBlock& block, std::int32_t count);
 };
 
 // Grows a table to at least `rows` rows; what it held is not kept.
