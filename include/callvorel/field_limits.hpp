@@ -1,6 +1,6 @@
 // callvorel: the tolerance of the field series and the bounds of a field computation
 // (<callvorel/fields64.hpp>). A computation beyond a bound throws before any work: LimitError
-// (<callvorel/errors.hpp>) for too many points, std::invalid_argument for the others.
+// (<callvorel/exceptions.hpp>) for too many points, std::invalid_argument for the others.
 #pragma once
 
 #include "callvorel/cxx20_required.hpp"

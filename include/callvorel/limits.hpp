@@ -1,6 +1,6 @@
 // callvorel: the fixed limits that every sphere of a computation is checked against before any
 // work, in binary32 (the program's) and binary64. Passing one throws LimitError
-// (<callvorel/errors.hpp>). The bounds of one kind of computation stand in its own header:
+// (<callvorel/exceptions.hpp>). The bounds of one kind of computation stand in its own header:
 // the fields' in <callvorel/field_limits.hpp>, the expansion's orders in
 // <callvorel/expansion64.hpp>, the internal coefficients' decay in <callvorel/scatter64.hpp>.
 #pragma once
@@ -22,9 +22,16 @@ inline constexpr unsigned kThreadsPerProcessor = 4;
 inline constexpr unsigned kMinThreadLimit = 64;
 
 // The longest downward recurrence of D_n of a binary64 sphere, M + 15 + 16 ceil(M^(1/3)) with
-// M = max(N, |m x|): the program's limit of 150000 with room for the binary64 series of its
-// largest spheres (|m x| up to about 199000; a thread's working storage then takes about 5 MB).
-inline constexpr long long kMaxSeriesLength64 = 200'000;
+// M = max(N, |m x|): 2e9, where the term index n of the recurrence would leave 32 bits (|m x| up to
+// about 1.9995e9). The recurrence is streamed in segments, so a sphere's working storage stays
+// within about 5 MB at any size; time is the bound in practice (about 40 ns a term on one core:
+// some seconds at x = 1e8).
+inline constexpr long long kMaxSeriesLength64 = 2'000'000'000;
+
+// The longest recurrence of the computations that keep a table of every term of a series: layered
+// spheres (layered.hpp), expansions (expansion64.hpp) and fields (fields64.hpp); |m x| up to about
+// 199000.
+inline constexpr long long kMaxTabledSeriesLength64 = 200'000;
 
 // The most angles of one binary64 computation, theta.size() of its AngleSet: 2^30 (the angles are
 // counted in 32 bits), so the grid's nang is at most 2^29.

@@ -56,14 +56,14 @@
 #include <span>
 #include <vector>
 
-#include "callvorel/errors.hpp"
+#include "callvorel/exceptions.hpp"
 #include "callvorel/limits.hpp"
 #include "callvorel/stop.hpp"
 #include "callvorel/version.hpp"
 
 namespace callvorel {
 
-// LimitError and BatchStopped: <callvorel/errors.hpp>; kMaxAngleCount, kMaxSeriesLength and the
+// LimitError and BatchStopped: <callvorel/exceptions.hpp>; kMaxAngleCount, kMaxSeriesLength and the
 // thread limits: <callvorel/limits.hpp>; StopRequest: <callvorel/stop.hpp>.
 
 // The number of angles of the results for nang: 2*nang-1, with nang raised to 2 when below 2.

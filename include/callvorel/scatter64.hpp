@@ -61,8 +61,8 @@
 // far above M as its zero start needs. psi_n(x) comes from its upward recurrence up to n = x and
 // from psi_{n-1} / (D_n(x) + n/x) above it, where the recurrence would lose the digits psi_n
 // loses. A recurrence longer than kMaxSeriesLength64 throws LimitError. The angles are bounded by
-// memory (about 24 bytes per recurrence term and 150 bytes per angle of working storage, per
-// thread) and by kMaxAngles64 (LimitError beyond it).
+// memory (about 24 bytes per recurrence term up to 2^18 terms and a fixed 1.1 MB above, and 150
+// bytes per angle of working storage, per thread) and by kMaxAngles64 (LimitError beyond it).
 //
 // Accuracy, measured against a high-precision calculation (tests/data/reference: 40 digits or more,
 // checked by a second run at 20 more) at the same binary64 inputs on 63 spheres from x = 0.1 to 9e4
@@ -92,9 +92,10 @@
 
 namespace callvorel {
 
-// The limits kMaxSeriesLength64 and kMaxAngles64: <callvorel/limits.hpp>; the index of a perfectly
-// conducting sphere, kPerfectConductor: <callvorel/perfect_conductor.hpp>; the AngleSet:
-// <callvorel/angles.hpp>; the result arrays BatchOutput64: <callvorel/output_arrays64.hpp>.
+// The limits kMaxSeriesLength64, kMaxTabledSeriesLength64 and kMaxAngles64: <callvorel/limits.hpp>;
+// the index of a perfectly conducting sphere, kPerfectConductor: <callvorel/perfect_conductor.hpp>;
+// the AngleSet: <callvorel/angles.hpp>; the result arrays BatchOutput64:
+// <callvorel/output_arrays64.hpp>.
 
 // The grid for nang (raised to 2 when below 2): theta as above, mu_j = cos((j-1) (pi/2)/(nang-1))
 // up to 90 degrees and mu_j = -mu_{2 nang - j} past it. Throws LimitError, before any

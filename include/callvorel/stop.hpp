@@ -1,12 +1,12 @@
 // callvorel: the stop request of a batch or of a long computation, and the exception that reports
-// a stop (BatchStopped, <callvorel/errors.hpp>). Included by <callvorel/scatter.hpp>.
+// a stop (BatchStopped, <callvorel/exceptions.hpp>). Included by <callvorel/scatter.hpp>.
 #pragma once
 
 #include "callvorel/cxx20_required.hpp"
 
 #include <functional>
 
-#include "callvorel/errors.hpp"
+#include "callvorel/exceptions.hpp"
 
 namespace callvorel {
 

@@ -80,7 +80,8 @@ class SphereWork<double> {
   using Result = SphereResult64;
 
   SphereWork(SizedStorage& storage, std::int32_t nstart, const SeriesAngles& angles)
-      : t_(sizeStorage(storage, nstart, angles.layout, angles.mu)),
+      : t_(sizeStorage(storage, static_cast<std::size_t>(nstart) + 1,
+                       static_cast<std::size_t>(nstart) + 1, angles.layout, angles.mu)),
         storage_(storage),
         layout_(angles.layout) {}
 

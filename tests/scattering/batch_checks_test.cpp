@@ -44,7 +44,7 @@ void spoil(std::vector<double>& x, std::vector<std::complex<double>>& m, const R
       m[r.sphere] = {1.5, -0.01};
       break;
     case Fault::series:
-      x[r.sphere] = 1e9;
+      x[r.sphere] = 2e9;
       break;
   }
 }
