@@ -43,7 +43,8 @@ typename SphereWork<Real>::Result computeIn(const SphereWork<Real>& work, double
         constexpr NaNOrder O = decltype(order)::value;
         if (work.hasRecurrence(size)) logDerivativeDownward<O>(mx, size.length.NSTART, work.D());
         if (in.diff != nullptr)
-          differencesDownward<O>(x, indexDifference<O>(m), size.length.NSTART, work.differences());
+          differencesDownward<O>(x, indexDifference<O>(m), size.length.NSTART, work.upwardPsi(),
+                                 in.upwardEnd, work.differences());
         AngularSweep<O> angular = work.template sweep<O>(path);
         SphereSource<O, std::is_same_v<Real, double>> source(in,
                                                              out != nullptr && out->c != nullptr);

@@ -47,6 +47,7 @@ class SphereWork<float> {
   static bool hasRecurrence(const SphereSize& size) { return size.length.hasSeries; }
   // The program's series takes the usual forms of a_n and b_n throughout.
   static TermDifferences* differences() { return nullptr; }
+  static const double* upwardPsi() { return nullptr; }
 
   // The series of x and m with N terms, psi_n by its upward recurrence throughout.
   SeriesInput input(double x, Complex64 m, const SphereSize& size) const {
@@ -91,6 +92,8 @@ class SphereWork<double> {
   static bool hasRecurrence(const SphereSize64& size) { return !size.conductor; }
   // The differences of coefficient_forms.hpp, when input() asked for them.
   TermDifferences* differences() const { return storage_.diff.data(); }
+  // psi_k(x), k = 0 .. upwardEnd, as the series takes them, for the differences' recurrence.
+  const double* upwardPsi() const { return storage_.psiUp.data(); }
 
   // The series of x and m: psi_n(x) by its upward recurrence while n <= x, by the quotient of
   // D_n(x) above, filled here; D_n(x) does not depend on the order of the operands (a real
@@ -105,6 +108,8 @@ class SphereWork<double> {
       const auto rows = static_cast<std::size_t>(size.length.NSTART);
       if (storage_.diff.size() < rows) storage_.diff.resize(rows);
       in.diff = storage_.diff.data();
+      storage_.psiUp.resize(static_cast<std::size_t>(upwardEnd) + 1);
+      psiUpward(x, upwardEnd, storage_.psiUp.data());
     }
     return in;
   }
