@@ -64,15 +64,17 @@ struct Expansion64 {
 // The highest order asked when none is given: every order the series has, l = 0 .. 2N.
 inline constexpr long long kAllOrders = -1;
 
-// The most orders of one expansion: 2 kMaxSeriesLength64 + 1 (every order of the longest series).
-inline constexpr long long kMaxExpansionOrder = 2 * kMaxSeriesLength64;
+// The most orders of one expansion: 2 kMaxTabledSeriesLength64 + 1 (every order of the longest
+// series it takes).
+inline constexpr long long kMaxExpansionOrder = 2 * kMaxTabledSeriesLength64;
 
 // The expansion of the matrix whose amplitudes are S_1 = sum (2n+1)/(n(n+1)) (a_n pi_n + b_n
 // tau_n) and S_2 = sum (2n+1)/(n(n+1)) (a_n tau_n + b_n pi_n), a[n-1] = a_n, b[n-1] = b_n,
 // n = 1 .. N (any geometry whose field has this form). highest: the last order l (kAllOrders for
 // 2N; orders past 2N are 0). Throws std::invalid_argument for a and b of different or zero size,
 // for a coefficient that is not finite and for highest < -1, LimitError for highest or N beyond
-// kMaxExpansionOrder or kMaxSeriesLength64. A matrix that is 0 (every coefficient 0) gives NaN.
+// kMaxExpansionOrder or kMaxTabledSeriesLength64. A matrix that is 0 (every coefficient 0) gives
+// NaN.
 Expansion64 expansionFromCoefficients64(std::span<const std::complex<double>> a,
                                         std::span<const std::complex<double>> b,
                                         long long highest = kAllOrders);

@@ -61,8 +61,8 @@
 // far above M as its zero start needs. psi_n(x) comes from its upward recurrence up to n = x and
 // from psi_{n-1} / (D_n(x) + n/x) above it, where the recurrence would lose the digits psi_n
 // loses. A recurrence longer than kMaxSeriesLength64 throws LimitError. The angles are bounded by
-// memory (about 24 bytes per recurrence term and 150 bytes per angle of working storage, per
-// thread) and by kMaxAngles64 (LimitError beyond it).
+// memory (about 24 bytes per recurrence term up to 2^18 terms and a fixed 1.1 MB above, and 150
+// bytes per angle of working storage, per thread) and by kMaxAngles64 (LimitError beyond it).
 //
 // Accuracy, measured against a high-precision calculation (tests/data/reference: 40 digits or more,
 // checked by a second run at 20 more) at the same binary64 inputs on 63 spheres from x = 0.1 to 9e4
@@ -90,9 +90,16 @@
 namespace callvorel {
 
 // The longest downward recurrence of D_n of a binary64 sphere, M + 15 + 16 ceil(M^(1/3)) with
-// M = max(N, |m x|): the program's limit of 150000 with room for the binary64 series of its
-// largest spheres (|m x| up to about 199000; a thread's working storage then takes about 5 MB).
-inline constexpr long long kMaxSeriesLength64 = 200'000;
+// M = max(N, |m x|): 2e9, where the term index n of the recurrence would leave 32 bits (|m x| up to
+// about 1.9995e9). The recurrence is streamed in segments, so a sphere's working storage stays
+// within about 5 MB at any size; time is the bound in practice (about 40 ns a term on one core:
+// some seconds at x = 1e8).
+inline constexpr long long kMaxSeriesLength64 = 2'000'000'000;
+
+// The longest recurrence of the computations that keep a table of every term of a series: layered
+// spheres (layered.hpp), expansions (expansion64.hpp) and fields (fields64.hpp); |m x| up to about
+// 199000.
+inline constexpr long long kMaxTabledSeriesLength64 = 200'000;
 
 // The index that asks for a perfectly conducting sphere (or core, in layered.hpp), m = +infinity +
 // 0i, accepted as m wherever a binary64 sphere is (scatter64, scatterMany64Into, coefficients64,

@@ -40,7 +40,7 @@ void checkFieldSize(double x) {
 
 void checkFieldInputs(double x, std::complex<double> m, std::span<const double> points, bool gain) {
   checkFieldSize(x);
-  scattering::checkedSphere64(x, m, gain);
+  scattering::checkedSphere64(x, m, gain, std::nullopt, kMaxTabledSeriesLength64);
   scattering::refuseConductor(m, "the fields");
   checkPoints(points);
 }

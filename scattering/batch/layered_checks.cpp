@@ -60,11 +60,11 @@ CheckedLayers checkedLayers(std::span<const double> x, std::span<const std::comp
     c.sphere.m.push_back({m[l].real(), m[l].imag()});
   }
   c.length = layeredSeriesLength(c.sphere);
-  if (c.length.exceedsLimit)
+  if (c.length.exceedsLimit || c.length.NSTART > callvorel::kMaxTabledSeriesLength64)
     throw callvorel::LimitError(where + "the series for the largest |m|x of the layers, " +
                                 shortestText(largestModulusMx(c.sphere)) +
                                 ", is longer than the largest series length " +
-                                std::to_string(kMaxSeriesLength64));
+                                std::to_string(callvorel::kMaxTabledSeriesLength64));
   return c;
 }
 

@@ -85,23 +85,10 @@ struct TermDifferences {
   Complex64 E, F;
 };
 
-// psi[k] = psi_k(x), k = 0 .. end, by the upward recurrence the series takes (the same
-// operations, so the same bits): psi_0 = sin x, psi_{-1} = cos x, psi_n = (2n-1) psi_{n-1}/x -
-// psi_{n-2}.
-inline void psiUpward(double x, std::int32_t end, double* psi) {
-  double prev = std::cos(x), current = std::sin(x);
-  psi[0] = current;
-  for (std::int32_t k = 1; k <= end; ++k) {
-    const double next = (current * (2.0 * static_cast<double>(k) + -1.0)) / x - prev;
-    prev = current;
-    current = next;
-    psi[k] = current;
-  }
-}
-
 // Fills diff[1 .. nstart-1] from R_nstart(x) = -(nstart+1)/x, E_nstart = G_nstart = 0 (the zero
 // start of D_nstart(x) and D_nstart(m x)) down to n = 1, by the recurrence above; B of the terms
-// n <= upwardEnd from psi[n-1] and psi[n] (psi_n(x) of psiUpward, when psi is not null).
+// n <= upwardEnd from psi[n-1] and psi[n] (psi[k] = psi_k(x) as the series takes it, k = 0 ..
+// upwardEnd, when psi is not null).
 template <NaNOrder O>
 void differencesDownward(double x, const IndexDifference& m, std::int32_t nstart, const double* psi,
                          std::int32_t upwardEnd, TermDifferences* diff) {

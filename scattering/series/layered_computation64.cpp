@@ -29,7 +29,8 @@ SphereResult64 computeLayeredSphere64(const LayeredSphere& sphere, const SeriesL
                                       const SeriesAngles& angles, SizedStorage& storage,
                                       LayeredStorage& layered, const CoefficientOut* out) {
   // The storage's D table of the homogeneous sphere stays unused: one entry suffices.
-  const SizedTables t = sizeStorage(storage, length.NSTART, angles.layout, angles.mu);
+  const auto entries = static_cast<std::size_t>(length.NSTART) + 1;
+  const SizedTables t = sizeStorage(storage, entries, entries, angles.layout, angles.mu);
   const double x = sphere.x.back();
   const std::int32_t N = length.N;
   const std::int32_t upwardEnd = psiUpwardEnd(x, N);

@@ -81,7 +81,8 @@ class SphereWork<double> {
   using Result = SphereResult64;
 
   SphereWork(SizedStorage& storage, std::int32_t nstart, const SeriesAngles& angles)
-      : t_(sizeStorage(storage, nstart, angles.layout, angles.mu)),
+      : t_(sizeStorage(storage, static_cast<std::size_t>(nstart) + 1,
+                       static_cast<std::size_t>(nstart) + 1, angles.layout, angles.mu)),
         storage_(storage),
         layout_(angles.layout) {}
 
@@ -92,8 +93,6 @@ class SphereWork<double> {
   static bool hasRecurrence(const SphereSize64& size) { return !size.conductor; }
   // The differences of coefficient_forms.hpp, when input() asked for them.
   TermDifferences* differences() const { return storage_.diff.data(); }
-  // psi_k(x), k = 0 .. upwardEnd, as the series takes them, for the differences' recurrence.
-  const double* upwardPsi() const { return storage_.psiUp.data(); }
 
   // The series of x and m: psi_n(x) by its upward recurrence while n <= x, by the quotient of
   // D_n(x) above, filled here; D_n(x) does not depend on the order of the operands (a real
@@ -108,8 +107,6 @@ class SphereWork<double> {
       const auto rows = static_cast<std::size_t>(size.length.NSTART);
       if (storage_.diff.size() < rows) storage_.diff.resize(rows);
       in.diff = storage_.diff.data();
-      storage_.psiUp.resize(static_cast<std::size_t>(upwardEnd) + 1);
-      psiUpward(x, upwardEnd, storage_.psiUp.data());
     }
     return in;
   }
