@@ -48,7 +48,8 @@ typename SphereWork<Real>::Result computeIn(const SphereWork<Real>& work, double
         constexpr NaNOrder O = decltype(order)::value;
         if (work.hasRecurrence(size)) logDerivativeDownward<O>(mx, size.length.NSTART, work.D());
         if (in.diff != nullptr)
-          differencesDownward<O>(x, indexDifference<O>(m), size.length.NSTART, work.differences());
+          differencesDownward<O>(x, indexDifference<O>(m), size.length.NSTART, work.upwardPsi(),
+                                 in.upwardEnd, work.differences());
         AngularSweep<O> angular = work.template sweep<O>(path);
         SphereSource<O, std::is_same_v<Real, double>> source(in,
                                                              out != nullptr && out->c != nullptr);
@@ -94,6 +95,8 @@ class PreparedSphere {
       const auto rows = static_cast<std::size_t>(nstart_);
       if (storage_.diff.size() < rows) storage_.diff.resize(rows);
       in_.diff = storage_.diff.data();
+      storage_.psiUp.resize(static_cast<std::size_t>(upwardEnd) + 1);
+      upwardPsiOf(in_, storage_.psiUp.data());
     }
   }
 
@@ -101,7 +104,8 @@ class PreparedSphere {
   bool run(AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
     if (conductor_) return series<O>(path, sums, out, nullptr);
     if (in_.diff != nullptr)
-      differencesDownward<O>(in_.x, indexDifference<O>(in_.m), nstart_, storage_.diff.data());
+      differencesDownward<O>(in_.x, indexDifference<O>(in_.m), nstart_, storage_.psiUp.data(),
+                             in_.upwardEnd, storage_.diff.data());
     if (streamed_) {
       StreamedLogDerivative<O> feed(mx_, nstart_, in_.N, storage_.D, storage_.tops, in_);
       return series<O>(path, sums, out, &feed);

@@ -226,6 +226,15 @@ SphereTerm differenceTermOf(const OutsideTerm& o, const TermDifferences& e, bool
   return t;
 }
 
+// psi[k] = psi_k(x), k = 0 .. in.upwardEnd, the values the series of `in` takes (binary64), for
+// the recurrence of the differences (coefficient_forms.hpp).
+inline void upwardPsiOf(const SeriesInput& in, double* psi) {
+  OutsideFunctions<true> outside(in);
+  psi[0] = std::sin(in.x);
+  for (std::int32_t k = 1; k <= in.upwardEnd; ++k)
+    psi[k] = outside.next(k).psi;
+}
+
 // The terms n = 1, 2, .. of one sphere, each sum of two values that may both be NaN in the NaN
 // order O. Full: the binary64 series (psi_n above upwardEnd by its quotient, the shares of the
 // absorption); otherwise the program's. With `internal`, also c_n and d_n from the denominators
