@@ -9,7 +9,7 @@ batch on one thread, the homogeneous batch with its sphere lanes) once per path,
 forced by CALLVOREL_ANGULAR (which also chooses the sphere lanes), every repetition of every
 benchmark interleaved at random with the others (--benchmark_enable_random_interleaving), so
 that a load that comes and goes falls on one layer and two alike. Prints for each path, kind,
-x and angle count the median times of one layer and two and their ratio, with the load average.
+x and grid (nang: 2 nang - 1 angles) the median times of one layer and two and their ratio, with the load average.
 """
 
 import argparse
@@ -43,7 +43,7 @@ def main():
     parser.add_argument("--filter", default="BM_Layered")
     args = parser.parse_args()
     print(f"load average before: {os.getloadavg()}")
-    print(f"{'path':8} {'kind':6} {'x':>6} {'angles':>6} {'1 layer ms':>11} {'2 layers ms':>12} "
+    print(f"{'path':8} {'kind':6} {'x':>6} {'nang':>6} {'1 layer ms':>11} {'2 layers ms':>12} "
           f"{'ratio':>6}")
     for path in args.paths.split(","):
         found = medians(args.bench, path, args.repetitions, args.filter)

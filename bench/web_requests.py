@@ -1,7 +1,7 @@
 """Requests per second of the calculator's API, and the time to the first result in the browser.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/web_requests.py [--seconds 10] [--clients 32]
-        [--workers N] [--browser] [--compare PATH [--rounds 5]]
+        [--workers N] [--browser] [--compare PATH [--compare-workers N] [--rounds 5]]
 
 Starts `python3 -m callvorel serve` on a free loopback port, then keeps `--clients` clients
 (threads spread over a few processes, so that the clients' own interpreter is not the limit)
@@ -12,7 +12,7 @@ the first result shown (the page's performance mark "first-result").
 
 With --compare PATH, the package found at PATH (another build's python/ folder, such as that of
 an earlier commit) serves in turn with this one, --rounds times each, alternating which goes
-first, both with the same --workers; then the median and range of each side's requests per
+first, with --workers and --compare-workers (default: the same) server processes; then the median and range of each side's requests per
 second and 99th percentile, and of the round-by-round ratio of the requests per second.
 """
 
@@ -97,7 +97,7 @@ def spread(values, scale=1.0, digits=0):
             f"{values[-1]:.{digits}f})")
 
 
-def compare(path, workers, clients, seconds, rounds):
+def compare(path, workers, compared_workers, clients, seconds, rounds):
     """This package against the one at `path`, round by round in turn."""
     sides = {"this": [], "compared": []}
     print(f"load average {os.getloadavg()[0]:.1f}")
@@ -105,8 +105,8 @@ def compare(path, workers, clients, seconds, rounds):
         order = ("this", "compared") if r % 2 == 0 else ("compared", "this")
         for side in order:
             print(f"round {r + 1}, {side}: ", end="", flush=True)
-            sides[side].append(served(workers, None if side == "this" else path, clients,
-                                      seconds))
+            sides[side].append(served(workers, None, clients, seconds) if side == "this"
+                               else served(compared_workers, path, clients, seconds))
     for side, results in sides.items():
         print(f"{side}: requests/s {spread([r for r, _ in results])}, 99th percentile "
               f"{spread([p for _, p in results], 1e3, 1)} ms")
@@ -150,10 +150,13 @@ def main():
                         help="the server's --workers (default: the server's own default)")
     parser.add_argument("--compare", metavar="PATH",
                         help="a python/ folder of another build to serve in turn with this one")
+    parser.add_argument("--compare-workers", type=int, default=None,
+                        help="the compared server's --workers (default: those of --workers)")
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
     if args.compare is not None:
-        compare(args.compare, args.workers, args.clients, args.seconds, args.rounds)
+        compared = args.workers if args.compare_workers is None else args.compare_workers
+        compare(args.compare, args.workers, compared, args.clients, args.seconds, args.rounds)
         return
     server, url = start_server(args.workers)
     try:

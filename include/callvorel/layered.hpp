@@ -25,8 +25,12 @@
 // shell with gain the outgoing function is z h_n^(2), which falls off there, in place of
 // z h_n^(1), so that gain too holds at any depth. Series length: N =
 // ceil(x + 8 x^(1/3) + 3) from the outer x, the downward recurrences of D_n from M + 15 +
-// 16 ceil(M^(1/3)), M = max(N, ceil of the largest |m_l x_l|); beyond kMaxSeriesLength64 it
-// throws LimitError (never a shortened series).
+// 16 ceil(M^(1/3)), M = max(N, ceil of the largest |m_l x_l|); beyond kMaxTabledSeriesLength64
+// it throws LimitError (never a shortened series). Where the processor has lanes (SSE2, AVX2,
+// AVX-512F, as CALLVOREL_ANGULAR or CALLVOREL_SPHERE_LANES choose) the layers' recurrences run
+// several to a register, in one call the arguments of the layers side by side and in a batch one
+// sphere per lane, each lane with the bits of the scalar recurrences: every path, thread count and
+// machine gives the same results.
 //
 // Accuracy, measured against a high-precision calculation built another way (direct matching of
 // the fields at each interface, 40 digits checked at 60:
@@ -54,13 +58,11 @@
 
 namespace callvorel {
 
-// The most layers of one sphere: far beyond any physical model, and small enough that the
-// working tables (about 32 bytes per layer and recurrence term) stay bounded.
-inline constexpr std::size_t kMaxLayers = 1000;
+// The most layers of one sphere, kMaxLayers: <callvorel/limits.hpp>.
 
 // One layered sphere at the given angles: layers core first, x and m as above. Throws as
-// described above, LimitError for a recurrence beyond kMaxSeriesLength64 or more than kMaxLayers
-// layers, std::bad_alloc when the working storage cannot be had.
+// described above, LimitError for a recurrence beyond kMaxTabledSeriesLength64 or more than
+// kMaxLayers layers, std::bad_alloc when the working storage cannot be had.
 Scattering64 scatterLayered64(std::span<const double> x, std::span<const std::complex<double>> m,
                               const AngleSet& angles, bool gain = false);
 

@@ -61,8 +61,8 @@
 // far above M as its zero start needs. psi_n(x) comes from its upward recurrence up to n = x and
 // from psi_{n-1} / (D_n(x) + n/x) above it, where the recurrence would lose the digits psi_n
 // loses. A recurrence longer than kMaxSeriesLength64 throws LimitError. The angles are bounded by
-// memory (about 24 bytes per recurrence term and 150 bytes per angle of working storage, per
-// thread) and by kMaxAngles64 (LimitError beyond it).
+// memory (about 24 bytes per recurrence term up to 2^18 terms and a fixed 1.1 MB above, and 150
+// bytes per angle of working storage, per thread) and by kMaxAngles64 (LimitError beyond it).
 //
 // Accuracy, measured against a high-precision calculation (tests/data/reference: 40 digits or more,
 // checked by a second run at 20 more) at the same binary64 inputs on 63 spheres from x = 0.1 to 9e4
@@ -81,45 +81,21 @@
 
 #include <complex>
 #include <cstddef>
-#include <limits>
 #include <span>
 #include <vector>
 
+#include "callvorel/angles.hpp"
+#include "callvorel/limits.hpp"
+#include "callvorel/output_arrays64.hpp"
+#include "callvorel/perfect_conductor.hpp"
 #include "callvorel/scatter.hpp"
 
 namespace callvorel {
 
-// The longest downward recurrence of D_n of a binary64 sphere, M + 15 + 16 ceil(M^(1/3)) with
-// M = max(N, |m x|): the program's limit of 150000 with room for the binary64 series of its
-// largest spheres (|m x| up to about 199000; a thread's working storage then takes about 5 MB).
-inline constexpr long long kMaxSeriesLength64 = 200'000;
-
-// The index that asks for a perfectly conducting sphere (or core, in layered.hpp), m = +infinity +
-// 0i, accepted as m wherever a binary64 sphere is (scatter64, scatterMany64Into, coefficients64,
-// fieldCoefficients64, the layered functions' core), and only this infinity. It is the limit
-// |m| -> infinity of the sphere: a_n = psi_n'(x)/xi_n'(x), b_n = psi_n(x)/xi_n(x) (the field
-// vanishes inside: c_n = d_n = 0), and qabs = 0 exactly. m = 0 is refused (std::invalid_argument),
-// not taken for a conductor.
-inline constexpr std::complex<double> kPerfectConductor{std::numeric_limits<double>::infinity(),
-                                                        0.0};
-
-// The most angles of one binary64 computation, theta.size() of its AngleSet: 2^30 (the angles are
-// counted in 32 bits), so the grid's nang is at most 2^29.
-inline constexpr std::size_t kMaxAngles64 = std::size_t{1} << 30;
-
-// The scattering angles of a binary64 computation.
-//   nang   > 0: the program's grid, 2*nang-1 angles theta_j = (j-1)*90/(nang-1) degrees, j = 1 ..
-//          2*nang-1 (nang >= 2, 2*nang-1 <= kMaxAngles64); the amplitudes of the angles past 90
-//          degrees come from those of their mirrors 180 - theta through the parity of the
-//          angular functions. 0: the angles of theta and mu as given, each computed on its own.
-//   theta  the angles in degrees, in the order of the results.
-//   mu     their cosines, the values the series is evaluated at.
-// Made by angleGrid, anglesInDegrees or anglesFromCosines.
-struct AngleSet {
-  int nang = 0;
-  std::vector<double> theta;
-  std::vector<double> mu;
-};
+// The limits kMaxSeriesLength64, kMaxTabledSeriesLength64 and kMaxAngles64: <callvorel/limits.hpp>;
+// the index of a perfectly conducting sphere, kPerfectConductor: <callvorel/perfect_conductor.hpp>;
+// the AngleSet: <callvorel/angles.hpp>; the result arrays BatchOutput64:
+// <callvorel/output_arrays64.hpp>.
 
 // The grid for nang (raised to 2 when below 2): theta as above, mu_j = cos((j-1) (pi/2)/(nang-1))
 // up to 90 degrees and mu_j = -mu_{2 nang - j} past it. Throws LimitError, before any
@@ -168,26 +144,6 @@ Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles,
 // BatchStopped. The results of a call that is not stopped are those of scatter64, bit for bit.
 Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain,
                        const StopRequest& stop, unsigned threads = 0);
-
-// Caller-owned result arrays for scatterMany64Into: n = x.size() spheres, A =
-// angles.theta.size(). Per-sphere pointers hold n values; per-angle pointers hold n*A values,
-// sphere-major (sphere i's angles at [i*A, (i+1)*A)). A null pointer: not stored. The arrays must
-// not overlap each other.
-struct BatchOutput64 {
-  double* qext = nullptr;
-  double* qsca = nullptr;
-  double* qabs = nullptr;
-  double* qbk = nullptr;
-  double* g = nullptr;
-  double* qpr = nullptr;
-  std::complex<double>* s1 = nullptr;
-  std::complex<double>* s2 = nullptr;
-  double* s11 = nullptr;
-  double* s12 = nullptr;
-  double* s33 = nullptr;
-  double* s34 = nullptr;
-  double* pol = nullptr;
-};
 
 // Many spheres into the caller's arrays, each bit for bit as scatter64 gives it, whatever the
 // thread count, on the batch threads of scatter.hpp (threads = 0: the processors the process may

@@ -31,6 +31,7 @@ scatter, coefficients (and scatter_many with x of shape (sphere, layer)); docs/l
                                             the field's coefficients in every layer
     LimitError                              a series too long; in binary32 also nang above 1000
     MAX_ANGLE_COUNT, MAX_SERIES_LENGTH      the binary32 limits: 1000 angles, 150000 terms
+    MAX_SERIES_LENGTH64                     the binary64 limit: 2e9 terms (|m|x up to about 2e9)
 
 The program's report files read back, and a picture of S11 and P against the angle:
 
@@ -99,7 +100,7 @@ from __future__ import annotations
 
 from typing import Any
 
-from ._core import MAX_ANGLE_COUNT, MAX_SERIES_LENGTH, LimitError, __version__
+from ._core import MAX_ANGLE_COUNT, MAX_SERIES_LENGTH, MAX_SERIES_LENGTH64, LimitError, __version__
 from ._double import PERFECT_CONDUCTOR
 from ._binary32 import relative_index, size_parameter
 from ._expansion import ExpansionCoefficients, delta_m, expansion_coefficients, mix
@@ -179,6 +180,7 @@ __all__ = [
     "LimitError",
     "MAX_ANGLE_COUNT",
     "MAX_SERIES_LENGTH",
+    "MAX_SERIES_LENGTH64",
     "read_report",
     "read_amplitudes",
     "ReportCase",

@@ -31,10 +31,10 @@ _RESULTS = ("qext", "qsca", "qabs", "qbk", "g") + _ANGULAR
 
 
 class _Summing:
-    """The sums of consecutive blocks added in their order; with `overlap`, a block's sums are
-    taken on a thread of their own while the batch computes the next block (numpy and the batch
-    both release the interpreter lock), at most one block waiting to be summed. The total has
-    the same bits either way."""
+    """The sums of consecutive blocks added in their order; with `overlap` (an average given more
+    than one thread), a block's sums are taken on a thread of their own while the batch computes
+    the next block (numpy and the batch both release the interpreter lock), at most one block
+    waiting to be summed. The total has the same bits either way."""
 
     def __init__(self, overlap: bool) -> None:
         self._pool = concurrent.futures.ThreadPoolExecutor(1) if overlap else None
@@ -45,8 +45,20 @@ class _Summing:
         return self
 
     def __exit__(self, *exc_info: Any) -> None:
-        if self._pool is not None:
-            self._pool.shutdown(wait=True, cancel_futures=True)
+        # The summing thread ends with its block; it is waited for even when a Ctrl-C lands in
+        # the wait, so that no thread of the call outlives it. That Ctrl-C is raised afterwards
+        # unless the call is already ending with an exception of its own.
+        if self._pool is None:
+            return
+        interrupted = None
+        while True:
+            try:
+                self._pool.shutdown(wait=True, cancel_futures=True)
+                break
+            except KeyboardInterrupt as error:
+                interrupted = error
+        if interrupted is not None and exc_info[1] is None:
+            raise interrupted
 
     def _take(self, part: np.ndarray) -> None:
         self._total = part if self._total is None else self._total + part
@@ -272,7 +284,8 @@ class WeightedSums:
             raise _named(error, 0, radius, describe) from None
         step_work = MAX_STEP_SECONDS * 1e9 * _checks.hardware_threads(self.threads)
         blocks = range(0, radius.size, SPHERES_PER_BATCH)
-        with _Summing(len(blocks) > 1) as summing:
+        overlap = len(blocks) > 1 and _checks.hardware_threads(self.threads) > 1
+        with _Summing(overlap) as summing:
             for block in blocks:
                 end = min(block + SPHERES_PER_BATCH, radius.size)
                 steps = int(np.ceil(cost[block:end].sum() / step_work))

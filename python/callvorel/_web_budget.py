@@ -43,7 +43,8 @@ from starlette.responses import Response
 
 from ._core import MAX_SERIES_LENGTH64
 
-MAX_REQUEST_WORK = 10**9  # series terms x angles: about a second of one core
+MAX_REQUEST_WORK = 10**9  # series terms x (angles + SERIES_WORK_PER_TERM): about a second of one core
+SERIES_WORK_PER_TERM = 40  # a term of the series itself, in terms at an angle
 ANSWER_WORK_PER_ANGLE = 8000  # the JSON text of one angle, in terms of the series
 INLINE_COST = 2 * 10**6  # a fraction of a millisecond: less than the hand-off to a thread
 LIGHT_COST = 4 * 10**6  # a few milliseconds of one core
@@ -67,7 +68,7 @@ def series_terms(x: float) -> int:
 def request_work(x: float, angles: int) -> tuple[int, int]:
     """(work, cost) of a sphere of size parameter x at `angles` angles."""
     terms = series_terms(x)
-    return terms * angles, angles * (terms + ANSWER_WORK_PER_ANGLE)
+    return terms * (angles + SERIES_WORK_PER_TERM), angles * (terms + ANSWER_WORK_PER_ANGLE)
 
 
 def too_much_work(x: float, angles: int) -> str | None:
@@ -76,7 +77,8 @@ def too_much_work(x: float, angles: int) -> str | None:
     if work <= MAX_REQUEST_WORK or series_terms(x) > MAX_SERIES_LENGTH64:
         return None  # (the library itself refuses a series beyond its limit, with its message)
     return (f"the sphere x = {x:g} needs {series_terms(x)} series terms at {angles} angles, "
-            f"{work:.3g} term-angles: at most {MAX_REQUEST_WORK:.0e} are computed in one request; "
+            f"{work:.3g} term-angles (a term of the series itself counting as "
+            f"{SERIES_WORK_PER_TERM}): at most {MAX_REQUEST_WORK:.0e} are computed in one request; "
             "give fewer angles (nang, theta_step, theta) or a smaller sphere")
 
 

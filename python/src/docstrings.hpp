@@ -14,8 +14,10 @@ inline constexpr const char* kLimitError = R"(A computation would pass one of th
 
 Raised for nang above MAX_ANGLE_COUNT (1000) and for a series longer than MAX_SERIES_LENGTH
 (150000) terms, which |m|*x of about 150000 reaches; in binary64 for a recurrence longer than
-MAX_SERIES_LENGTH64 (200000) terms. The message names the limit; in a batch it names the first
-offending sphere. A subclass of ValueError.)";
+MAX_SERIES_LENGTH64 (2000000000) terms, where the term index would leave 32 bits (|m|*x of
+about 2e9; layered spheres, expansions and fields keep every term in a table and stop at 200000).
+The message names the limit; in a batch it names the first offending sphere. A subclass of
+ValueError.)";
 
 inline constexpr const char* kScatter = R"(scatter(x, m, nang) -> Scattering
 

@@ -168,8 +168,8 @@ def test_a_binary64_table_is_scatter_at_every_entry():
     ds = t.to_xarray()
     np.testing.assert_array_equal(ds["mu"].values, t.mu)
     with pytest.raises(callvorel.LimitError,
-                       match=r"table entry m\[0\] .* x = 300000: the series"):
-        callvorel.table([1.0, 3e5], m)
+                       match=r"table entry m\[0\] .* x = 3e\+09: the series"):
+        callvorel.table([1.0, 3e9], m)
 
 
 def test_size_averages_in_binary64_at_any_angles():

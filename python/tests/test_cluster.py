@@ -97,7 +97,7 @@ def test_cluster_fills_a_store_and_resumes_it(client, tmp_path):
 
 def test_cluster_limit_error_before_any_task(client):
     with pytest.raises(callvorel.LimitError):
-        callvorel.table([1.0, 3e5], [1.5], nang=5, client=client)
+        callvorel.table([1.0, 3e9], [1.5], nang=5, client=client)
     assert client.processing() == {w: () for w in client.processing()}
 
 

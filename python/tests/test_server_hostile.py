@@ -80,6 +80,10 @@ def test_a_request_beyond_the_work_limit_is_refused_with_the_limit(server):
     assert reply.status_code == 422
     assert f"{_web_budget.MAX_REQUEST_WORK:.0e}" in reply.json()["error"]
     assert reply.json()["parameter"] == "nang"
+    # One huge sphere at the fewest angles: its series alone passes the bound.
+    reply = httpx.get(server.url + "/api/scatter",
+                      params={"x": "1e8", "m_real": "1.5", "nang": "2"}, timeout=30)
+    assert reply.status_code == 422 and "a term of the series itself" in reply.json()["error"]
 
 
 def test_a_request_the_memory_cannot_hold_is_told_to_come_back(monkeypatch):

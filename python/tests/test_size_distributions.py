@@ -180,15 +180,15 @@ def test_a_wide_tail_is_cut_by_weight_and_only_a_node_that_counts_passes_the_lim
     # Sea salt: the nodes past the series limit weigh nothing at rtol; none is computed.
     avg = callvorel.lognormal(0.3, 3.0, WAVELENGTH, 1.5 + 1e-8j, points=400)
     assert callvorel.size_parameter(avg.radius.max(), WAVELENGTH) * 1.5 < 150000
-    # Drops of 3 mm: those that count pass the limit, and the error names the radius.
+    # Spheres of 300 m: those that count pass the limit, and the error names the radius.
     with pytest.raises(callvorel.LimitError, match="^the node at radius [0-9.e+]+: the series"):
-        callvorel.lognormal(3000.0, 2.0, WAVELENGTH, 1.33, points=400)
+        callvorel.lognormal(3e8, 2.0, WAVELENGTH, 1.33, points=400)
 
 
 def test_a_batch_error_names_the_callers_radius():
     r = np.full(6000, 0.5)
-    r[4999] = 1.5e4
-    with pytest.raises(callvorel.LimitError, match=r"^radius\[4999\] = 15000.0: the series"):
+    r[4999] = 2e8
+    with pytest.raises(callvorel.LimitError, match=r"^radius\[4999\] = 200000000.0: the series"):
         callvorel.polydisperse(r, np.ones_like(r), WAVELENGTH, M)
 
 

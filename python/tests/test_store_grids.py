@@ -73,7 +73,7 @@ def test_batch_in_a_store_is_the_batch_in_memory(tmp_path, monkeypatch, precisio
 def test_batch_store_checks_before_any_work(tmp_path, monkeypatch):
     computed = count_spheres(monkeypatch)
     with pytest.raises(callvorel.LimitError, match="sphere 1"):
-        callvorel.scatter_many([1.0, 3e5], 1.5, store=tmp_path / "b.zarr")
+        callvorel.scatter_many([1.0, 3e9], 1.5, store=tmp_path / "b.zarr")
     with pytest.raises(ValueError, match="one index per sphere"):
         callvorel.scatter_many([1.0, 2.0, 3.0], [1.5, 1.6], store=tmp_path / "b.zarr")
     assert computed == [] and not (tmp_path / "b.zarr").exists()

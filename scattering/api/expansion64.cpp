@@ -66,9 +66,9 @@ Expansion64 expansionFromCoefficients64(std::span<const std::complex<double>> a,
   if (a.size() != b.size() || a.empty())
     throw std::invalid_argument("a and b must hold the same number (>= 1) of coefficients, got " +
                                 std::to_string(a.size()) + " and " + std::to_string(b.size()));
-  if (a.size() > static_cast<std::size_t>(kMaxSeriesLength64))
+  if (a.size() > static_cast<std::size_t>(kMaxTabledSeriesLength64))
     throw LimitError(std::to_string(a.size()) + " coefficients exceed " +
-                     std::to_string(kMaxSeriesLength64));
+                     std::to_string(kMaxTabledSeriesLength64));
   for (std::size_t k = 0; k < a.size(); ++k)
     if (!std::isfinite(a[k].real()) || !std::isfinite(a[k].imag()) || !std::isfinite(b[k].real()) ||
         !std::isfinite(b[k].imag()))
@@ -79,7 +79,7 @@ Expansion64 expansionFromCoefficients64(std::span<const std::complex<double>> a,
 Expansion64 expansion64(double x, std::complex<double> m, long long highest, bool gain) {
   const scattering::ScopedIeeeArithmetic arithmetic;
   checkHighest(highest);
-  scattering::checkedSphere64(x, m, gain);
+  scattering::checkedSphere64(x, m, gain, std::nullopt, kMaxTabledSeriesLength64);
   return sphereExpansion(x, m, highest, gain);
 }
 
@@ -92,7 +92,7 @@ std::vector<Expansion64> expansionMany64(std::span<const double> x,
     throw std::invalid_argument("m must hold one index or one per sphere (" +
                                 std::to_string(x.size()) + "), got " + std::to_string(m.size()));
   for (std::size_t i = 0; i < x.size(); ++i)
-    scattering::checkedSphere64(x[i], scattering::indexOf(m, i), gain, i);
+    scattering::checkedSphere64(x[i], scattering::indexOf(m, i), gain, i, kMaxTabledSeriesLength64);
   return expandMany(x, threads, stop, [&](std::size_t i) {
     return sphereExpansion(x[i], scattering::indexOf(m, i), highest, gain);
   });

@@ -40,7 +40,7 @@ void checkFieldSize(double x) {
 
 void checkFieldInputs(double x, std::complex<double> m, std::span<const double> points, bool gain) {
   checkFieldSize(x);
-  scattering::checkedSphere64(x, m, gain);
+  scattering::checkedSphere64(x, m, gain, std::nullopt, kMaxTabledSeriesLength64);
   scattering::refuseConductor(m, "the fields");
   checkPoints(points);
 }
@@ -106,6 +106,10 @@ scattering::CheckedLayers checkedFieldLayers(std::span<const double> x,
 }
 
 }  // namespace
+
+int fieldOrders(double x) {
+  return scattering::fieldSeriesOrders(x);
+}
 
 void fields64Into(double x, std::complex<double> m, std::span<const double> points,
                   const FieldsOutput64& out, unsigned threads, bool gain, const StopRequest& stop) {

@@ -21,11 +21,44 @@ unsigned batchThreads(std::size_t items, unsigned threads, double totalCost) {
   return t == 0 ? 1 : static_cast<unsigned>(t);
 }
 
-std::vector<std::size_t> costliestFirst(std::span<const double> costs) {
-  std::vector<std::size_t> order(costs.size());
+unsigned pieceThreads(std::size_t spheres, unsigned threads, double costPerSphere) {
+  const unsigned asked = threads == 0 ? 0 : std::min(threads, availableProcessors());
+  return batchThreads(pieceCount(spheres, kSpherePiece), asked,
+                      costPerSphere * static_cast<double>(spheres));
+}
+
+std::vector<std::size_t> costliestFirst(std::span<const double> costs, unsigned threads) {
+  const std::size_t n = costs.size();
+  std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
+  const auto costlier = [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; };
+  // Runs of consecutive spheres sorted on the threads, then merged pairwise, the left run's
+  // spheres first among equals: the order of one stable sort.
+  std::size_t runs = 1;
+  for (const unsigned t = pieceThreads(n, threads, kSortCost); runs * 2 <= t;)
+    runs *= 2;
+  if (runs == 1) {
+    std::stable_sort(order.begin(), order.end(), costlier);
+    return order;
+  }
+  const std::size_t length = pieceCount(n, runs);
+  forEachPiece(n, length, static_cast<unsigned>(runs), [&](std::size_t begin, std::size_t end) {
+    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(begin),
+                     order.begin() + static_cast<std::ptrdiff_t>(end), costlier);
+  });
+  std::vector<std::size_t> merged(n);
+  for (std::size_t width = length; width < n; width *= 2) {
+    forEachPiece(n, 2 * width, static_cast<unsigned>(pieceCount(n, 2 * width)),
+                 [&](std::size_t begin, std::size_t end) {
+                   const auto at = [&](std::size_t k) {
+                     return order.begin() + static_cast<std::ptrdiff_t>(k);
+                   };
+                   const std::size_t middle = std::min(begin + width, end);
+                   std::merge(at(begin), at(middle), at(middle), at(end),
+                              merged.begin() + static_cast<std::ptrdiff_t>(begin), costlier);
+                 });
+    order.swap(merged);
+  }
   return order;
 }
 
@@ -106,7 +139,7 @@ std::vector<std::size_t> unitOrder(std::span<const double> unitCosts, double tot
 
 BatchSchedule scheduleBatch(std::span<const double> costs, std::span<const bool> inLanes,
                             unsigned threads, std::int32_t lanes) {
-  BatchSchedule schedule{planUnits(costliestFirst(costs), inLanes, lanes), {}, 0};
+  BatchSchedule schedule{planUnits(costliestFirst(costs, threads), inLanes, lanes), {}, 0};
   const std::vector<BatchUnit>& units = schedule.plan.units;
   std::vector<double> unitCosts(units.size());
   double total = 0;

@@ -17,8 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "callvorel/scatter.hpp"
+#include "callvorel/stop.hpp"
 #include "scattering/arith/complex_conversion.hpp"
+#include "scattering/batch/pieces_on_threads.hpp"
 #include "scattering/batch/sphere_checks.hpp"
 #include "scattering/batch/sphere_cost.hpp"
 #include "scattering/batch/worker_pool.hpp"
@@ -40,9 +41,23 @@ inline constexpr double kMinCostPerThread = 2.0e5;
 // threads beyond maxBatchThreads() (batch/thread_limit.hpp).
 unsigned batchThreads(std::size_t items, unsigned threads, double totalCost);
 
+// The spheres a thread takes at a time of the per-sphere work before a batch (its checks, its
+// estimates), and the estimated work of that per sphere (in the units of sphereCost): about 70 ns
+// to check a binary64 sphere's series length, about 10 ns to estimate its work.
+inline constexpr std::size_t kSpherePiece = 2048;
+inline constexpr double kCheckCost = 140.0;
+inline constexpr double kSizingCost = 20.0;
+inline constexpr double kSortCost = 30.0;  // a sphere's share of sorting a batch by its work
+
+// The threads for such work over `spheres` spheres of `costPerSphere` each, for a batch asked for
+// `threads` (0: as many as the work is worth): never more than the processors, so that a thread
+// count the batch refuses is refused by the batch itself, after this work, as it always was.
+unsigned pieceThreads(std::size_t spheres, unsigned threads, double costPerSphere);
+
 // The sphere indices, costliest first (ties in index order): by the given costs, or by the work
-// of the program's series and angles (sphere_cost.hpp).
-std::vector<std::size_t> costliestFirst(std::span<const double> costs);
+// of the program's series and angles (sphere_cost.hpp). A large batch's sort is shared by up to
+// `threads` batch threads (pieceThreads), with the same order.
+std::vector<std::size_t> costliestFirst(std::span<const double> costs, unsigned threads = 1);
 std::vector<std::size_t> costliestFirst(std::span<const SphereSize> sizes);
 
 // A unit of a batch's work: `count` spheres at BatchPlan::spheres[begin ..], in the lanes of a
@@ -106,15 +121,19 @@ BatchSchedule scheduleBatch(std::span<const double> costs, std::span<const bool>
 
 // The same for spheres of `sizes`: the work of sphere i cost(sizes[i]), in a group where
 // runsInLanes(sizes[i]) (of either precision).
+// The estimates and lane tests of a large batch are shared by the batch threads (pieceThreads).
 template <class Size, class Cost>
 BatchSchedule scheduleSpheres(std::span<const Size> sizes, const Cost& cost, unsigned threads,
                               std::int32_t lanes) {
   std::vector<double> costs(sizes.size());
   const std::unique_ptr<bool[]> inLanes(new bool[sizes.size()]);
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    costs[i] = cost(sizes[i]);
-    inLanes[i] = runsInLanes(sizes[i]);
-  }
+  forEachPiece(sizes.size(), kSpherePiece, pieceThreads(sizes.size(), threads, kSizingCost),
+               [&](std::size_t begin, std::size_t end) {
+                 for (std::size_t i = begin; i < end; ++i) {
+                   costs[i] = cost(sizes[i]);
+                   inLanes[i] = runsInLanes(sizes[i]);
+                 }
+               });
   return scheduleBatch(costs, {inLanes.get(), sizes.size()}, threads, lanes);
 }
 

@@ -4,7 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "callvorel/layered.hpp"
+#include "callvorel/exceptions.hpp"
+#include "callvorel/limits.hpp"
 #include "scattering/arith/number_text.hpp"
 #include "scattering/batch/sphere_checks.hpp"
 #include "scattering/series/coefficient_forms.hpp"
@@ -60,11 +61,11 @@ CheckedLayers checkedLayers(std::span<const double> x, std::span<const std::comp
     c.sphere.m.push_back({m[l].real(), m[l].imag()});
   }
   c.length = layeredSeriesLength(c.sphere);
-  if (c.length.exceedsLimit)
+  if (c.length.exceedsLimit || c.length.NSTART > callvorel::kMaxTabledSeriesLength64)
     throw callvorel::LimitError(where + "the series for the largest |m|x of the layers, " +
                                 shortestText(largestModulusMx(c.sphere)) +
                                 ", is longer than the largest series length " +
-                                std::to_string(kMaxSeriesLength64));
+                                std::to_string(callvorel::kMaxTabledSeriesLength64));
   return c;
 }
 

@@ -1,17 +1,16 @@
 #include "scattering/batch/sphere_checks.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <string>
 
-#include "callvorel/scatter.hpp"
+#include "callvorel/exceptions.hpp"
+#include "callvorel/limits.hpp"
 #include "scattering/arith/complex_conversion.hpp"
 #include "scattering/arith/number_text.hpp"
 #include "scattering/batch/batch_run.hpp"
 #include "scattering/batch/pieces_on_threads.hpp"
-#include "scattering/batch/processor_set.hpp"
 #include "scattering/consumers/angle_count.hpp"
 #include "scattering/consumers/angle_limits.hpp"
 #include "scattering/series/coefficient_forms.hpp"
@@ -45,31 +44,22 @@ void checkIndexCount(std::size_t indices, std::size_t spheres) {
                                 std::to_string(spheres) + ")");
 }
 
-// The spheres a thread checks at a time, and the estimated work of checking one (in the units of
-// sphereCost): about 70 ns for the series length of a binary64 sphere.
-constexpr std::size_t kCheckPiece = 2048;
-constexpr double kCheckCost = 140.0;
-
 // check(i) for every sphere i < count, on up to `threads` batch threads (0: those the work is
 // worth) in pieces of consecutive spheres: the sizes, or the exception of the lowest-numbered
 // sphere whose check throws, as checking them one after another in index order gives.
 template <class Size, class Check>
 std::vector<Size> checkedSpheres(std::size_t count, unsigned threads, const Check& check) {
   std::vector<Size> sizes(count);
-  std::vector<std::exception_ptr> failures(pieceCount(count, kCheckPiece));
-  // Never more threads than processors, so that a thread count the batch will refuse is refused
-  // by the batch, after these checks, as it always was.
-  const unsigned asked = threads == 0 ? 0 : std::min(threads, availableProcessors());
-  const unsigned used =
-      batchThreads(failures.size(), asked, kCheckCost * static_cast<double>(count));
-  forEachPiece(count, kCheckPiece, used, [&](std::size_t begin, std::size_t end) {
-    try {
-      for (std::size_t i = begin; i < end; ++i)
-        sizes[i] = check(i);
-    } catch (...) {
-      failures[begin / kCheckPiece] = std::current_exception();
-    }
-  });
+  std::vector<std::exception_ptr> failures(pieceCount(count, kSpherePiece));
+  forEachPiece(count, kSpherePiece, pieceThreads(count, threads, kCheckCost),
+               [&](std::size_t begin, std::size_t end) {
+                 try {
+                   for (std::size_t i = begin; i < end; ++i)
+                     sizes[i] = check(i);
+                 } catch (...) {
+                   failures[begin / kSpherePiece] = std::current_exception();
+                 }
+               });
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
   return sizes;
@@ -126,7 +116,7 @@ std::size_t checkedAngleCount64(std::size_t count) {
 }
 
 SphereSize64 checkedSphere64(double x, std::complex<double> m, bool gain,
-                             std::optional<std::size_t> sphere) {
+                             std::optional<std::size_t> sphere, long long limit) {
   if (!std::isfinite(x) || !(x > 0.0))
     throw std::invalid_argument(sphereNamed(sphere) + "x = " + shortestText(x) +
                                 ": the size parameter must be finite and greater than 0");
@@ -150,7 +140,8 @@ SphereSize64 checkedSphere64(double x, std::complex<double> m, bool gain,
     throw std::invalid_argument(sphereNamed(sphere) + "m = " + indexText(m) + negative +
                                 " only when the caller passes gain = true");
   const SphereSize64 size = sphereSize64(x, toComplex64(m));
-  if (size.length.exceedsLimit) throw seriesTooLong(sphere, size.modulusMx, kMaxSeriesLength64);
+  if (size.length.exceedsLimit || size.length.NSTART > limit)
+    throw seriesTooLong(sphere, size.modulusMx, limit);
   return size;
 }
 

@@ -11,7 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "callvorel/scatter64.hpp"
+#include "callvorel/angles.hpp"
+#include "callvorel/exceptions.hpp"
+#include "callvorel/limits.hpp"
+#include "callvorel/perfect_conductor.hpp"
 #include "scattering/series/sphere_computation.hpp"
 
 namespace scattering {
@@ -57,9 +60,10 @@ void refuseConductor(std::complex<double> m, const char* what);
 
 // The sizes of sphere x, m. std::invalid_argument for x not finite or not > 0, m = 0, m not
 // finite (but for callvorel::kPerfectConductor), or Im m < 0 without gain; LimitError for a
-// recurrence beyond the limit. In a batch the message names the sphere's index.
+// recurrence (NSTART) beyond `limit`. In a batch the message names the sphere's index.
 SphereSize64 checkedSphere64(double x, std::complex<double> m, bool gain,
-                             std::optional<std::size_t> sphere = std::nullopt);
+                             std::optional<std::size_t> sphere = std::nullopt,
+                             long long limit = callvorel::kMaxSeriesLength64);
 
 // Every check of a binary64 batch, in this order: the size of m, the angles, then each sphere in
 // index order (naming it). The sizes of the spheres. The spheres are checked on up to `threads`

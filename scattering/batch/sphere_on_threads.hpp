@@ -15,9 +15,14 @@ namespace scattering {
 // hand-out of each term to a piece stays small beside the sweep of its angles.
 inline constexpr std::int32_t kMinPieceAngles = 32;
 
+// The most terms of a series whose angles are split: the pieces read a_n and b_n of every term
+// from a table of 32 bytes a term (64 MB here); a longer series sweeps its angles on one thread.
+inline constexpr std::int32_t kMaxSplitSeriesTerms = 1 << 21;
+
 // The threads for the angles of one sphere of `size` at `layout`: `threads` as asked, or for 0
 // the processors the process may run on, no more than the angular work is worth (batchThreads)
-// and no more than pieces of kMinPieceAngles forward angles; 1 when the angles are not split.
+// and no more than pieces of kMinPieceAngles forward angles; 1 when the angles are not split (also
+// for a series of more than kMaxSplitSeriesTerms terms).
 // Throws std::invalid_argument for more than maxBatchThreads() (thread_limit.hpp).
 unsigned sphereThreads(const SphereSize64& size, AngleLayout layout, unsigned threads);
 

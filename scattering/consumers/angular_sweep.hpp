@@ -52,6 +52,9 @@ class AngularSweep {
   // 1, 2...
   void addTerm(double n, Complex64 a, Complex64 b, double w, double sigma);
 
+  // Whether the sweep has no angle: its terms need not be handed to it.
+  bool empty() const { return layout_.count() == 0; }
+
   // Completes the sweep, leaving the sums A, B at angle index 0 .. layout.count()-1 in the tables
   // (in the accurate form also S12 and S34, formCrossTerms in angular.hpp). False when a lane path
   // met a value that is not finite: its sums are then not those of the scalar path, and the case

@@ -44,10 +44,17 @@ class EfficiencySumsStep {
   void add(std::int32_t k, Complex64 a, Complex64 b, double absorbedA, double absorbedB, double w,
            double sigma) {
     const double n = static_cast<double>(k);
+    addMeasured(k, a, b, scaledModulus<O>(a), scaledModulus<O>(b), ((n - 1.0) * (n + 1.0)) / n,
+                absorbedA, absorbedB, w, sigma);
+  }
+
+  // The same with |a_n|, |b_n| and (n-1)(n+1)/n given as add forms them (terms made in lanes).
+  void addMeasured(std::int32_t k, Complex64 a, Complex64 b, double modA, double modB,
+                   double gWeight, double absorbedA, double absorbedB, double w, double sigma) {
+    const double n = static_cast<double>(k);
     const double twoNPlus1 = 2.0 * n + 1.0;
 
     // Qsca sum: (2n+1)(|a_n|^2 + |b_n|^2).
-    const double modA = scaledModulus<O>(a), modB = scaledModulus<O>(b);
     const double squares = sumIn<O>(modA * modA, modB * modB);
     addTo(s_.Q, Q_, squares * twoNPlus1);
 
@@ -58,7 +65,7 @@ class EfficiencySumsStep {
       const double aa = sumIn<O>(productIn<O>(a.im, aPrev_.im), productIn<O>(a.re, aPrev_.re));
       const double bba = sumIn<O>(productIn<O>(b.re, bPrev_.re), aa);
       const double c = sumIn<O>(productIn<O>(b.im, bPrev_.im), bba);
-      addTo(s_.G, G_, (((n - 1.0) * (n + 1.0)) / n) * c);
+      addTo(s_.G, G_, gWeight * c);
     }
 
     if constexpr (kFull) {

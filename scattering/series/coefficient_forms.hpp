@@ -16,6 +16,15 @@
 //   F_n = D_n(mx)/m - D_n(x) = G_n + (n+1) (1 - m^2) / (m^2 x),
 // with 1 - m^2 = -(m - 1)(m + 1) formed from m - 1, which is exact near 1. For m = 1 every
 // difference is exactly 0, and so are a_n and b_n.
+//
+// The numerator psi_n delta is the usual one only for the psi_n whose log-derivative delta
+// holds. While n <= x neither recurrence of the real x converges: the downward one of R_n(x)
+// carries about 1e-14 of chi_n after a thousand steps, the upward psi_n far less, and the
+// numerator then mixes two different solutions, to about 1e-14 of every a_n and b_n (the
+// efficiencies of a large sphere near m = 1 off by tens of their floors). There B is taken from
+// the series' own psi_n instead, B = (2n+1) + x R_n(x) = x psi_{n-1} / psi_n: each R_{n-1}(x) =
+// -psi_n/psi_{n-1} of the same solution, whose error then acts as in the usual form, as a
+// shift of the phase of each term.
 #pragma once
 
 #include <cmath>
@@ -34,15 +43,6 @@ namespace scattering {
 // a perfect conductor.
 inline constexpr double kSmallSizeParameter = 1.0;
 inline constexpr double kNearUnityIndex = 0.2;
-
-// Where psi_n(x) comes from its upward recurrence (n <= x), its absolute error is about the
-// rounding of its envelope: psi_n delta then has a relative error of about 1e-16
-// |psi_{n-1}/psi_n|, the usual numerator (its cancellation) about 1e-16 |psi_{n-1}/psi_n| /
-// |delta|. The difference form is the better one while |delta| is at most about 1: such a term
-// takes it when both parts of delta are at most kDifferenceBound, the usual form otherwise (near
-// a zero of psi_n, where |delta| is large). Above n = x psi_n has its relative accuracy and every
-// term takes the difference form.
-inline constexpr double kDifferenceBound = 1.0;
 
 // The index of a perfectly conducting sphere, m = +infinity + 0i (callvorel::kPerfectConductor):
 // the limit |m| -> infinity, a_n = psi_n'(x)/xi_n'(x) and b_n = psi_n(x)/xi_n(x).
@@ -86,16 +86,19 @@ struct TermDifferences {
 };
 
 // Fills diff[1 .. nstart-1] from R_nstart(x) = -(nstart+1)/x, E_nstart = G_nstart = 0 (the zero
-// start of D_nstart(x) and D_nstart(m x)) down to n = 1, by the recurrence above.
+// start of D_nstart(x) and D_nstart(m x)) down to n = 1, by the recurrence above; B of the terms
+// n <= upwardEnd from psi[n-1] and psi[n] (psi[k] = psi_k(x) as the series takes it, k = 0 ..
+// upwardEnd, when psi is not null).
 template <NaNOrder O>
-void differencesDownward(double x, const IndexDifference& m, std::int32_t nstart,
-                         TermDifferences* diff) {
+void differencesDownward(double x, const IndexDifference& m, std::int32_t nstart, const double* psi,
+                         std::int32_t upwardEnd, TermDifferences* diff) {
   const Complex64 xOneMinusSquare = timesReal<O>(m.oneMinusSquare, x);
   double R = -(static_cast<double>(nstart) + 1.0) / x;  // R_n(x)
   Complex64 E = {0.0, 0.0};                             // E_n
   for (std::int32_t k = nstart; k >= 2; --k) {
     const double n = static_cast<double>(k);
-    const double B = (2.0 * n + 1.0) + x * R;
+    const double B =
+        psi != nullptr && k <= upwardEnd ? (x * psi[k - 1]) / psi[k] : (2.0 * n + 1.0) + x * R;
     const Complex64 xE = timesReal<O>(E, x);
     const Complex64 A = {sumIn<O>(B, xE.re), xE.im + 0.0};
     R = -x / B;  // R_{k-1}(x)
@@ -111,9 +114,15 @@ void differencesDownward(double x, const IndexDifference& m, std::int32_t nstart
 }
 
 // a_n (or b_n) from the difference delta = F_n (or E_n) and q = D_n/m + n/x (or m D_n + n/x):
-//   numerator = q psi_n - psi_{n-1} = psi_n delta (the usual form where psi_n is upward and
-//               |delta| > kDifferenceBound),
+//   numerator = q psi_n - psi_{n-1} = psi_n delta,
 //   denominator = q xi_n - xi_{n-1} = numerator - i (q chi_n - chi_{n-1}),
+// and where psi_n is upward (upward: n <= x) with q = delta + psi_{n-1}/psi_n, the q of the
+// solution psi_n that delta holds for (not the table's D_n(m x), whose own downward error would
+// enter the denominator alone), and the Wronskian psi_{n-1} chi_n - psi_n chi_{n-1} = 1:
+//   denominator = delta xi_n - i / psi_n.
+// Every error of psi_n then moves numerator and denominator together, as in the usual form: near
+// a zero of psi_n as well, where delta is large. Only an upward term whose delta is not finite (a
+// psi_n of exactly 0) takes the usual form, numerator q psi_n - psi_{n-1}.
 // with its share of the absorption, Re a_n - |a_n|^2 = -Im q / |denominator|^2, Im q = Im delta
 // (D_n(x) is real), and Re a_n = |a_n|^2 + that share where the share is not negative (no gain):
 // the real part to its last digits however small against the imaginary one (it is Qext's share
@@ -122,14 +131,18 @@ template <NaNOrder O>
 Complex64 coefficientOfDifference(Complex64 delta, Complex64 q, bool upward, double psi,
                                   double psiPrev, double chi, double chiPrev, double& absorption,
                                   Complex64& denominator) {
-  const bool difference = !upward || (std::fabs(delta.re) <= kDifferenceBound &&
-                                      std::fabs(delta.im) <= kDifferenceBound);
+  const bool difference = !upward || (std::isfinite(delta.re) && std::isfinite(delta.im));
   const Complex64 qpsi = timesReal<O>(q, psi);
   const Complex64 numerator =
       difference ? timesReal<O>(delta, psi) : Complex64{qpsi.re - psiPrev, qpsi.im - 0.0};
-  const Complex64 qchi = timesReal<O>(q, chi);
-  const Complex64 c = {qchi.re - chiPrev, qchi.im + 0.0};
-  denominator = {sumIn<O>(numerator.re, c.im), numerator.im - c.re};
+  if (difference && upward) {
+    const Complex64 deltaChi = timesReal<O>(delta, chi);
+    denominator = {sumIn<O>(numerator.re, deltaChi.im), (numerator.im - deltaChi.re) - 1.0 / psi};
+  } else {
+    const Complex64 qchi = timesReal<O>(q, chi);
+    const Complex64 c = {qchi.re - chiPrev, qchi.im + 0.0};
+    denominator = {sumIn<O>(numerator.re, c.im), numerator.im - c.re};
+  }
   const double norm = sumIn<O>(denominator.re * denominator.re, denominator.im * denominator.im);
   absorption = -delta.im / norm;
   Complex64 coefficient = smithQuotient<O>(numerator, denominator);

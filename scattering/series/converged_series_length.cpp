@@ -22,6 +22,10 @@ constexpr double kExtraTerms = 3.0;
 constexpr double kStartExtra = 15.0;
 constexpr double kStartCubeRoot = 16.0;
 
+double startAbove(double top) {
+  return top + kStartExtra + kStartCubeRoot * std::ceil(std::cbrt(top));
+}
+
 }  // namespace
 
 SeriesLength64 seriesLength64(double x, double modulusMx) {
@@ -29,7 +33,7 @@ SeriesLength64 seriesLength64(double x, double modulusMx) {
   const double terms = std::ceil(x + kCubeRootTerms * std::cbrt(x) + kExtraTerms);
   const double mx = std::isnan(modulusMx) ? 0.0 : std::ceil(modulusMx);
   const double top = mx > terms ? mx : terms;
-  const double start = top + kStartExtra + kStartCubeRoot * std::ceil(std::cbrt(top));
+  const double start = startAbove(top);
   if (!(start <= static_cast<double>(kMaxSeriesLength64))) {
     s.exceedsLimit = true;
     return s;
@@ -37,6 +41,10 @@ SeriesLength64 seriesLength64(double x, double modulusMx) {
   s.N = static_cast<std::int32_t>(terms);
   s.NSTART = static_cast<std::int32_t>(start);
   return s;
+}
+
+std::int32_t realRecurrenceStart64(std::int32_t N) {
+  return static_cast<std::int32_t>(startAbove(static_cast<double>(N)));
 }
 
 }  // namespace scattering

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "callvorel/scatter64.hpp"
+#include "callvorel/limits.hpp"
 
 namespace scattering {
 
@@ -23,5 +23,10 @@ struct SeriesLength64 {
 //   N = ceil(x + 8 x^(1/3) + 3),  NSTART = M + 15 + 16 ceil(M^(1/3))
 // (converged_series_length.cpp gives the evidence).
 SeriesLength64 seriesLength64(double x, double modulusMx);
+
+// Where the recurrence of the real D_n(x) may start for a series of N terms, N >= x: the rule of
+// NSTART with M = N, N + 15 + 16 ceil(N^(1/3)). (A streamed series starts it there; a tabled one at
+// NSTART, whose results keep their bits.)
+std::int32_t realRecurrenceStart64(std::int32_t N);
 
 }  // namespace scattering

@@ -4,49 +4,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "scattering/arith/complex_arith.hpp"
 #include "scattering/arith/nan_order.hpp"
+#include "scattering/series/log_derivative_step.hpp"
 
 namespace scattering {
-
-namespace {
-
-// The quotient n/(m x) by Smith's method, its branch and the divisor's ratio chosen once: they
-// depend on m x alone.
-struct InverseOf {
-  bool reIsLarger;
-  double ratio;
-  double denominator;
-};
-
-InverseOf inverseOf(Complex64 mx) {
-  InverseOf v;
-  v.reIsLarger = std::fabs(mx.re) > std::fabs(mx.im);
-  v.ratio = v.reIsLarger ? mx.im / mx.re : mx.re / mx.im;
-  v.denominator = v.reIsLarger ? sumNaNFirst(mx.re, productNaNFirst(mx.im, v.ratio))
-                               : sumNaNFirst(productNaNFirst(mx.re, v.ratio), mx.im);
-  return v;
-}
-
-// D_{k-1} from D_k.
-template <NaNOrder O>
-inline Complex64 stepDown(const InverseOf& v, std::int32_t k, Complex64 d) {
-  const double n = static_cast<double>(k);
-  // q = n / (m x). Each imaginary part is the negated quotient, as computed, kept on both sides:
-  // a compiler may otherwise fold -(a/b) into (-a)/b, which gives a NaN divisor's NaN the other
-  // sign, or q.im - v into -(a/b + v), whose operands it may swap.
-  Complex64 q;
-  if (v.reIsLarger) {
-    q = {n / v.denominator, opaque(-opaque((n * v.ratio) / v.denominator))};
-  } else {
-    q = {(n * v.ratio) / v.denominator, opaque(-opaque(n / v.denominator))};
-  }
-  const Complex64 z = {sumIn<O>(d.re, q.re), sumIn<O>(d.im, q.im)};
-  const Complex64 inverse = smithQuotient<O>(Complex64{1.0, 0.0}, z);
-  return {q.re - inverse.re, q.im - inverse.im};
-}
-
-}  // namespace
 
 template <NaNOrder O>
 void logDerivativeDownward(Complex64 mx, std::int32_t nstart, Complex64* D) {
@@ -81,6 +42,44 @@ void logDerivativesDownward(std::span<const Complex64> mx, std::int32_t nstart,
       D[j][k - 1] = stepDown<O>(v[j], k, D[j][k]);
 }
 
+namespace {
+
+// D_{k-1}(x) from D_k(x).
+inline double realStepDown(double x, std::int32_t k, double D) {
+  const double nOverX = static_cast<double>(k) / x;
+  return nOverX - 1.0 / (D + nOverX);
+}
+
+}  // namespace
+
+template <NaNOrder O>
+void logDerivativeDownwardWithReal(Complex64 mx, std::int32_t nstart, Complex64* D, double x,
+                                   std::int32_t nlow, std::int32_t ntop, double* d) {
+  D[nstart] = {0.0, 0.0};
+  const InverseOf v = inverseOf(mx);
+  double real = 0.0;  // D_k(x), from k = nstart down
+  if (nstart <= ntop) d[nstart - nlow] = real;
+  std::int32_t k = nstart;
+  for (; k >= 2 && k > nlow; --k) {
+    D[k - 1] = stepDown<O>(v, k, D[k]);
+    real = realStepDown(x, k, real);
+    if (k - 1 <= ntop) d[k - 1 - nlow] = real;
+  }
+  for (std::int32_t j = k; j >= 2; --j)
+    D[j - 1] = stepDown<O>(v, j, D[j]);
+  for (std::int32_t j = k; j > nlow; --j) {
+    real = realStepDown(x, j, real);
+    if (j - 1 <= ntop) d[j - 1 - nlow] = real;
+  }
+}
+
+template void logDerivativeDownwardWithReal<NaNOrder::Free>(Complex64, std::int32_t, Complex64*,
+                                                            double, std::int32_t, std::int32_t,
+                                                            double*);
+template void logDerivativeDownwardWithReal<NaNOrder::Ordered>(Complex64, std::int32_t, Complex64*,
+                                                               double, std::int32_t, std::int32_t,
+                                                               double*);
+
 template void logDerivativesDownward<NaNOrder::Free>(std::span<const Complex64>, std::int32_t,
                                                      std::span<Complex64* const>);
 template void logDerivativesDownward<NaNOrder::Ordered>(std::span<const Complex64>, std::int32_t,
@@ -89,10 +88,16 @@ template void logDerivativeDownward<NaNOrder::Free>(Complex64, std::int32_t, Com
 template void logDerivativeDownward<NaNOrder::Ordered>(Complex64, std::int32_t, Complex64*);
 
 void realLogDerivativeDownward(double x, std::int32_t nstart, std::int32_t nlow, double* d) {
-  d[nstart] = 0.0;
+  realLogDerivativeKept(x, nstart, nlow, nstart, d + nlow);
+}
+
+void realLogDerivativeKept(double x, std::int32_t nstart, std::int32_t nlow, std::int32_t ntop,
+                           double* d) {
+  double D = 0.0;  // D_k, from k = nstart down
+  if (nstart <= ntop) d[nstart - nlow] = D;
   for (std::int32_t k = nstart; k > nlow; --k) {
-    const double nOverX = static_cast<double>(k) / x;
-    d[k - 1] = nOverX - 1.0 / (d[k] + nOverX);
+    D = realStepDown(x, k, D);
+    if (k - 1 <= ntop) d[k - 1 - nlow] = D;
   }
 }
 

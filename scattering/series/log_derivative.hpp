@@ -19,6 +19,20 @@ void logDerivativeDownward(Complex64 mx, std::int32_t nstart, Complex64* D);
 extern template void logDerivativeDownward<NaNOrder::Free>(Complex64, std::int32_t, Complex64*);
 extern template void logDerivativeDownward<NaNOrder::Ordered>(Complex64, std::int32_t, Complex64*);
 
+// logDerivativeDownward<O>(mx, nstart, D) and realLogDerivativeKept(x, nstart, nlow, ntop, d)
+// (below) in one loop, each with its own bits: the one's steps overlap the other's quotients.
+template <NaNOrder O>
+void logDerivativeDownwardWithReal(Complex64 mx, std::int32_t nstart, Complex64* D, double x,
+                                   std::int32_t nlow, std::int32_t ntop, double* d);
+
+extern template void logDerivativeDownwardWithReal<NaNOrder::Free>(Complex64, std::int32_t,
+                                                                   Complex64*, double, std::int32_t,
+                                                                   std::int32_t, double*);
+extern template void logDerivativeDownwardWithReal<NaNOrder::Ordered>(Complex64, std::int32_t,
+                                                                      Complex64*, double,
+                                                                      std::int32_t, std::int32_t,
+                                                                      double*);
+
 // The same recurrence for every mx[j] into D[j][1 .. nstart], each with the bits
 // logDerivativeDownward<O> gives it, computed side by side.
 template <NaNOrder O>
@@ -36,5 +50,10 @@ extern template void logDerivativesDownward<NaNOrder::Ordered>(std::span<const C
 //   D_{n-1} = n/x - 1/(D_n + n/x),  n = nstart .. nlow+1.
 // Above n = x, where psi_n(x) falls off, the recurrence gains accuracy with every step.
 void realLogDerivativeDownward(double x, std::int32_t nstart, std::int32_t nlow, double* d);
+
+// The same recurrence from D_nstart = 0, keeping only D_n, n = nlow .. ntop (ntop <= nstart), in
+// d[n - nlow]: the bits of realLogDerivativeDownward in ntop - nlow + 1 values.
+void realLogDerivativeKept(double x, std::int32_t nstart, std::int32_t nlow, std::int32_t ntop,
+                           double* d);
 
 }  // namespace scattering

@@ -10,12 +10,12 @@ void growTo(Vector& v, std::size_t size) {
 
 }  // namespace
 
-SizedTables sizeStorage(SizedStorage& storage, std::int32_t nstart, AngleLayout layout,
-                        const double* mu) {
+SizedTables sizeStorage(SizedStorage& storage, std::size_t dEntries, std::size_t dxEntries,
+                        AngleLayout layout, const double* mu) {
   const auto forward = static_cast<std::size_t>(layout.forward);
   const auto count = static_cast<std::size_t>(layout.count());
-  growTo(storage.D, static_cast<std::size_t>(nstart) + 1);
-  growTo(storage.Dx, static_cast<std::size_t>(nstart) + 1);
+  growTo(storage.D, dEntries);
+  growTo(storage.Dx, dxEntries);
   growTo(storage.perAngle, 3 * forward + 6 * count);
   growTo(storage.vectors, laneVectorDoubles(forward));
 

@@ -2,6 +2,7 @@
 // angles, grown when a sphere needs more and reused as it is for the next: no cap on the angles.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/consumers/angular_tables.hpp"
 #include "scattering/series/coefficient_forms.hpp"
+#include "scattering/series/term_block.hpp"
 
 namespace scattering {
 
@@ -30,12 +32,15 @@ struct LaneAlignedAllocator {
 };
 
 struct SizedStorage {
-  std::vector<Complex64> D;           // D[k] = D_k(m x), k = 1 .. NSTART
-  std::vector<double> Dx;             // Dx[k] = D_k(x), the k above x
+  std::vector<Complex64> D;           // D_k(m x): the whole table, or a window of a streamed one
+  std::vector<Complex64> tops;        // the top value of each segment of a streamed D_k(m x)
+  std::vector<double> Dx;             // D_k(x), the k above x
   std::vector<TermDifferences> diff;  // the differences of coefficient_forms.hpp, when taken
-  std::vector<double> perAngle;       // pi_{n-1}, pi_n, tau_n per forward angle; A, B, S12, S34
+  std::vector<double> psiUp;     // psiUp[k] = psi_k(x) by its upward recurrence, k = 0 .. upwardEnd
+  std::vector<double> perAngle;  // pi_{n-1}, pi_n, tau_n per forward angle; A, B, S12, S34
   std::vector<double, LaneAlignedAllocator<double>> vectors;  // registers of angles
   std::unique_ptr<LaneTerms> terms = std::make_unique<LaneTerms>();
+  std::unique_ptr<std::array<TermBlock, 2>> blocks;  // a series' terms in lanes, made when needed
 };
 
 // An empty storage, for one thread of a batch; it grows with the spheres it is given.
@@ -51,9 +56,9 @@ struct SizedTables {
   LaneTables lanes;
 };
 
-// Grows storage to a recurrence from nstart and the angles of layout, whose forward cosines are
-// mu (kept where they are), and hands out its tables. Throws std::bad_alloc.
-SizedTables sizeStorage(SizedStorage& storage, std::int32_t nstart, AngleLayout layout,
-                        const double* mu);
+// Grows storage to dEntries values of D_k(m x), dxEntries of D_k(x) and the angles of layout, whose
+// forward cosines are mu (kept where they are), and hands out its tables. Throws std::bad_alloc.
+SizedTables sizeStorage(SizedStorage& storage, std::size_t dEntries, std::size_t dxEntries,
+                        AngleLayout layout, const double* mu);
 
 }  // namespace scattering

@@ -9,12 +9,17 @@
 #include "scattering/arith/nan_order.hpp"
 #include "scattering/consumers/angle_count.hpp"
 #include "scattering/consumers/angular_sweep.hpp"
+#include "scattering/series/blocked_series.hpp"
+#include "scattering/series/converged_series_length.hpp"
 #include "scattering/series/fast_then_careful.hpp"
 #include "scattering/series/log_derivative.hpp"
+#include "scattering/series/log_derivative_stream.hpp"
 #include "scattering/series/series_loop.hpp"
+#include "scattering/series/sphere_lanes.hpp"
 #include "scattering/series/sphere_source.hpp"
 #include "scattering/series/sphere_work.hpp"
 #include "scattering/simd/angular_path.hpp"
+#include "scattering/simd/sphere_lane_path.hpp"
 
 namespace scattering {
 namespace {
@@ -43,7 +48,8 @@ typename SphereWork<Real>::Result computeIn(const SphereWork<Real>& work, double
         constexpr NaNOrder O = decltype(order)::value;
         if (work.hasRecurrence(size)) logDerivativeDownward<O>(mx, size.length.NSTART, work.D());
         if (in.diff != nullptr)
-          differencesDownward<O>(x, indexDifference<O>(m), size.length.NSTART, work.differences());
+          differencesDownward<O>(x, indexDifference<O>(m), size.length.NSTART, work.upwardPsi(),
+                                 in.upwardEnd, work.differences());
         AngularSweep<O> angular = work.template sweep<O>(path);
         SphereSource<O, std::is_same_v<Real, double>> source(in,
                                                              out != nullptr && out->c != nullptr);
@@ -52,6 +58,104 @@ typename SphereWork<Real>::Result computeIn(const SphereWork<Real>& work, double
       [&] { return work.finite(sums, in.N, out); });
   return work.result(sums, x);
 }
+
+// A binary64 sphere's series made ready to run: its tables in storage (D_n(m x) whole up to
+// kWholeTableStart, streamed above), the input of the source. run<O> computes it in the NaN order
+// O, the recurrence of D_n(m x) included (and D_n(x) of a tabled series beside its first run).
+class PreparedSphere {
+ public:
+  PreparedSphere(double x, Complex64 m, const SphereSize64& size, const SeriesAngles& angles,
+                 SizedStorage& storage)
+      : angles_(angles),
+        storage_(storage),
+        nstart_(size.length.NSTART),
+        conductor_(size.conductor),
+        streamed_(!size.conductor && isStreamed(size.length.NSTART)),
+        realPending_(!streamed_ && !size.conductor),
+        mx_(timesReal<NaNOrder::Ordered>(m, x)) {
+    const std::int32_t N = size.length.N;
+    // psi_n(x) by its upward recurrence while n <= x, by the quotient of D_n(x) above, D_n(x)
+    // kept for n = upwardEnd .. N only; D_n(x) does not depend on the order of the operands (a
+    // real recurrence of finite values).
+    const std::int32_t upwardEnd = psiUpwardEnd(x, N);
+    const std::size_t entries = conductor_  ? 1
+                                : streamed_ ? kWindowEntries
+                                            : static_cast<std::size_t>(nstart_) + 1;
+    t_ = sizeStorage(storage, entries, static_cast<std::size_t>(N - upwardEnd) + 1, angles.layout,
+                     angles.mu);
+    // D_n(x) of a tabled series runs beside the first recurrence of D_n(m x); a perfect conductor
+    // has none (its NSTART is that of N).
+    if (streamed_) realLogDerivativeKept(x, realRecurrenceStart64(N), upwardEnd, N, t_.Dx);
+    if (conductor_) realLogDerivativeKept(x, nstart_, upwardEnd, N, t_.Dx);
+    in_ = {x, m, N, t_.D, upwardEnd, t_.Dx};
+    in_.dxBase = upwardEnd;
+    in_.carried = isStreamed(nstart_);
+    in_.conductor = conductor_;
+    if (size.differenceForms && !conductor_) {
+      const auto rows = static_cast<std::size_t>(nstart_);
+      if (storage_.diff.size() < rows) storage_.diff.resize(rows);
+      in_.diff = storage_.diff.data();
+      storage_.psiUp.resize(static_cast<std::size_t>(upwardEnd) + 1);
+      upwardPsiOf(in_, storage_.psiUp.data());
+    }
+  }
+
+  template <NaNOrder O>
+  bool run(AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
+    if (conductor_) return series<O>(path, sums, out, nullptr);
+    if (in_.diff != nullptr)
+      differencesDownward<O>(in_.x, indexDifference<O>(in_.m), nstart_, storage_.psiUp.data(),
+                             in_.upwardEnd, storage_.diff.data());
+    if (streamed_) {
+      StreamedLogDerivative<O> feed(mx_, nstart_, in_.N, storage_.D, storage_.tops, in_);
+      return series<O>(path, sums, out, &feed);
+    }
+    if (realPending_) {
+      logDerivativeDownwardWithReal<O>(mx_, nstart_, t_.D, in_.x, in_.upwardEnd, in_.N, t_.Dx);
+      realPending_ = false;
+    } else {
+      logDerivativeDownward<O>(mx_, nstart_, t_.D);
+    }
+    in_.D = t_.D;
+    in_.dBase = 0;
+    return series<O>(path, sums, out, nullptr);
+  }
+
+  bool finite(const SeriesSums<double>& sums, const CoefficientOut* out) const {
+    return allFinite(sums, t_.angular, angles_.layout.count(), in_.N, out);
+  }
+  const AngularTables& amplitudes() const { return t_.angular; }
+
+ private:
+  // The series loop once D_n is at hand: the fast form in blocks of terms in the lanes of the
+  // sphere-lane kernel where there is one (blocked_series.hpp), else term by term.
+  template <NaNOrder O>
+  bool series(AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out,
+              LogDerivativeFeed* feed) {
+    AngularSweep<O> angular(t_.angular, t_.lanes, angles_.layout, path, AngularForm::Accurate);
+    if constexpr (O == NaNOrder::Free) {
+      const SphereLaneKernel* kernel = activeSphereLaneKernel();
+      // The lanes compute the usual forms of a_n, b_n: not the conductor's nor the differences'.
+      if (kernel != nullptr && (out == nullptr || out->c == nullptr) && !conductor_ &&
+          in_.diff == nullptr) {
+        if (!storage_.blocks) storage_.blocks = std::make_unique<std::array<TermBlock, 2>>();
+        return runSeriesInBlocks(in_, angular, sums, out, feed, kernel->terms64, *storage_.blocks);
+      }
+    }
+    SphereSource<O, true> source(in_, out != nullptr && out->c != nullptr);
+    return runSeries<O, double>(source, in_.N, angular, sums, out, feed);
+  }
+
+  const SeriesAngles& angles_;
+  SizedStorage& storage_;
+  std::int32_t nstart_;
+  bool conductor_;
+  bool streamed_;
+  bool realPending_;  // D_n(x) is yet to be computed, beside D_n(m x)
+  Complex64 mx_;
+  SizedTables t_{};
+  SeriesInput in_{};
+};
 
 }  // namespace
 
@@ -104,9 +208,12 @@ SphereSize sphereSize(float x, Complex32 m, std::int32_t NANG) {
 SphereSize64 sphereSize64(double x, Complex64 m) {
   SphereSize64 size;
   size.conductor = isPerfectConductor(m);
-  size.differenceForms = takesDifferenceForms(x, m);
   size.modulusMx = size.conductor ? 0.0 : scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, m));
   size.length = seriesLength64(x, size.modulusMx);
+  // Past the whole table of D_n the differences, a table of every term, are not taken: such a
+  // sphere near m = 1 has the usual forms (a perfect conductor needs no table).
+  size.differenceForms =
+      takesDifferenceForms(x, m) && (size.conductor || !isStreamed(size.length.NSTART));
   return size;
 }
 
@@ -117,8 +224,25 @@ Efficiencies computeSphere(float x, Complex32 m, const SphereSize& size, CallSto
 SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
                                const SeriesAngles& angles, SizedStorage& storage,
                                const CoefficientOut* out) {
-  return computeIn<double>(SphereWork<double>(storage, size.length.NSTART, angles), x, m, size,
-                           out);
+  PreparedSphere sphere(x, m, size, angles, storage);
+  SeriesSums<double> sums;
+  fastThenCareful(
+      [&](auto order, AngularPath path) {
+        return sphere.template run<decltype(order)::value>(path, sums, out);
+      },
+      [&] { return sphere.finite(sums, out); });
+  return {normalise(sums, x), sphere.amplitudes()};
+}
+
+bool computeSeriesFast64(double x, Complex64 m, const SphereSize64& size, SizedStorage& storage,
+                         const CoefficientOut& out, Efficiencies64& efficiencies) {
+  const SeriesAngles none{{0, false}, nullptr};
+  PreparedSphere sphere(x, m, size, none, storage);
+  SeriesSums<double> sums;
+  const bool finite =
+      sphere.run<NaNOrder::Free>(activeAngularPath(), sums, &out) && sphere.finite(sums, &out);
+  efficiencies = normalise(sums, x);
+  return finite;
 }
 
 }  // namespace scattering

@@ -97,6 +97,13 @@ SphereResult64 computeSphere64(double x, Complex64 m, const SphereSize64& size,
                                const SeriesAngles& angles, SizedStorage& storage,
                                const CoefficientOut* out = nullptr);
 
+// The fast form alone of computeSphere64 with no angles (fast_then_careful.hpp): the efficiencies
+// and a_n, b_n into out, publishing them to out.progress when given. Returns whether every result
+// is finite, when they have the bits of computeSphere64; otherwise the caller computes the sphere
+// again by computeSphere64.
+bool computeSeriesFast64(double x, Complex64 m, const SphereSize64& size, SizedStorage& storage,
+                         const CoefficientOut& out, Efficiencies64& efficiencies);
+
 // S_1 and S_2 at angle index j = 0 .. 2*nang-2 after computeSphere, each part rounded to binary32.
 inline Complex32 amplitudeS1(const CallStorage& storage, std::int32_t j) {
   const AmplitudeSums& sums = storage.angular.sums;

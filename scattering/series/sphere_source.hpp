@@ -13,6 +13,7 @@
 
 #include "scattering/arith/complex.hpp"
 #include "scattering/arith/complex_arith.hpp"
+#include "scattering/arith/double_double.hpp"
 #include "scattering/arith/nan_order.hpp"
 #include "scattering/series/coefficient_forms.hpp"
 
@@ -30,6 +31,15 @@ struct SeriesInput {
   const Complex64* D;
   std::int32_t upwardEnd;
   const double* Dx = nullptr;
+  // D holds D_n(m x) at index n - dBase and Dx holds D_n(x) at index n - dxBase: 0 for whole
+  // tables, the first n of what they hold for the segments of a streamed recurrence
+  // (log_derivative_stream.hpp).
+  std::int32_t dBase = 0;
+  std::int32_t dxBase = 0;
+  // psi_n(x) and chi_n(x) with the rounding of their recurrences carried (binary64 only; a
+  // streamed series): they would otherwise drift by about sqrt(n) ulps, 2e-12 of their modulus
+  // near n = x = 1e8.
+  bool carried = false;
   // When given (binary64 only), the differences E_n, F_n of coefficient_forms.hpp, n = 1 .. N at
   // index n: a_n and b_n then come from their forms without cancellation.
   const TermDifferences* diff = nullptr;
@@ -100,16 +110,25 @@ class OutsideFunctions {
     psiPrev2_ = cosx;
     chiPrev_ = cosx;
     chiPrev2_ = -sinx;
+    psiCarried_ = {sinx, 0.0};
+    psiCarried2_ = {cosx, 0.0};
+    chiCarried_ = {cosx, 0.0};
+    chiCarried2_ = {-sinx, 0.0};
+    inverseX_ = 1.0 / in.x;
   }
 
   OutsideTerm next(std::int32_t k) {
+    if constexpr (Full) {
+      if (in_.carried) return nextCarried(k);
+    }
     const double xd = in_.x;
     const double n = static_cast<double>(k);
     const double f = 2.0 * n + -1.0;  // 2n - 1
     const double nOverX = n / xd;
     double psi;
     if constexpr (Full) {
-      psi = k <= in_.upwardEnd ? (psiPrev_ * f) / xd - psiPrev2_ : psiPrev_ / (in_.Dx[k] + nOverX);
+      psi = k <= in_.upwardEnd ? (psiPrev_ * f) / xd - psiPrev2_
+                               : psiPrev_ / (in_.Dx[k - in_.dxBase] + nOverX);
     } else {
       psi = (psiPrev_ * f) / xd - psiPrev2_;
     }
@@ -124,9 +143,58 @@ class OutsideFunctions {
   }
 
  private:
+  // The same recurrences with each one's rounding carried (in.carried): hi_n by the steps above
+  // and lo_n, the part of the value hi_n lost, by the same recurrence driven by each step's exact
+  // error (TwoProduct, the remainder of the quotient, TwoSum):
+  //   hi_n = fl(fl(fl(hi_{n-1} f) / x) - hi_{n-2}),  f = 2n-1,
+  //   lo_n = lo_{n-1} f/x - lo_{n-2} + (error of hi_n),
+  // each function handed out as fl(hi_n + lo_n). The corrections are products with 1/x: only the
+  // hi_n steps are divisions.
+  struct Carried {
+    double hi, lo;
+  };
+  Carried carriedStep(const Carried& prev, const Carried& prev2, double f, double fOverX) const {
+    using namespace double_double_detail;
+    const double xd = in_.x;
+    const DoubleDouble t = twoProduct(prev.hi, f);  // hi_{n-1} f = t.hi + t.lo
+    const double q = t.hi / xd;
+    const DoubleDouble qx = twoProduct(q, xd);
+    const double remainder = ((t.hi - qx.hi) - qx.lo) + t.lo;  // hi_{n-1} f - q x
+    const DoubleDouble s = twoSum(q, -prev2.hi);               // q - hi_{n-2} = s.hi + s.lo
+    const double error = s.lo + remainder * inverseX_;
+    return {s.hi, (prev.lo * fOverX - prev2.lo) + error};
+  }
+
+  OutsideTerm nextCarried(std::int32_t k) {
+    const double xd = in_.x;
+    const double n = static_cast<double>(k);
+    const double nOverX = n / xd;
+    const double f = 2.0 * n + -1.0;  // 2n - 1
+    const double fOverX = f * inverseX_;
+    Carried psi = carriedStep(psiCarried_, psiCarried2_, f, fOverX);
+    double psiValue = psi.hi + psi.lo;
+    if (k > in_.upwardEnd) {
+      psiValue = psiPrev_ / (in_.Dx[k - in_.dxBase] + nOverX);
+      psi = {psiValue, 0.0};
+    }
+    const Carried chi = carriedStep(chiCarried_, chiCarried2_, f, fOverX);
+    const double chiValue = chi.hi + chi.lo;
+    const OutsideTerm t = {nOverX, psiValue, {psiValue, -chiValue}, psiPrev_, chiPrev_};
+    psiCarried2_ = psiCarried_;
+    psiCarried_ = psi;
+    chiCarried2_ = chiCarried_;
+    chiCarried_ = chi;
+    psiPrev_ = psiValue;
+    chiPrev_ = chiValue;
+    return t;
+  }
+
   const SeriesInput& in_;
   double psiPrev_, psiPrev2_;  // psi_{n-1}, psi_{n-2}
   double chiPrev_, chiPrev2_;  // chi_{n-1}, chi_{n-2}
+  // With in.carried: psi_{n-1}, psi_{n-2}, chi_{n-1}, chi_{n-2} with their carried parts, and 1/x.
+  Carried psiCarried_, psiCarried2_, chiCarried_, chiCarried2_;
+  double inverseX_;
 };
 
 // a_n and b_n of term o from the logarithmic derivatives ta (D_n/m for a homogeneous sphere) and
@@ -156,6 +224,15 @@ SphereTerm differenceTermOf(const OutsideTerm& o, const TermDifferences& e, bool
   t.b = coefficientOfDifference<O>(e.E, qb, upward, o.psi, o.psiPrev, chi, o.chiPrev, t.absorbedB,
                                    Db);
   return t;
+}
+
+// psi[k] = psi_k(x), k = 0 .. in.upwardEnd, the values the series of `in` takes (binary64), for
+// the recurrence of the differences (coefficient_forms.hpp).
+inline void upwardPsiOf(const SeriesInput& in, double* psi) {
+  OutsideFunctions<true> outside(in);
+  psi[0] = std::sin(in.x);
+  for (std::int32_t k = 1; k <= in.upwardEnd; ++k)
+    psi[k] = outside.next(k).psi;
 }
 
 // The terms n = 1, 2, .. of one sphere, each sum of two values that may both be NaN in the NaN
@@ -188,13 +265,15 @@ class SphereSource {
     Complex64 Da, Db;
     SphereTerm t = Full && in_.diff != nullptr
                        ? differenceTermOf<O>(o, in_.diff[k], k <= in_.upwardEnd,
-                                             smithQuotient<O>(D[k], md), times<O>(md, D[k]), Da, Db)
-                       : termOf<O, Full>(o, smithQuotient<O>(D[k], md), times<O>(md, D[k]), Da, Db);
+                                             smithQuotient<O>(D[k - in_.dBase], md),
+                                             times<O>(md, D[k - in_.dBase]), Da, Db)
+                       : termOf<O, Full>(o, smithQuotient<O>(D[k - in_.dBase], md),
+                                         times<O>(md, D[k - in_.dBase]), Da, Db);
     if (internal_) {
       const double n = static_cast<double>(k);
       const Complex64 nOverMx = smithQuotient<O>(Complex64{n, 0.0}, mx_);
-      psiMx_ =
-          smithQuotient<O>(psiMx_, {sumIn<O>(D[k].re, nOverMx.re), sumIn<O>(D[k].im, nOverMx.im)});
+      psiMx_ = smithQuotient<O>(psiMx_, {sumIn<O>(D[k - in_.dBase].re, nOverMx.re),
+                                         sumIn<O>(D[k - in_.dBase].im, nOverMx.im)});
       t.c = smithQuotient<O>(Complex64{md.im, -md.re}, times<O>(psiMx_, Db));
       t.d = smithQuotient<O>(Complex64{0.0, -1.0}, times<O>(psiMx_, Da));
     }

@@ -44,7 +44,7 @@ void spoil(std::vector<double>& x, std::vector<std::complex<double>>& m, const R
       m[r.sphere] = {1.5, -0.01};
       break;
     case Fault::series:
-      x[r.sphere] = 1e9;
+      x[r.sphere] = 2e9;
       break;
   }
 }
@@ -103,26 +103,32 @@ TEST(BatchChecks, TheLowestRefusedSphereIsNamedOnEveryThreadCount) {
 struct Results {
   explicit Results(std::size_t spheres, std::size_t angles)
       : perSphere(6 * spheres), amplitudes(2 * spheres * angles), perAngle(5 * spheres * angles) {}
+  // Pointers by data() + offset: a run of no spheres (or no angles) indexes past no element.
   callvorel::BatchOutput64 out(std::size_t begin, std::size_t angles) {
     const std::size_t n = perSphere.size() / 6, values = n * angles, a = begin * angles;
-    return {&perSphere[begin],
-            &perSphere[n + begin],
-            &perSphere[2 * n + begin],
-            &perSphere[3 * n + begin],
-            &perSphere[4 * n + begin],
-            &perSphere[5 * n + begin],
-            &amplitudes[a],
-            &amplitudes[values + a],
-            &perAngle[a],
-            &perAngle[values + a],
-            &perAngle[2 * values + a],
-            &perAngle[3 * values + a],
-            &perAngle[4 * values + a]};
+    return {perSphere.data() + begin,
+            perSphere.data() + n + begin,
+            perSphere.data() + 2 * n + begin,
+            perSphere.data() + 3 * n + begin,
+            perSphere.data() + 4 * n + begin,
+            perSphere.data() + 5 * n + begin,
+            amplitudes.data() + a,
+            amplitudes.data() + values + a,
+            perAngle.data() + a,
+            perAngle.data() + values + a,
+            perAngle.data() + 2 * values + a,
+            perAngle.data() + 3 * values + a,
+            perAngle.data() + 4 * values + a};
   }
   bool sameBits(const Results& o) const {
-    return std::memcmp(perSphere.data(), o.perSphere.data(), perSphere.size() * 8) == 0 &&
-           std::memcmp(amplitudes.data(), o.amplitudes.data(), amplitudes.size() * 16) == 0 &&
-           std::memcmp(perAngle.data(), o.perAngle.data(), perAngle.size() * 8) == 0;
+    return sameBytes(perSphere, o.perSphere) && sameBytes(amplitudes, o.amplitudes) &&
+           sameBytes(perAngle, o.perAngle);
+  }
+  // memcmp only on storage that exists: an empty vector's data() may be null.
+  template <class T>
+  static bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
   }
   std::vector<double> perSphere;
   std::vector<std::complex<double>> amplitudes;

@@ -107,8 +107,9 @@ TEST(LargeSphereReference64, EfficienciesWithinTheirFloorsAndTheCoefficientDrift
   record.print();
 }
 
-// The 20-digit values at x = 1e5 and 1e6, each within its relative bound; spheres beyond the
-// library's binary64 limit are reported and left.
+// The 20-digit values at x = 1e5 and 1e6, each within its relative bound (at m = 1.33 + 1e-8i,
+// x = 1e6 those of Qabs and Qbk twice their floor, which lies above the others); spheres beyond
+// the library's binary64 limit are reported and left.
 TEST(LargeSphereReference64, GivenValuesWithinTheirBounds) {
   const JsonValue doc = reference();
   Record record;
@@ -116,7 +117,8 @@ TEST(LargeSphereReference64, GivenValuesWithinTheirBounds) {
     const std::optional<Values> got = efficienciesOf(s);
     if (!got) continue;
     for (const std::string q : kQuantities) {
-      const double bound = binary64(s[q == "qbk" ? "qbk_bound" : "bound"]);
+      const std::string own = q + "_bound";  // qbk's, and any other of the sphere's own
+      const double bound = binary64(s[s.has(own) ? own : "bound"]);
       record.add(q, testing_support::relative(got->of(q), wide(s[q])), bound, nameOf(s));
     }
   }

@@ -233,7 +233,7 @@ TEST(Scatter64, InputsOutsideTheirRangeAreRefused) {
     EXPECT_THROW(callvorel::scatter64(x, {1.5, 0.0}, grid), std::invalid_argument) << x;
   for (std::complex<double> m : {std::complex<double>{nan, 0.0}, {1.5, inf}})
     EXPECT_THROW(callvorel::scatter64(1.0, m, grid), std::invalid_argument);
-  EXPECT_THROW(callvorel::scatter64(1.4e5, {1.5, 0.0}, grid), callvorel::LimitError);
+  EXPECT_THROW(callvorel::scatter64(1.4e9, {1.5, 0.0}, grid), callvorel::LimitError);
   EXPECT_NO_THROW(callvorel::scatter64(1.3e5, {1.5, 0.0}, callvorel::anglesInDegrees({})));
   EXPECT_THROW(callvorel::anglesFromCosines(std::vector<double>{0.5, 1.0000000000000002}),
                std::invalid_argument);

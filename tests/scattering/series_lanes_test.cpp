@@ -339,6 +339,24 @@ TEST(BatchUnits, SmallUnitsAreTakenFromRunsFarApart) {
   }
 }
 
+// The sort of a large batch by its work, shared by threads, gives the order of one stable sort:
+// costliest first, equal costs in index order.
+TEST(BatchUnits, TheSortOnThreadsIsTheStableSort) {
+  std::mt19937_64 random(7);
+  for (const std::size_t n : {std::size_t{50001}, std::size_t{20000}}) {
+    std::vector<double> costs(n);
+    for (double& c : costs)
+      c = static_cast<double>(random() % 300);  // many equal costs
+    std::vector<std::size_t> stable(n);
+    std::iota(stable.begin(), stable.end(), std::size_t{0});
+    std::stable_sort(stable.begin(), stable.end(),
+                     [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
+    for (unsigned threads : {1u, 2u, 3u, 8u, 0u})
+      EXPECT_EQ(scattering::costliestFirst(costs, threads), stable)
+          << n << " spheres, threads " << threads;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SeriesLanes, testing::ValuesIn(kLanePaths),
                          [](const testing::TestParamInfo<AngularPath>& info) {
                            return std::string(scattering::angularPathName(info.param));

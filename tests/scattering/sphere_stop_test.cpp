@@ -34,6 +34,10 @@ TEST(SphereStop, ARequestAskedInsideTheSeriesStopsOneCall) {
   EXPECT_THROW(callvorel::scatterLayered64(layers, indices, angles, false, stop),
                callvorel::BatchStopped);
   EXPECT_EQ(asked, 3);
+  // A huge sphere is asked before its first term, in the first pass of its streamed recurrence.
+  EXPECT_THROW(callvorel::scatter64(1e8, {1.5, 1e-2}, angles, false, stop),
+               callvorel::BatchStopped);
+  EXPECT_EQ(asked, 4);
   asked = 2;
   // A shorter series is never asked; nor is a call without a request.
   EXPECT_NO_THROW(callvorel::scatter64(20.0, {1.33, 1e-3}, angles, false, stop));

@@ -13,6 +13,7 @@
 #include "scattering/batch/processor_set.hpp"
 #include "scattering/batch/sphere_on_threads.hpp"
 #include "scattering/batch/worker_pool.hpp"
+#include "scattering/series/log_derivative_stream.hpp"
 #include "scattering/simd/angular_path.hpp"
 #include "support/forced_path.hpp"
 #include "support/result_words64.hpp"
@@ -67,6 +68,17 @@ TEST(SphereOnThreads, EveryThreadCountGivesTheBitsOfOneThread) {
       }
     }
   }
+}
+
+TEST(SphereOnThreads, AStreamedSeriesGivesTheBitsOfOneThread) {
+  // Past the whole table of D_n the angles follow a series that streams its recurrence.
+  const AngleSet angles = callvorel::angleGrid(70);
+  ASSERT_TRUE(scattering::isStreamed(scattering::sphereSize64(2e5, {1.5, 0.01}).length.NSTART));
+  const std::vector<std::uint64_t> one =
+      resultWords(callvorel::scatter64(2e5, {1.5, 0.01}, angles, false, 1));
+  for (unsigned threads : {3u, 0u})
+    EXPECT_EQ(resultWords(callvorel::scatter64(2e5, {1.5, 0.01}, angles, false, threads)), one)
+        << threads;
 }
 
 TEST(SphereOnThreads, TheAnglesAreSplitOnlyWhereTheyAreWorthIt) {

@@ -54,7 +54,7 @@ MAX_PROCESSES = 8
 
 SIZES = (1e3, 1e4, 1.9e4, 1.3e5)
 INDICES = (1.5 + 0.01j, 1.33 + 1e-8j, 1.5 + 0j, 2 + 1j)
-# |m| x must stay below the binary64 limit of 199 041 of the library's series.
+# The spheres of the grid stay below |m| x = 199 041, where the library's series once stopped.
 LIMIT_MODULUS_MX = 199041.0
 EXTRA_SPHERES = ((1e5, 1.5 + 0.01j), (1e6, 1.5 + 0.01j), (1e6, 1.33 + 1e-8j))
 
@@ -68,7 +68,10 @@ GIVEN = (
      "qbk": "0.04001535975425690043383", "g": "0.9519511098378521404324"},
     {"x": 1e6, "m": 1.33 + 1e-8j, "qext": "2.000162715137276335476",
      "qsca": "1.967157154291588013649", "qabs": "0.03300556084568832182736",
-     "qbk": "2.167786093279301595345", "g": "0.8879556131230495108328"},
+     "qbk": "2.167786093279301595345", "g": "0.8879556131230495108328",
+     # Binary64's floor lies above the common bounds here: Qabs moves by 1.3e-12 of itself and
+     # Qbk by 2.1e-8 when x or m moves by one ulp; each is held to twice its floor.
+     "bounds": {"qabs": 2.6e-12, "qbk": 4.2e-8}},
 )
 GIVEN_BOUND = 1e-13
 GIVEN_QBK_BOUND = 1e-11
@@ -216,6 +219,8 @@ def main() -> int:
         item.update({q: g[q] for q in QUANTITIES})
         item["bound"] = GIVEN_BOUND
         item["qbk_bound"] = GIVEN_QBK_BOUND
+        for q, bound in g.get("bounds", {}).items():
+            item[f"{q}_bound"] = bound
         computed = results.get((g["x"], g["m"]))
         if computed is not None:
             with mp.workdps(DPS):

@@ -1,0 +1,41 @@
+// One sphere's efficiencies as a program of its own, built by bench/compare_commit.py (--x) against
+// the library of each tree it compares: scatter64 for x, m = 1.5 + 0.01i with no angles, on the
+// calling thread.
+//
+//   one_sphere_efficiencies ROUNDS X
+//
+// prints one line per round: the milliseconds of the call and a hash of the efficiencies' bits.
+#include <callvorel/scatter64.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: one_sphere_efficiencies ROUNDS X\n");
+    return 2;
+  }
+  const int rounds = std::atoi(argv[1]);
+  const double x = std::strtod(argv[2], nullptr);
+  const callvorel::AngleSet none = callvorel::anglesInDegrees(std::span<const double>{});
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    const callvorel::Scattering64 s = callvorel::scatter64(x, {1.5, 0.01}, none);
+    const auto end = std::chrono::steady_clock::now();
+    // FNV-1a over the bits of the efficiencies.
+    std::uint64_t h = 1469598103934665603ull;
+    for (const double v : {s.qext, s.qsca, s.qabs, s.qbk, s.g}) {
+      unsigned char bytes[sizeof v];
+      std::memcpy(bytes, &v, sizeof v);
+      for (const unsigned char b : bytes)
+        h = (h ^ b) * 1099511628211ull;
+    }
+    std::printf("%.4f %016llx\n", std::chrono::duration<double, std::milli>(end - start).count(),
+                static_cast<unsigned long long>(h));
+  }
+  return 0;
+}
