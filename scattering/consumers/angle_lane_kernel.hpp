@@ -196,9 +196,11 @@ CALLVOREL_LANE_TARGET inline LaneForms formsOf(const double* vector) {
 // elsewhere, in |mu|,
 //   tau_n = (n |mu|) pi_n - (n+1) pi_{n-1},  pi_{n+1} = (((2n+1) |mu|) pi_n - (n+1) pi_{n-1}) / n,
 //   dd = tau_n - pi_n (formed by the sums where they need it).
-// F: the forms of the whole block, so that a block of one form runs its registers' steps side by
-// side without a branch (sweepLanes makes blocks of registers of one form).
-template <AccurateAngleRegister R, std::int32_t V, LaneForms F>
+// F: the forms of the block, so that its registers' steps run side by side without a branch:
+// Both, every register takes both recurrences and each lane its own; else the first Lead
+// registers run the difference form and the others the form in mu (sweepLanes makes such blocks).
+template <AccurateAngleRegister R, std::int32_t V, LaneForms F,
+          std::int32_t Lead = F == LaneForms::InS ? V : 0>
 CALLVOREL_LANE_TARGET void advanceAccurate(double* block, const TermLanes* terms,
                                            std::int32_t termCount, double* scratch) {
   using Reg = typename R::Reg;
@@ -223,20 +225,21 @@ CALLVOREL_LANE_TARGET void advanceAccurate(double* block, const TermLanes* terms
       const Reg pi = piCur[u];
       Reg ddS = pi, piS = pi, slotS = pi;
       Reg tauMu = pi, piMu = pi, slotMu = pi;
-      if constexpr (F != LaneForms::InMu) {
+      const bool both = F == LaneForms::Both, leading = u < Lead;
+      if (both || leading) {
         ddS = R::mul(negS[u], R::add(slot[u], R::mul(n, pi)));
         slotS = R::add(slot[u], R::mul(twoNPlus1, pi));
         piS = R::add(pi, R::mul(R::add(R::add(pi, pi), R::mul(negS[u], slotS)), invN));
       }
-      if constexpr (F != LaneForms::InS) {
+      if (both || !leading) {
         const Reg back = R::mul(nPlus1, slot[u]);
         tauMu = R::sub(R::mul(R::mul(n, mu[u]), pi), back);
         piMu = R::div(R::sub(R::mul(R::mul(twoNPlus1, mu[u]), pi), back), n);
       }
       Reg second;
-      if constexpr (F == LaneForms::InS) {
+      if (!both && leading) {
         second = ddS, piCur[u] = piS, slot[u] = slotS;
-      } else if constexpr (F == LaneForms::InMu) {
+      } else if (!both) {
         second = tauMu, piCur[u] = piMu, slot[u] = slotMu;
       } else {
         second = R::select(inS[u], ddS, tauMu);
@@ -361,6 +364,39 @@ inline constexpr std::array<std::array<AdvanceFn, kBlockVectors + 1>, kLaneFormC
                         accurateAdvanceBySize<R, LaneForms::Both>(
                             std::make_integer_sequence<std::int32_t, kBlockVectors>{})};
 
+template <AccurateAngleRegister R, std::int32_t Lead, std::int32_t... V>
+constexpr std::array<AdvanceFn, kBlockVectors + 1> leadAdvanceBySize(
+    std::integer_sequence<std::int32_t, V...>) {
+  return {nullptr, &advanceAccurate<R, V + 1, LaneForms::InMu, Lead>...};
+}
+
+template <AccurateAngleRegister R, std::int32_t... Lead>
+constexpr std::array<std::array<AdvanceFn, kBlockVectors + 1>, kBlockVectors + 1> leadAdvanceTable(
+    std::integer_sequence<std::int32_t, Lead...>) {
+  return {leadAdvanceBySize<R, Lead>(std::make_integer_sequence<std::int32_t, kBlockVectors>{})...};
+}
+
+// advanceAccurate of a block whose first Lead registers run the difference form and the others the
+// form in mu, by Lead and the block's size.
+template <AccurateAngleRegister R>
+inline constexpr std::array<std::array<AdvanceFn, kBlockVectors + 1>, kBlockVectors + 1>
+    kAdvanceLead =
+        leadAdvanceTable<R>(std::make_integer_sequence<std::int32_t, kBlockVectors + 1>{});
+
+// The amplitude sums of one register of angles in the accurate form, by its lanes' forms.
+template <AccurateAngleRegister R, bool Mirror>
+CALLVOREL_LANE_TARGET void addAccurateSums(double* vector, LaneForms forms, const TermLanes* terms,
+                                           std::int32_t termCount, const double* entries) {
+  switch (forms) {
+    case LaneForms::InMu:
+      return addAccurateAmplitudes<R, Mirror, LaneForms::InMu>(vector, terms, termCount, entries);
+    case LaneForms::InS:
+      return addAccurateAmplitudes<R, Mirror, LaneForms::InS>(vector, terms, termCount, entries);
+    case LaneForms::Both:
+      return addAccurateAmplitudes<R, Mirror, LaneForms::Both>(vector, terms, termCount, entries);
+  }
+}
+
 // The registers [v0, end) of one form, in blocks of up to kBlockVectors registers as even as
 // possible (a block of few registers would wait on its divisions): each block steps its angular
 // functions together, then each register of the block adds its amplitude terms, with Mirror those
@@ -383,21 +419,10 @@ CALLVOREL_LANE_TARGET void sweepRun(double* run, std::int32_t vectorCount, LaneF
     for (std::int32_t u = 0; u < inBlock; ++u) {
       double* vector = block + u * kStride;
       const double* entries = scratch + piTauOffset<R>(u * kTermChunk);
-      if constexpr (F == AngularForm::Program) {
+      if constexpr (F == AngularForm::Program)
         addAmplitudes<R, Mirror>(vector, terms, termCount, entries);
-      } else {
-        switch (forms) {
-          case LaneForms::InMu:
-            addAccurateAmplitudes<R, Mirror, LaneForms::InMu>(vector, terms, termCount, entries);
-            break;
-          case LaneForms::InS:
-            addAccurateAmplitudes<R, Mirror, LaneForms::InS>(vector, terms, termCount, entries);
-            break;
-          case LaneForms::Both:
-            addAccurateAmplitudes<R, Mirror, LaneForms::Both>(vector, terms, termCount, entries);
-            break;
-        }
-      }
+      else
+        addAccurateSums<R, Mirror>(vector, forms, terms, termCount, entries);
     }
     v0 += inBlock;
   }
@@ -415,12 +440,34 @@ CALLVOREL_LANE_TARGET void sweepLanes(double* vectors, std::int32_t vectorCount,
   if constexpr (F == AngularForm::Program) {
     sweepRun<R, Mirror, F>(vectors, vectorCount, LaneForms::InMu, terms, termCount, scratch);
   } else {
+    auto runEnd = [&](std::int32_t from, LaneForms forms) {
+      std::int32_t end = from;
+      while (end < vectorCount && formsOf<R>(vectors + end * kStride) == forms)
+        ++end;
+      return end;
+    };
     std::int32_t v0 = 0;
     while (v0 < vectorCount) {
       const LaneForms forms = formsOf<R>(vectors + v0 * kStride);
-      std::int32_t end = v0 + 1;
-      while (end < vectorCount && formsOf<R>(vectors + end * kStride) == forms)
-        ++end;
+      const std::int32_t end = runEnd(v0, forms);
+      if (forms == LaneForms::InS && end < vectorCount &&
+          formsOf<R>(vectors + end * kStride) == LaneForms::InMu) {
+        // The difference form's registers lead the first block of the registers in mu after
+        // them, so that their recurrence overlaps the divisions of the others.
+        const std::int32_t lead = end - v0, total = runEnd(end, LaneForms::InMu) - v0;
+        const std::int32_t blocks = (total + kBlockVectors - 1) / kBlockVectors;
+        const std::int32_t first = total / blocks + (total % blocks != 0 ? 1 : 0);
+        if (lead < first) {
+          double* block = vectors + v0 * kStride;
+          kAdvanceLead<R>[lead][first](block, terms, termCount, scratch);
+          for (std::int32_t u = 0; u < first; ++u)
+            addAccurateSums<R, Mirror>(block + u * kStride,
+                                       u < lead ? LaneForms::InS : LaneForms::InMu, terms,
+                                       termCount, scratch + piTauOffset<R>(u * kTermChunk));
+          v0 += first;
+          continue;
+        }
+      }
       sweepRun<R, Mirror, F>(vectors + v0 * kStride, end - v0, forms, terms, termCount, scratch);
       v0 = end;
     }
