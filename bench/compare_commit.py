@@ -3,12 +3,12 @@
 another commit, one thread.
 
     /usr/bin/python3 bench/compare_commit.py COMMIT [--build build] [--rounds 15] [--nang 2]
-        [--paths avx512,avx2] [--binary64] [--x X]
+        [--paths avx512,avx2] [--binary64] [--x X [--sphere-nang NANG]]
 
 Builds COMMIT's library (git archive into a temporary folder, CMake Release, -j4), builds
 bench/few_angles/few_angle_batch.cpp (with --binary64 its binary64 batch of ordinary spheres; with
 --x: bench/one_sphere/one_sphere_efficiencies.cpp, the efficiencies of x, m = 1.5 + 0.01i with no
-angles) against it and against this tree's library in
+angles, with --sphere-nang at the grid's angles of that NANG on one thread) against it and against this tree's library in
 --build (which must be built), and runs the sides in turn round by round: this tree once per
 angular path of --paths (CALLVOREL_ANGULAR), then COMMIT. Each run times 3 calls (with --x, 7) and
 keeps their median. Prints, per side, the median and range of its times and of the round-by-round
@@ -72,10 +72,13 @@ def main() -> int:
     parser.add_argument("--paths", default="avx512,avx2")
     parser.add_argument("--binary64", action="store_true", help="the binary64 batch")
     parser.add_argument("--x", type=float, help="one sphere's efficiencies at this x instead")
+    parser.add_argument("--sphere-nang", type=int,
+                        help="with --x: the sphere at the grid of this NANG too (S11 compared)")
     args = parser.parse_args()
     program = BATCH if args.x is None else ONE_SPHERE
     arguments = (["3", str(args.nang), *(["64"] if args.binary64 else [])] if args.x is None
-                 else ["7", repr(args.x)])
+                 else ["7", repr(args.x),
+                       *([str(args.sphere_nang)] if args.sphere_nang is not None else [])])
     with tempfile.TemporaryDirectory() as scratch:
         folder = pathlib.Path(scratch)
         source, build = build_commit(args.commit, folder)
@@ -96,7 +99,8 @@ def main() -> int:
         base = times[args.commit]
         work = (f"20000 spheres{' in binary64' if args.binary64 else ''}, nang = {args.nang}"
                 if args.x is None
-                else f"one sphere x = {args.x:g}, m = 1.5+0.01i, efficiencies")
+                else f"one sphere x = {args.x:g}, m = 1.5+0.01i, efficiencies"
+                + (f" and S11 at NANG = {args.sphere_nang}" if args.sphere_nang is not None else ""))
         print(f"{work}, one thread, {args.rounds} rounds")
         for name, _, _ in sides:
             t = times[name]

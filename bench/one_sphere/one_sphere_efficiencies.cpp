@@ -1,10 +1,11 @@
 // One sphere's efficiencies as a program of its own, built by bench/compare_commit.py (--x) against
-// the library of each tree it compares: scatter64 for x, m = 1.5 + 0.01i with no angles, on the
-// calling thread.
+// the library of each tree it compares: scatter64 for x, m = 1.5 + 0.01i with no angles (with NANG,
+// at the grid's angleCount(NANG) angles), on the calling thread.
 //
-//   one_sphere_efficiencies ROUNDS X
+//   one_sphere_efficiencies ROUNDS X [NANG]
 //
-// prints one line per round: the milliseconds of the call and a hash of the efficiencies' bits.
+// prints one line per round: the milliseconds of the call and a hash of the efficiencies' bits
+// (with NANG, and of S11's).
 #include <callvorel/scatter64.hpp>
 
 #include <chrono>
@@ -13,22 +14,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: one_sphere_efficiencies ROUNDS X\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: one_sphere_efficiencies ROUNDS X [NANG]\n");
     return 2;
   }
   const int rounds = std::atoi(argv[1]);
   const double x = std::strtod(argv[2], nullptr);
-  const callvorel::AngleSet none = callvorel::anglesInDegrees(std::span<const double>{});
+  const callvorel::AngleSet angles = argc == 4
+                                         ? callvorel::angleGrid(std::atoi(argv[3]))
+                                         : callvorel::anglesInDegrees(std::span<const double>{});
   for (int r = 0; r < rounds; ++r) {
     const auto start = std::chrono::steady_clock::now();
-    const callvorel::Scattering64 s = callvorel::scatter64(x, {1.5, 0.01}, none);
+    const callvorel::Scattering64 s = callvorel::scatter64(x, {1.5, 0.01}, angles, false, 1);
     const auto end = std::chrono::steady_clock::now();
     // FNV-1a over the bits of the efficiencies.
     std::uint64_t h = 1469598103934665603ull;
-    for (const double v : {s.qext, s.qsca, s.qabs, s.qbk, s.g}) {
+    std::vector<double> values = {s.qext, s.qsca, s.qabs, s.qbk, s.g};
+    values.insert(values.end(), s.s11.begin(), s.s11.end());
+    for (const double v : values) {
       unsigned char bytes[sizeof v];
       std::memcpy(bytes, &v, sizeof v);
       for (const unsigned char b : bytes)
