@@ -179,12 +179,12 @@ inline constexpr std::array<AdvanceFn, kBlockVectors + 1> kAdvance =
 enum class LaneForms { InMu, InS, Both };
 inline constexpr std::int32_t kLaneFormCount = 3;
 
+// The forms of a register, as the sweep set them up (kRegisterForms).
 template <AngleLaneRegister R>
 CALLVOREL_LANE_TARGET inline LaneForms formsOf(const double* vector) {
-  bool inS = false, inMu = false;
-  for (std::int32_t l = 0; l < R::kLanes; ++l)
-    (vector[kDiffForm * R::kLanes + l] > 0.0 ? inS : inMu) = true;
-  return inS && inMu ? LaneForms::Both : (inS ? LaneForms::InS : LaneForms::InMu);
+  const double forms = vector[kRegisterForms * R::kLanes];
+  return forms == kLanesInS ? LaneForms::InS
+                            : (forms == kLanesInMu ? LaneForms::InMu : LaneForms::Both);
 }
 
 // pi_n and the second value of the entry (tau_n in |mu|, dd = tau_n - pi_n in the difference form,

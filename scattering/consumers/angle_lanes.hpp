@@ -53,16 +53,24 @@ enum LaneField : std::int32_t {
   kMirBIm,
   // The accurate form's own fields (AngularForm::Accurate); there kMu holds |mu_j|, and kPiPrev
   // r_n of the difference form where it is used.
-  kNegStep,   // -s_j, s_j = 1 - |mu_j| where the difference form is used; else 0
-  kDiffForm,  // 1 where the difference form is used, else 0
-  kFlip,      // 1 where mu_j < 0 (the sums are those of the mirror of |mu_j|), else 0
-  kFlipSign,  // -1 where mu_j < 0, else 1
-  kFwdCRe,    // C_j in the difference form: S_2 - S_1 where mu_j >= 0, S_2 + S_1 where mu_j < 0
+  kNegStep,        // -s_j, s_j = 1 - |mu_j| where the difference form is used; else 0
+  kDiffForm,       // 1 where the difference form is used, else 0
+  kFlip,           // 1 where mu_j < 0 (the sums are those of the mirror of |mu_j|), else 0
+  kFlipSign,       // -1 where mu_j < 0, else 1
+  kRegisterForms,  // in its first lane the forms of the register's lanes: kLanesInMu, kLanesInS
+                   // or kLanesInBoth
+  kFwdCRe,  // C_j in the difference form: S_2 - S_1 where mu_j >= 0, S_2 + S_1 where mu_j < 0
   kFwdCIm,
   kMirCRe,  // C_j' = S_2 + S_1 at the mirror angle
   kMirCIm,
   kLaneFields
 };
+
+// The forms of a register's lanes in the accurate form (kRegisterForms): every lane in mu, every
+// lane in the difference form, or some of each.
+inline constexpr double kLanesInMu = 0.0;
+inline constexpr double kLanesInS = 1.0;
+inline constexpr double kLanesInBoth = 2.0;
 
 // The values of one series term: a_n, b_n, w_n, k = sigma w_n, and n, n + 1, 2n + 1 for the
 // angular functions; for the accurate form also 1/n and the weights of the sums of C.
@@ -110,7 +118,7 @@ struct LaneStorage : LaneTerms {
   // Registers of angles: the lanes of ceil(NANG / L) registers and one more (the gap of the
   // accurate form, angular_sweep.hpp) fit because kMaxNang is a multiple of every lane count L
   // (angle_lane_kernel.hpp checks it for each kernel).
-  alignas(64) std::array<double, kLaneFields * (kMaxNang + kMaxAngleLanes)> vectors;
+  alignas(64) std::array<double, kLaneFields*(kMaxNang + kMaxAngleLanes)> vectors;
 };
 
 // Doubles of registers of angles that hold `angles` angles on every lane path: whole registers of

@@ -124,6 +124,11 @@ void AngularSweep<O>::setUpLanes() {
       f[kFlip * lanes + l] = flip ? 1.0 : 0.0;
       f[kFlipSign * lanes + l] = flip ? -1.0 : 1.0;
     }
+    if (!accurate) continue;
+    std::int32_t inS = 0;
+    for (std::int32_t l = 0; l < lanes; ++l)
+      inS += f[kDiffForm * lanes + l] > 0.0 ? 1 : 0;
+    f[kRegisterForms * lanes] = inS == 0 ? kLanesInMu : (inS == lanes ? kLanesInS : kLanesInBoth);
   }
 }
 
