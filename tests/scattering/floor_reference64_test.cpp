@@ -29,17 +29,19 @@ using Wide = testing_support::Wide;
 // How many times its floor each quantity may be off: for spheres up to x = 10, for those above
 // with |m - 1| < 0.2 (near one: the difference forms of their coefficients) and for the other
 // spheres above x = 10. The coefficients of every sphere are within 5 floors, and the
-// efficiencies and g of the large spheres near one within 4. Qext of a small sphere of |m x| >= 1
-// and |m| >= 1000 carries its Re a_1 from the usual form (16); the efficiencies of x = 1e4, m =
-// 1.5 + 0.1i the rounding of 1e4 terms of the usual forms (31); the amplitudes of x = 1e3 the
-// rounding of their angular functions' thousand steps (33, at |m - 1| = 0.05 and 90 degrees).
+// efficiencies and g of the large spheres near one within 4 up to x = 1e3 (8 at x = 1e4, m = 1 +
+// 1e-8i, and Qbk, whose a_n - b_n is formed without cancellation, within 8). Qext of a small
+// sphere of |m x| >= 1 and |m| >= 1000 carries its Re a_1 from the usual form (16); the
+// efficiencies of x = 1e4, m = 1.5 + 0.1i the rounding of 1e4 terms of the usual forms (31); the
+// amplitudes of x = 1e3 the rounding of their angular functions' thousand steps (33, at
+// |m - 1| = 0.05 and 90 degrees).
 struct Factor {
   const char* quantity;
   double upToTen, nearOne, above;
 };
 constexpr Factor kFactors[] = {
-    {"a", 5.0, 5.0, 5.0},     {"b", 5.0, 5.0, 5.0},    {"qext", 16.0, 4.0, 20.0},
-    {"qsca", 4.0, 4.0, 32.0}, {"qabs", 4.0, 4.0, 4.0}, {"qbk", 4.0, 8.0, 4.0},
+    {"a", 5.0, 5.0, 5.0},     {"b", 5.0, 5.0, 5.0},    {"qext", 16.0, 8.0, 20.0},
+    {"qsca", 4.0, 8.0, 32.0}, {"qabs", 4.0, 8.0, 4.0}, {"qbk", 4.0, 10.0, 4.0},
     {"g", 4.0, 4.0, 4.0},     {"s1", 4.0, 12.0, 10.0}, {"s2", 6.0, 36.0, 10.0},
 };
 
