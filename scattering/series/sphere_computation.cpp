@@ -88,7 +88,7 @@ class PreparedSphere {
     if (conductor_) realLogDerivativeKept(x, nstart_, upwardEnd, N, t_.Dx);
     in_ = {x, m, N, t_.D, upwardEnd, t_.Dx};
     in_.dxBase = upwardEnd;
-    in_.carried = isStreamed(nstart_);
+    in_.carried = takesCarriedRecurrences(nstart_);
     in_.conductor = conductor_;
     if (size.differenceForms && !conductor_) {
       const auto rows = static_cast<std::size_t>(nstart_);

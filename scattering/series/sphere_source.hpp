@@ -24,6 +24,20 @@ namespace scattering {
 // (binary64 only) from psi_n = psi_{n-1} / (Dx[n] + n/x), Dx[n] = D_n(x): where psi_n falls off
 // (n > x) the upward recurrence loses about as many digits as psi_n falls, the quotient none.
 // A layered source reads x, N, upwardEnd and Dx only.
+// A binary64 sphere whose recurrence of D_n(m x) starts above this takes psi_n(x) and chi_n(x)
+// with their rounding carried (SeriesInput::carried). Their plain recurrences drift by about
+// sqrt(n) ulps, which moves Qext, Qsca and Qabs by up to about sqrt(x) ulps and Qbk, whose terms
+// add up to about x times its value, by up to about x ulps: at x = 1.3e5, m = 1.5 + 0.01i that is
+// 116, 178, 229 and 5950 times their floor, carried 0.5, 0.9, 0.1 and 654. Shorter series run in
+// the sphere lanes (kMaxLaneStart, which must not exceed this), which take the plain recurrences.
+inline constexpr std::int32_t kCarriedRecurrenceStart = 16384;
+
+// Whether a binary64 series whose recurrence of D_n(m x) starts at nstart carries the rounding of
+// psi_n(x) and chi_n(x).
+constexpr bool takesCarriedRecurrences(std::int32_t nstart) {
+  return nstart > kCarriedRecurrenceStart;
+}
+
 struct SeriesInput {
   double x;
   Complex64 m;
@@ -37,8 +51,8 @@ struct SeriesInput {
   std::int32_t dBase = 0;
   std::int32_t dxBase = 0;
   // psi_n(x) and chi_n(x) with the rounding of their recurrences carried (binary64 only; a
-  // streamed series): they would otherwise drift by about sqrt(n) ulps, 2e-12 of their modulus
-  // near n = x = 1e8.
+  // series of takesCarriedRecurrences): they would otherwise drift by about sqrt(n) ulps, 2e-12
+  // of their modulus near n = x = 1e8.
   bool carried = false;
   // When given (binary64 only), the differences E_n, F_n of coefficient_forms.hpp, n = 1 .. N at
   // index n: a_n and b_n then come from their forms without cancellation.
