@@ -11,6 +11,7 @@
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/series/blocked_series.hpp"
 #include "scattering/series/converged_series_length.hpp"
+#include "scattering/series/difference_stream.hpp"
 #include "scattering/series/fast_then_careful.hpp"
 #include "scattering/series/log_derivative.hpp"
 #include "scattering/series/log_derivative_stream.hpp"
@@ -58,6 +59,24 @@ typename SphereWork<Real>::Result computeIn(const SphereWork<Real>& work, double
   return work.result(sums, x);
 }
 
+// The feed of a streamed series: D_n(m x) and, where the sphere takes them, the differences of
+// coefficient_forms.hpp, window by window.
+template <NaNOrder O>
+class StreamedFeed final : public LogDerivativeFeed {
+ public:
+  StreamedFeed(StreamedLogDerivative<O>& D, StreamedDifferences<O>* differences)
+      : D_(D), differences_(differences) {}
+  std::int32_t fill(std::int32_t k) override {
+    const std::int32_t end = D_.fill(k);
+    if (differences_ != nullptr) differences_->fill(k);
+    return end;
+  }
+
+ private:
+  StreamedLogDerivative<O>& D_;
+  StreamedDifferences<O>* differences_;
+};
+
 // A binary64 sphere's series made ready to run: its tables in storage (D_n(m x) whole up to
 // kWholeTableStart, streamed above), the input of the source. run<O> computes it in the NaN order
 // O, the recurrence of D_n(m x) included (and D_n(x) of a tabled series beside its first run).
@@ -91,7 +110,7 @@ class PreparedSphere {
     in_.carried = takesCarriedRecurrences(nstart_);
     in_.conductor = conductor_;
     if (size.differenceForms && !conductor_) {
-      const auto rows = static_cast<std::size_t>(nstart_);
+      const auto rows = streamed_ ? kWindowEntries : static_cast<std::size_t>(nstart_);
       if (storage_.diff.size() < rows) storage_.diff.resize(rows);
       in_.diff = storage_.diff.data();
     }
@@ -100,11 +119,18 @@ class PreparedSphere {
   template <NaNOrder O>
   bool run(AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
     if (conductor_) return series<O>(path, sums, out, nullptr);
-    if (in_.diff != nullptr)
-      differencesDownward<O>(in_.x, indexDifference<O>(in_.m), nstart_, storage_.diff.data());
     if (streamed_) {
-      StreamedLogDerivative<O> feed(mx_, nstart_, in_.N, storage_.D, storage_.tops, in_);
+      StreamedLogDerivative<O> D(mx_, nstart_, in_.N, storage_.D, storage_.tops, in_);
+      if (in_.diff == nullptr) return series<O>(path, sums, out, &D);
+      StreamedDifferences<O> differences(in_.x, in_.m, nstart_, in_.N, storage_.diff,
+                                         storage_.diffTops, in_);
+      StreamedFeed<O> feed(D, &differences);
       return series<O>(path, sums, out, &feed);
+    }
+    if (in_.diff != nullptr) {
+      differencesDownward<O>(in_.x, indexDifference<O>(in_.m), nstart_, storage_.diff.data());
+      in_.diff = storage_.diff.data();
+      in_.diffBase = 0;
     }
     if (realPending_) {
       logDerivativeDownwardWithReal<O>(mx_, nstart_, t_.D, in_.x, in_.upwardEnd, in_.N, t_.Dx);
@@ -206,10 +232,8 @@ SphereSize64 sphereSize64(double x, Complex64 m) {
   size.conductor = isPerfectConductor(m);
   size.modulusMx = size.conductor ? 0.0 : scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, m));
   size.length = seriesLength64(x, size.modulusMx);
-  // Past the whole table of D_n the differences, a table of every term, are not taken: such a
-  // sphere near m = 1 has the usual forms (a perfect conductor needs no table).
-  size.differenceForms =
-      takesDifferenceForms(x, m) && (size.conductor || !isStreamed(size.length.NSTART));
+  // Past the whole table of D_n the differences are streamed with it.
+  size.differenceForms = takesDifferenceForms(x, m);
   return size;
 }
 

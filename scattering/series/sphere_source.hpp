@@ -55,8 +55,10 @@ struct SeriesInput {
   // of their modulus near n = x = 1e8.
   bool carried = false;
   // When given (binary64 only), the differences E_n, F_n of coefficient_forms.hpp, n = 1 .. N at
-  // index n: a_n and b_n then come from their forms without cancellation.
+  // index n - diffBase (0 for the whole table; a streamed window's as dBase): a_n and b_n then
+  // come from their forms without cancellation.
   const TermDifferences* diff = nullptr;
+  std::int32_t diffBase = 0;
   // A perfect conductor (binary64 only): a_n and b_n of coefficient_forms.hpp from psi_n and
   // chi_n alone (D and m are not read), and c_n = d_n = 0.
   bool conductor = false;
@@ -269,7 +271,7 @@ class SphereSource {
     }
     Complex64 Da, Db;
     SphereTerm t = Full && in_.diff != nullptr
-                       ? differenceTermOf<O>(o, in_.diff[k], k <= in_.upwardEnd,
+                       ? differenceTermOf<O>(o, in_.diff[k - in_.diffBase], k <= in_.upwardEnd,
                                              smithQuotient<O>(D[k - in_.dBase], md),
                                              times<O>(md, D[k - in_.dBase]), Da, Db)
                        : termOf<O, Full>(o, smithQuotient<O>(D[k - in_.dBase], md),

@@ -11,7 +11,9 @@
 
 #include "callvorel/scatter64.hpp"
 #include "scattering/arith/complex_arith.hpp"
+#include "scattering/series/coefficient_forms.hpp"
 #include "scattering/series/converged_series_length.hpp"
+#include "scattering/series/difference_stream.hpp"
 #include "scattering/series/log_derivative.hpp"
 #include "scattering/series/log_derivative_stream.hpp"
 #include "scattering/series/sphere_computation.hpp"
@@ -59,6 +61,42 @@ TEST(LargeSphere, StreamedLogDerivativeHasTheBitsOfTheWholeTable) {
   expectStreamedAsWhole<NaNOrder::Ordered>(1.8e5, {1.5, 0.0});
   expectStreamedAsWhole<NaNOrder::Free>(2.2e5, {1.33, 1e-8});
   expectStreamedAsWhole<NaNOrder::Ordered>(1.2e5, {2.5, 1.0});
+}
+
+bool sameBits(const scattering::TermDifferences& a, const scattering::TermDifferences& b) {
+  return sameBits(a.E, b.E) && sameBits(a.F, b.F);
+}
+
+template <NaNOrder O>
+void expectStreamedDifferencesAsWhole(double x, Complex64 m) {
+  const scattering::SphereSize64 size = scattering::sphereSize64(x, m);
+  const std::int32_t N = size.length.N, nstart = size.length.NSTART;
+  ASSERT_TRUE(scattering::isStreamed(nstart) && size.differenceForms) << x;
+  std::vector<scattering::TermDifferences> whole(static_cast<std::size_t>(nstart));
+  scattering::differencesDownward<O>(x, scattering::indexDifference<O>(m), nstart, whole.data());
+
+  std::vector<scattering::TermDifferences> window;
+  std::vector<scattering::DifferenceTop> tops;
+  scattering::SeriesInput in{};
+  scattering::StreamedDifferences<O> stream(x, m, nstart, N, window, tops, in);
+  std::int32_t differ = 0;
+  for (std::int32_t k = 1; k <= N;
+       k += scattering::kSegmentsAtOnce * scattering::kLogDerivativeSegment) {
+    stream.fill(k);
+    const std::int32_t end =
+        std::min(k - 1 + scattering::kSegmentsAtOnce * scattering::kLogDerivativeSegment, N);
+    for (std::int32_t n = k; n <= end; ++n)
+      if (!sameBits(in.diff[n - in.diffBase], whole[static_cast<std::size_t>(n)])) ++differ;
+  }
+  EXPECT_EQ(differ, 0) << x;
+}
+
+TEST(LargeSphere, StreamedDifferencesHaveTheBitsOfTheWholeTable) {
+  // Spheres near m = 1 past the whole table, lossless, weakly and more absorbing; the last
+  // windows of all three are short.
+  expectStreamedDifferencesAsWhole<NaNOrder::Ordered>(2.5e5, {1.1, 0.0});
+  expectStreamedDifferencesAsWhole<NaNOrder::Free>(2.7e5, {1.0 + 1e-8, 1e-8});
+  expectStreamedDifferencesAsWhole<NaNOrder::Free>(2.65e5, {0.9, 0.05});
 }
 
 TEST(LargeSphere, TheRealRecurrenceStartedNearNGivesTheBitsOfOneFromNstart) {
