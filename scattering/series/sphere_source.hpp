@@ -13,7 +13,6 @@
 
 #include "scattering/arith/complex.hpp"
 #include "scattering/arith/complex_arith.hpp"
-#include "scattering/arith/double_double.hpp"
 #include "scattering/arith/nan_order.hpp"
 #include "scattering/series/coefficient_forms.hpp"
 
@@ -126,10 +125,12 @@ class OutsideFunctions {
     psiPrev2_ = cosx;
     chiPrev_ = cosx;
     chiPrev2_ = -sinx;
-    psiCarried_ = {sinx, 0.0};
-    psiCarried2_ = {cosx, 0.0};
-    chiCarried_ = {cosx, 0.0};
-    chiCarried2_ = {-sinx, 0.0};
+    hi1_ = Pair{sinx, cosx};
+    hi2_ = Pair{cosx, -sinx};
+    lo1_ = Pair{0.0, 0.0};
+    lo2_ = Pair{0.0, 0.0};
+    xHigh_ = splitHigh(Pair{in.x, in.x});
+    xLow_ = Pair{in.x, in.x} - xHigh_;
     inverseX_ = 1.0 / in.x;
   }
 
@@ -165,20 +166,39 @@ class OutsideFunctions {
   //   hi_n = fl(fl(fl(hi_{n-1} f) / x) - hi_{n-2}),  f = 2n-1,
   //   lo_n = lo_{n-1} f/x - lo_{n-2} + (error of hi_n),
   // each function handed out as fl(hi_n + lo_n). The corrections are products with 1/x: only the
-  // hi_n steps are divisions.
-  struct Carried {
-    double hi, lo;
-  };
-  Carried carriedStep(const Carried& prev, const Carried& prev2, double f, double fOverX) const {
-    using namespace double_double_detail;
-    const double xd = in_.x;
-    const DoubleDouble t = twoProduct(prev.hi, f);  // hi_{n-1} f = t.hi + t.lo
-    const double q = t.hi / xd;
-    const DoubleDouble qx = twoProduct(q, xd);
-    const double remainder = ((t.hi - qx.hi) - qx.lo) + t.lo;  // hi_{n-1} f - q x
-    const DoubleDouble s = twoSum(q, -prev2.hi);               // q - hi_{n-2} = s.hi + s.lo
-    const double error = s.lo + remainder * inverseX_;
-    return {s.hi, (prev.lo * fOverX - prev2.lo) + error};
+  // hi_n steps are divisions. psi_n and chi_n run side by side, psi in lane 0 and chi in lane 1 of
+  // a pair, each lane by the same operations as alone.
+  using Pair = double __attribute__((vector_size(16)));
+  static constexpr double kSplitter = 134217729.0;  // 2^27 + 1: Veltkamp's split into 26 bits
+
+  // The high part of Veltkamp's split of each lane (the low part is a - high).
+  static Pair splitHigh(Pair a) {
+    const Pair c = kSplitter * a;
+    return c - (c - a);
+  }
+
+  // hi, lo of the next functions from those of n-1 (hi1, lo1) and n-2 (hi2, lo2).
+  void carriedStep(double f, double fOverX, Pair& hi, Pair& lo) const {
+    const Pair xd = {in_.x, in_.x};
+    const Pair fd = {f, f};
+    // hi_{n-1} f = t + te exactly (Dekker's TwoProduct)
+    const Pair t = hi1_ * fd;
+    const Pair ah = splitHigh(hi1_), fh = splitHigh(fd);
+    const Pair al = hi1_ - ah, fl = fd - fh;
+    const Pair te = ((ah * fh - t) + ah * fl + al * fh) + al * fl;
+    const Pair q = t / xd;
+    // q x = qx + qxe exactly
+    const Pair qx = q * xd;
+    const Pair qh = splitHigh(q);
+    const Pair ql = q - qh;
+    const Pair qxe = ((qh * xHigh_ - qx) + qh * xLow_ + ql * xHigh_) + ql * xLow_;
+    const Pair remainder = ((t - qx) - qxe) + te;  // hi_{n-1} f - q x
+    // q - hi_{n-2} = hi + se exactly (TwoSum)
+    hi = q - hi2_;
+    const Pair kept = hi - q;
+    const Pair se = (q - (hi - kept)) + (-hi2_ - kept);
+    const Pair error = se + remainder * inverseX_;
+    lo = (lo1_ * fOverX - lo2_) + error;
   }
 
   OutsideTerm nextCarried(std::int32_t k) {
@@ -187,19 +207,21 @@ class OutsideFunctions {
     const double nOverX = n / xd;
     const double f = 2.0 * n + -1.0;  // 2n - 1
     const double fOverX = f * inverseX_;
-    Carried psi = carriedStep(psiCarried_, psiCarried2_, f, fOverX);
-    double psiValue = psi.hi + psi.lo;
+    Pair hi, lo;
+    carriedStep(f, fOverX, hi, lo);
+    const Pair value = hi + lo;
+    double psiValue = value[0];
     if (k > in_.upwardEnd) {
       psiValue = psiPrev_ / (in_.Dx[k - in_.dxBase] + nOverX);
-      psi = {psiValue, 0.0};
+      hi[0] = psiValue;
+      lo[0] = 0.0;
     }
-    const Carried chi = carriedStep(chiCarried_, chiCarried2_, f, fOverX);
-    const double chiValue = chi.hi + chi.lo;
+    const double chiValue = value[1];
     const OutsideTerm t = {nOverX, psiValue, {psiValue, -chiValue}, psiPrev_, chiPrev_};
-    psiCarried2_ = psiCarried_;
-    psiCarried_ = psi;
-    chiCarried2_ = chiCarried_;
-    chiCarried_ = chi;
+    hi2_ = hi1_;
+    lo2_ = lo1_;
+    hi1_ = hi;
+    lo1_ = lo;
     psiPrev_ = psiValue;
     chiPrev_ = chiValue;
     return t;
@@ -208,8 +230,9 @@ class OutsideFunctions {
   const SeriesInput& in_;
   double psiPrev_, psiPrev2_;  // psi_{n-1}, psi_{n-2}
   double chiPrev_, chiPrev2_;  // chi_{n-1}, chi_{n-2}
-  // With in.carried: psi_{n-1}, psi_{n-2}, chi_{n-1}, chi_{n-2} with their carried parts, and 1/x.
-  Carried psiCarried_, psiCarried2_, chiCarried_, chiCarried2_;
+  // With in.carried: the high and low parts of (psi, chi) at n-1 and n-2, the split of x, and 1/x.
+  Pair hi1_, lo1_, hi2_, lo2_;
+  Pair xHigh_, xLow_;
   double inverseX_;
 };
 
