@@ -13,6 +13,7 @@
 
 #include "scattering/arith/complex.hpp"
 #include "scattering/arith/complex_arith.hpp"
+#include "scattering/arith/double_double.hpp"
 #include "scattering/arith/nan_order.hpp"
 #include "scattering/series/coefficient_forms.hpp"
 
@@ -129,8 +130,7 @@ class OutsideFunctions {
     hi2_ = Pair{cosx, -sinx};
     lo1_ = Pair{0.0, 0.0};
     lo2_ = Pair{0.0, 0.0};
-    xHigh_ = splitHigh(Pair{in.x, in.x});
-    xLow_ = Pair{in.x, in.x} - xHigh_;
+    xSplit_ = double_double_detail::split(Pair{in.x, in.x});
     inverseX_ = 1.0 / in.x;
   }
 
@@ -169,35 +169,18 @@ class OutsideFunctions {
   // hi_n steps are divisions. psi_n and chi_n run side by side, psi in lane 0 and chi in lane 1 of
   // a pair, each lane by the same operations as alone.
   using Pair = double __attribute__((vector_size(16)));
-  static constexpr double kSplitter = 134217729.0;  // 2^27 + 1: Veltkamp's split into 26 bits
-
-  // The high part of Veltkamp's split of each lane (the low part is a - high).
-  static Pair splitHigh(Pair a) {
-    const Pair c = kSplitter * a;
-    return c - (c - a);
-  }
 
   // hi, lo of the next functions from those of n-1 (hi1, lo1) and n-2 (hi2, lo2).
   void carriedStep(double f, double fOverX, Pair& hi, Pair& lo) const {
+    using namespace double_double_detail;
     const Pair xd = {in_.x, in_.x};
-    const Pair fd = {f, f};
-    // hi_{n-1} f = t + te exactly (Dekker's TwoProduct)
-    const Pair t = hi1_ * fd;
-    const Pair ah = splitHigh(hi1_), fh = splitHigh(fd);
-    const Pair al = hi1_ - ah, fl = fd - fh;
-    const Pair te = ((ah * fh - t) + ah * fl + al * fh) + al * fl;
-    const Pair q = t / xd;
-    // q x = qx + qxe exactly
-    const Pair qx = q * xd;
-    const Pair qh = splitHigh(q);
-    const Pair ql = q - qh;
-    const Pair qxe = ((qh * xHigh_ - qx) + qh * xLow_ + ql * xHigh_) + ql * xLow_;
-    const Pair remainder = ((t - qx) - qxe) + te;  // hi_{n-1} f - q x
-    // q - hi_{n-2} = hi + se exactly (TwoSum)
-    hi = q - hi2_;
-    const Pair kept = hi - q;
-    const Pair se = (q - (hi - kept)) + (-hi2_ - kept);
-    const Pair error = se + remainder * inverseX_;
+    const DoubleDoubleOf<Pair> t = twoProduct(hi1_, Pair{f, f});  // hi_{n-1} f = t.hi + t.lo
+    const Pair q = t.hi / xd;
+    const DoubleDoubleOf<Pair> qx = twoProductSplit(q, xd, xSplit_);
+    const Pair remainder = ((t.hi - qx.hi) - qx.lo) + t.lo;  // hi_{n-1} f - q x
+    const DoubleDoubleOf<Pair> s = twoSum(q, -hi2_);         // q - hi_{n-2} = s.hi + s.lo
+    const Pair error = s.lo + remainder * inverseX_;
+    hi = s.hi;
     lo = (lo1_ * fOverX - lo2_) + error;
   }
 
@@ -232,7 +215,7 @@ class OutsideFunctions {
   double chiPrev_, chiPrev2_;  // chi_{n-1}, chi_{n-2}
   // With in.carried: the high and low parts of (psi, chi) at n-1 and n-2, the split of x, and 1/x.
   Pair hi1_, lo1_, hi2_, lo2_;
-  Pair xHigh_, xLow_;
+  DoubleDoubleOf<Pair> xSplit_;
   double inverseX_;
 };
 
