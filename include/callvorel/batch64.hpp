@@ -29,6 +29,7 @@
 #include <span>
 #include <vector>
 
+#include "callvorel/output_arrays64.hpp"
 #include "callvorel/scatter64.hpp"
 
 namespace callvorel {
@@ -68,19 +69,7 @@ struct BatchOptions64 {
   OutputPrecision precision = OutputPrecision::binary64;
 };
 
-// The caller's arrays of a batch of n = x.size() spheres at A = angles.theta.size() angles, in
-// binary64 (BatchSpans64) or binary32 (BatchSpans32). Per-sphere spans hold n values, per-angle
-// spans n*A values, sphere-major (sphere i's angles at [i*A, (i+1)*A)). An empty span: that
-// quantity is not computed into anything. A span of another size, or spans that overlap each
-// other or the inputs x and m, throw std::invalid_argument before any work.
-template <class Real>
-struct BatchSpans {
-  std::span<Real> qext, qsca, qabs, qbk, g, qpr;  // per sphere, as in scatter64.hpp
-  std::span<std::complex<Real>> s1, s2;           // per angle: the amplitudes S_1, S_2
-  std::span<Real> s11, s12, s33, s34, pol;        // per angle: the scattering-matrix elements
-};
-using BatchSpans64 = BatchSpans<double>;
-using BatchSpans32 = BatchSpans<float>;
+// The caller's arrays BatchSpans64 and BatchSpans32: <callvorel/output_arrays64.hpp>.
 
 // The values of a batch in one precision, laid out as in BatchSpans, each vector filled to its
 // full size (n values per sphere, n*A per angle).

@@ -49,20 +49,12 @@
 #include <span>
 #include <vector>
 
+#include "callvorel/expansion_types.hpp"
 #include "callvorel/scatter64.hpp"
 
 namespace callvorel {
 
-// The six series for l = 0 .. highest (each highest + 1 values, index l), and the scattering
-// efficiency of the same quadrature: qsca = 2 int S11 dmu / x^2 (for expansionFromCoefficients64,
-// which knows no x, int S11 dmu itself).
-struct Expansion64 {
-  std::vector<double> alpha1, alpha2, alpha3, alpha4, beta1, beta2;
-  double qsca = 0;
-};
-
-// The highest order asked when none is given: every order the series has, l = 0 .. 2N.
-inline constexpr long long kAllOrders = -1;
+// The results Expansion64 and ScatteringMatrix64, and kAllOrders: <callvorel/expansion_types.hpp>.
 
 // The most orders of one expansion: 2 kMaxTabledSeriesLength64 + 1 (every order of the longest
 // series it takes).
@@ -113,12 +105,8 @@ std::vector<Expansion64> expansionManyLayered64(std::span<const double> x,
                                                 unsigned threads = 0, bool gain = false,
                                                 const StopRequest& stop = {});
 
-// The matrix rebuilt from its expansion at the angles theta (degrees, any order): each element
-// holds theta.size() values. F22 and F44 come from their own series (for a sphere they equal F11
-// and F33 up to rounding).
-struct ScatteringMatrix64 {
-  std::vector<double> f11, f12, f22, f33, f34, f44;
-};
+// The matrix rebuilt from its expansion at the angles theta (degrees, any order), as a
+// ScatteringMatrix64 of theta.size() values per element.
 ScatteringMatrix64 matrixFromExpansion64(const Expansion64& e, std::span<const double> theta);
 
 }  // namespace callvorel

@@ -51,27 +51,13 @@
 #include <span>
 #include <vector>
 
+#include "callvorel/field_limits.hpp"
 #include "callvorel/scatter.hpp"
 
 namespace callvorel {
 
-// The tolerance of the term count: the bound of the terms summed last, in units of |E_inc|.
-inline constexpr double kFieldTolerance = 1e-17;
-
-// The largest |p| accepted: far beyond any physical use, and small enough that |p|^2 and the
-// radial functions' steps stay within binary64.
-inline constexpr double kMaxFieldRadius = 1e150;
-
-// The smallest size parameter of a field computation: below it the outside radial functions of
-// the few orders that count leave the range of binary64 near the surface.
-inline constexpr double kMinFieldSize = 1e-6;
-
-// The largest size parameter of a field computation (its orders, about x + 16 x^(1/3), and the
-// downward recurrence inside are held in each thread's storage).
-inline constexpr double kMaxFieldSize = 1e5;
-
-// The most points of one call.
-inline constexpr std::size_t kMaxFieldPoints = std::size_t{1} << 34;
+// The tolerance kFieldTolerance and the bounds kMinFieldSize, kMaxFieldSize, kMaxFieldRadius and
+// kMaxFieldPoints: <callvorel/field_limits.hpp>.
 
 // The orders of the field series of a sphere of size parameter x: ceil(x + 16 x^(1/3) + 16).
 int fieldOrders(double x);

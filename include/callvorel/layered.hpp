@@ -58,9 +58,7 @@
 
 namespace callvorel {
 
-// The most layers of one sphere: far beyond any physical model, and small enough that the
-// working tables (about 32 bytes per layer and recurrence term) stay bounded.
-inline constexpr std::size_t kMaxLayers = 1000;
+// The most layers of one sphere, kMaxLayers: <callvorel/limits.hpp>.
 
 // One layered sphere at the given angles: layers core first, x and m as above. Throws as
 // described above, LimitError for a recurrence beyond kMaxTabledSeriesLength64 or more than

@@ -53,32 +53,18 @@
 
 #include <complex>
 #include <cstddef>
-#include <functional>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
+#include "callvorel/exceptions.hpp"
+#include "callvorel/limits.hpp"
+#include "callvorel/stop.hpp"
 #include "callvorel/version.hpp"
 
 namespace callvorel {
 
-// Thrown when a computation would pass one of its fixed limits: here nang > kMaxAngleCount
-// ("nang = 1001 exceeds the largest angle count 1000"), or a recurrence longer than
-// kMaxSeriesLength terms (the message names the limit, |m|x and, in a batch, the index of the
-// sphere); in <callvorel/scatter64.hpp> the binary64 limits.
-class LimitError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Thrown by a batch that its stop request stopped (see StopRequest).
-class BatchStopped : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-inline constexpr int kMaxAngleCount = 1000;      // largest nang (angles from 0 to 90 degrees)
-inline constexpr int kMaxSeriesLength = 150000;  // largest NMX, the start of the D_n recurrence
+// LimitError and BatchStopped: <callvorel/exceptions.hpp>; kMaxAngleCount, kMaxSeriesLength and the
+// thread limits: <callvorel/limits.hpp>; StopRequest: <callvorel/stop.hpp>.
 
 // The number of angles of the results for nang: 2*nang-1, with nang raised to 2 when below 2.
 // Throws LimitError for nang > kMaxAngleCount.
@@ -117,16 +103,6 @@ struct Scattering {
 // std::bad_alloc when its working storage (about 2.5 MB) cannot be allocated.
 Scattering scatter(float x, std::complex<float> m, int nang);
 
-// A way to stop a batch: called on the thread that called the batch function, between the
-// spheres it computes itself and while it waits for the others, about every 20 ms (and not at all
-// for a batch that ends sooner). When it returns true, the spheres under way finish, no further
-// sphere starts, and the batch function throws BatchStopped. It must not call the library; when it
-// throws, the batch ends the same way with its exception (and when it ends the calling thread, as
-// pthread_exit does, the batch's other threads finish their spheres before the thread's stack
-// goes). For a std::stop_token t: [t] { return t.stop_requested(); }. Empty: the batch runs to its
-// end.
-using StopRequest = std::function<bool()>;
-
 // scatter with a stop request, asked on the calling thread inside the sphere's series (every 64
 // terms, at most every 20 ms): when it returns true the call throws BatchStopped. The results of a
 // call that is not stopped are those of scatter, bit for bit.
@@ -148,8 +124,6 @@ unsigned defaultThreadCount();
 // The most threads a batch may be asked for: max(kMinThreadLimit, kThreadsPerProcessor *
 // defaultThreadCount()). A batch function asked for more throws std::invalid_argument, saying
 // the count and this bound, before any work starts (nothing is written).
-inline constexpr unsigned kThreadsPerProcessor = 4;
-inline constexpr unsigned kMinThreadLimit = 64;
 unsigned maxThreadCount();
 
 // Ends the pool's threads and frees the working storage of every thread, waiting for a batch

@@ -81,52 +81,21 @@
 
 #include <complex>
 #include <cstddef>
-#include <limits>
 #include <span>
 #include <vector>
 
+#include "callvorel/angles.hpp"
+#include "callvorel/limits.hpp"
+#include "callvorel/output_arrays64.hpp"
+#include "callvorel/perfect_conductor.hpp"
 #include "callvorel/scatter.hpp"
 
 namespace callvorel {
 
-// The longest downward recurrence of D_n of a binary64 sphere, M + 15 + 16 ceil(M^(1/3)) with
-// M = max(N, |m x|): 2e9, where the term index n of the recurrence would leave 32 bits (|m x| up to
-// about 1.9995e9). The recurrence is streamed in segments, so a sphere's working storage stays
-// within about 5 MB at any size; time is the bound in practice (about 40 ns a term on one core:
-// some seconds at x = 1e8).
-inline constexpr long long kMaxSeriesLength64 = 2'000'000'000;
-
-// The longest recurrence of the computations that keep a table of every term of a series: layered
-// spheres (layered.hpp), expansions (expansion64.hpp) and fields (fields64.hpp); |m x| up to about
-// 199000.
-inline constexpr long long kMaxTabledSeriesLength64 = 200'000;
-
-// The index that asks for a perfectly conducting sphere (or core, in layered.hpp), m = +infinity +
-// 0i, accepted as m wherever a binary64 sphere is (scatter64, scatterMany64Into, coefficients64,
-// fieldCoefficients64, the layered functions' core), and only this infinity. It is the limit
-// |m| -> infinity of the sphere: a_n = psi_n'(x)/xi_n'(x), b_n = psi_n(x)/xi_n(x) (the field
-// vanishes inside: c_n = d_n = 0), and qabs = 0 exactly. m = 0 is refused (std::invalid_argument),
-// not taken for a conductor.
-inline constexpr std::complex<double> kPerfectConductor{std::numeric_limits<double>::infinity(),
-                                                        0.0};
-
-// The most angles of one binary64 computation, theta.size() of its AngleSet: 2^30 (the angles are
-// counted in 32 bits), so the grid's nang is at most 2^29.
-inline constexpr std::size_t kMaxAngles64 = std::size_t{1} << 30;
-
-// The scattering angles of a binary64 computation.
-//   nang   > 0: the program's grid, 2*nang-1 angles theta_j = (j-1)*90/(nang-1) degrees, j = 1 ..
-//          2*nang-1 (nang >= 2, 2*nang-1 <= kMaxAngles64); the amplitudes of the angles past 90
-//          degrees come from those of their mirrors 180 - theta through the parity of the
-//          angular functions. 0: the angles of theta and mu as given, each computed on its own.
-//   theta  the angles in degrees, in the order of the results.
-//   mu     their cosines, the values the series is evaluated at.
-// Made by angleGrid, anglesInDegrees or anglesFromCosines.
-struct AngleSet {
-  int nang = 0;
-  std::vector<double> theta;
-  std::vector<double> mu;
-};
+// The limits kMaxSeriesLength64, kMaxTabledSeriesLength64 and kMaxAngles64: <callvorel/limits.hpp>;
+// the index of a perfectly conducting sphere, kPerfectConductor: <callvorel/perfect_conductor.hpp>;
+// the AngleSet: <callvorel/angles.hpp>; the result arrays BatchOutput64:
+// <callvorel/output_arrays64.hpp>.
 
 // The grid for nang (raised to 2 when below 2): theta as above, mu_j = cos((j-1) (pi/2)/(nang-1))
 // up to 90 degrees and mu_j = -mu_{2 nang - j} past it. Throws LimitError, before any
@@ -175,26 +144,6 @@ Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles,
 // BatchStopped. The results of a call that is not stopped are those of scatter64, bit for bit.
 Scattering64 scatter64(double x, std::complex<double> m, const AngleSet& angles, bool gain,
                        const StopRequest& stop, unsigned threads = 0);
-
-// Caller-owned result arrays for scatterMany64Into: n = x.size() spheres, A =
-// angles.theta.size(). Per-sphere pointers hold n values; per-angle pointers hold n*A values,
-// sphere-major (sphere i's angles at [i*A, (i+1)*A)). A null pointer: not stored. The arrays must
-// not overlap each other.
-struct BatchOutput64 {
-  double* qext = nullptr;
-  double* qsca = nullptr;
-  double* qabs = nullptr;
-  double* qbk = nullptr;
-  double* g = nullptr;
-  double* qpr = nullptr;
-  std::complex<double>* s1 = nullptr;
-  std::complex<double>* s2 = nullptr;
-  double* s11 = nullptr;
-  double* s12 = nullptr;
-  double* s33 = nullptr;
-  double* s34 = nullptr;
-  double* pol = nullptr;
-};
 
 // Many spheres into the caller's arrays, each bit for bit as scatter64 gives it, whatever the
 // thread count, on the batch threads of scatter.hpp (threads = 0: the processors the process may

@@ -58,12 +58,12 @@ def _stalled(timeout, what):
                         "scheduler or worker? (table(..., timeout=) sets the wait)")
 
 
-def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64=None, gain=False,
-                    sink=None, ratios=None):
+def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, backend, angles64=None,
+                    gain=False, sink=None, ratios=None):
     """Compute the grid's spheres on the client's cluster into the flat result views.
 
     timeout: seconds (or None) that may pass without a chunk coming back before TimeoutError.
-    angles64, gain: as for compute_chunk. sink: instead of cost and flat, the chunks to compute
+    backend, angles64, gain: as for compute_chunk. sink: instead of cost and flat, the chunks to compute
     (sink.runs, [start, stop) ranges), their result angles (sink.angles) and the function that
     takes each chunk's results as it arrives (sink.place(start, stop, results)). ratios: a grid
     of layered spheres (see grid_spheres).
@@ -91,7 +91,8 @@ def fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64=None,
 
     def submit(start, stop):
         xc, mc = grid_spheres(x, m, start, stop, ratios)
-        future = client.submit(compute_chunk, xc, mc, nang, angles, angles64, gain, pure=False)
+        future = client.submit(compute_chunk, xc, mc, nang, angles, backend, angles64, gain,
+                               pure=False)
         place[future] = (start, stop)
         return future
 

@@ -7,8 +7,6 @@ contiguous part of the run at a time, with the same C++ batch.
 
 import numpy as np
 
-from . import _core
-
 PER_SPHERE = ("qext", "qsca", "qabs", "qbk", "g")
 PER_ANGLE = ("s11", "s12", "s33", "s34", "pol")
 # The binary64 table also holds the radiation-pressure efficiency from the batch.
@@ -34,32 +32,26 @@ def grid_spheres(x, m, start, stop, ratios=None):
     return xs, ms
 
 
-def fill_chunk(x, m, nang, views, threads, angles64=None, gain=False):
-    """The batch for spheres (x[i], m[i]) written into `views` (a name -> array of each result).
+def fill_chunk(x, m, nang, views, threads, backend, angles64=None, gain=False):
+    """The batch for spheres (x[i], m[i]) written into `views` (a name -> array of each result)
+    by the precision `backend` (callvorel._precision), as its fill_batch writes them.
 
-    nang and threads as the checks of callvorel._checks leave them. angles64: None for the
-    program's binary32 batch, else the binary64 batch's angles (nang, theta, mu) and views of
-    float64 arrays with qpr among them. x and m of shape (spheres, layers) are layered spheres
-    (binary64 only), core first.
+    nang and threads as the checks of callvorel._checks leave them; angles64 the binary64
+    batch's angles (nang, theta, mu), None for the program's grid. x and m of shape
+    (spheres, layers) are layered spheres (binary64 only), core first.
     """
-    if angles64 is None:
-        _core.scatter_many_into(x, m, max(nang, 1), threads=threads, **views)
-        return
-    batch = _core.scatter_many_layered64_into if x.ndim == 2 else _core.scatter_many64_into
-    batch(x, m, *angles64, **views, s1=None, s2=None, threads=threads, gain=gain)
+    backend.fill_batch(x, m, nang, views, threads, angles64, gain)
 
 
-def compute_chunk(x, m, nang, angles, angles64=None, gain=False):
-    """The table's quantities for spheres (x[i], m[i]) as a dict of arrays (float32, or float64
-    with angles64).
+def compute_chunk(x, m, nang, angles, backend, angles64=None, gain=False):
+    """The table's quantities for spheres (x[i], m[i]) as a dict of arrays of the precision
+    `backend`'s real type.
 
     The unit of work of a cluster, on one thread: the same C++ batch as a local table, so every
     value is the local one bit for bit. angles: the number of result angles.
     """
-    dtype = np.float32 if angles64 is None else np.float64
-    per_sphere = PER_SPHERE if angles64 is None else PER_SPHERE64
     spheres = x.shape[0]
-    chunk = {name: np.empty(spheres, dtype) for name in per_sphere}
-    chunk.update({name: np.empty((spheres, angles), dtype) for name in PER_ANGLE})
-    fill_chunk(x, m, nang, chunk, 1, angles64, gain)
+    chunk = {name: np.empty(spheres, backend.real) for name in backend.batch_per_sphere}
+    chunk.update({name: np.empty((spheres, angles), backend.real) for name in PER_ANGLE})
+    fill_chunk(x, m, nang, chunk, 1, backend, angles64, gain)
     return chunk

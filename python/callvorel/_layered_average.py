@@ -10,6 +10,7 @@ import numpy as np
 from . import _checks, _core, _double, _layered, _units
 from ._chunks import FIXED_COST
 from ._expansion import order_argument
+from ._precision import precision_of
 from ._size_average import _RESULTS, WeightedSums, checked_radii, with_series
 from ._spectra import over_spectrum
 
@@ -53,9 +54,7 @@ def checked_ratios(radius_ratios):
 def checked_layers(radius_ratios, m, precision):
     """(ratios, m) of an average over layered spheres as float64 and complex128 arrays, or
     ValueError/TypeError."""
-    if precision != "double":
-        raise ValueError("layered spheres are computed in binary64 only: precision must be "
-                         f"\"double\", not {precision!r}")
+    precision_of(precision).require_layered("layered spheres are")
     ratios = checked_ratios(radius_ratios)
     m = np.asarray(_checks.complexes(m, "m"), dtype=np.complex128)
     if m.shape != ratios.shape:

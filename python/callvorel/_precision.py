@@ -12,7 +12,7 @@ import numpy as np
 from . import _checks, _core, _double
 from ._binary32 import relative_index, size_parameter
 from ._chunks import finite_costs, sphere_cost
-from ._grid import grid_spheres
+from ._grid import PER_SPHERE, PER_SPHERE64, grid_spheres
 from ._results import Scattering, ScatteringBatch, from_core, from_double
 
 
@@ -39,6 +39,10 @@ class Precision:
         dict of the others after the batch (binary32: qpr).
     layered : bool
         Whether it computes layered spheres (binary64 only).
+    batch_per_sphere : tuple of str
+        The per-sphere results its batch writes (binary32: without qpr).
+    fills_out : bool
+        Whether its scatter_many writes into the caller's arrays (out=), binary64 only.
     """
 
     name: str
@@ -48,6 +52,8 @@ class Precision:
     any_angles: bool
     derived: dict[str, Callable[[dict], np.ndarray]]
     layered: bool
+    batch_per_sphere: tuple[str, ...]
+    fills_out: bool
 
     def nang(self, nang: Any) -> Any:
         """The angle count as this precision takes it (checked where it has a limit)."""
@@ -118,10 +124,20 @@ class Precision:
         """The batch's checks of the spheres (x[i], m[i]), computing none."""
         raise NotImplementedError
 
-    def batch_arguments(self, angles64: Any, gain: bool) -> tuple:
-        """The arguments a grid's chunk of this precision passes to its batch after the
-        threads (callvorel._grid.fill_chunk)."""
+    def fill_batch(self, x: np.ndarray, m: np.ndarray, nang: int, views: dict, threads: int,
+                   angles64: Any, gain: bool) -> None:
+        """The batch for spheres (x[i], m[i]) written into `views` (a name -> array of each
+        result, batch_per_sphere and the per-angle results), at the angles of grid_angles
+        (angles64, or the grid of nang where it is None). x and m of shape (spheres, layers)
+        are layered spheres, core first."""
         raise NotImplementedError
+
+    def require_layered(self, what: str) -> None:
+        """ValueError unless this precision computes layered spheres (what: the call's
+        subject with its verb, "a layered sphere is", for the message)."""
+        if not self.layered:
+            raise ValueError(f"{what} computed in binary64 only: precision must be "
+                             f"\"double\", not {self.name!r}")
 
 
 class _Double(Precision):
@@ -129,6 +145,8 @@ class _Double(Precision):
     any_angles = True
     derived = {}
     layered = True
+    batch_per_sphere = PER_SPHERE64
+    fills_out = True
 
     def nang(self, nang):
         return nang
@@ -191,8 +209,9 @@ class _Double(Precision):
     def check_spheres(self, x, m, nang, angles64, gain):
         _core.sphere_cost64(x, m, *angles64, gain)
 
-    def batch_arguments(self, angles64, gain):
-        return angles64, gain
+    def fill_batch(self, x, m, nang, views, threads, angles64, gain):
+        batch = _core.scatter_many_layered64_into if x.ndim == 2 else _core.scatter_many64_into
+        batch(x, m, *angles64, **views, s1=None, s2=None, threads=threads, gain=gain)
 
 
 class _Single(Precision):
@@ -200,6 +219,8 @@ class _Single(Precision):
     any_angles = False
     derived = {"qpr": _binary32_qpr}
     layered = False
+    batch_per_sphere = PER_SPHERE
+    fills_out = False
 
     def nang(self, nang):
         return _checks.nang_argument(nang)
@@ -256,8 +277,8 @@ class _Single(Precision):
     def check_spheres(self, x, m, nang, angles64, gain):
         _core.check_limits(x, m, nang)
 
-    def batch_arguments(self, angles64, gain):
-        return ()
+    def fill_batch(self, x, m, nang, views, threads, angles64, gain):
+        _core.scatter_many_into(x, m, max(nang, 1), threads=threads, **views)
 
 
 def _check_grid_limits(x, m, nang):

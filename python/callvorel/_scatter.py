@@ -90,19 +90,13 @@ def scatter(x: float, m: complex, nang: int = 91, *, theta: ArrayLike | None = N
           dtype=float32)
     """
     if _layered.is_layered(x):
-        _double_only(precision, "a layered sphere")
+        precision_of(precision).require_layered("a layered sphere is")
         return from_double(Scattering, _layered.scatter(x, m, nang, theta, mu, gain, medium))
     backend = precision_of(precision, theta, mu)
     x = _checks.real(x, "x")
     m = _checks.complex_number(m, "m")
     threads = _checks.threads_argument(threads)
     return backend.scatter(x, m, nang, theta, mu, gain, medium, threads)
-
-
-def _double_only(precision, what):
-    if precision != "double":
-        raise ValueError(f"{what} is computed in binary64 only: precision must be \"double\", "
-                         f"not {precision!r}")
 
 
 def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None = None, *,
@@ -173,7 +167,7 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     ((3000,), (3000, 361), dtype('float64'))
     """
     if np.ndim(x) == 2:
-        _double_only(precision, "a batch of layered spheres")
+        precision_of(precision).require_layered("a batch of layered spheres is")
         threads = _checks.threads_argument(threads)
         values = _layered.scatter_many(x, m, nang, theta, mu, gain, medium, threads)
         return from_double(ScatteringBatch, values)
@@ -181,7 +175,7 @@ def scatter_many(x: ArrayLike, m: ArrayLike, nang: int = 91, threads: int | None
     x = _checks.size_parameters(x)
     m = _checks.complexes(m, "m")
     threads = _checks.threads_argument(threads)
-    if out is not None and (store is not None or backend.name != "double"):
+    if out is not None and (store is not None or not backend.fills_out):
         raise ValueError("out is taken by scatter_many in memory with precision \"double\"")
     if store is not None:
         from ._batch_store import scatter_many_into_store

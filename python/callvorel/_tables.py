@@ -297,8 +297,8 @@ def table(x: ArrayLike | None = None, m: ArrayLike | None = None, nang: int = 91
         else:
             from ._cluster import fill_on_cluster
 
-            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, angles64, bool(gain),
-                            ratios=ratios)
+            fill_on_cluster(client, x, m, nang, cost, flat, bar, timeout, backend, angles64,
+                            bool(gain), ratios=ratios)
     finally:
         if bar is not None:
             bar.close()
@@ -321,7 +321,7 @@ def _grid_work(backend, x, m, nang, angles64, gain, threads, local, ratios=None)
 
         def fill_layered(start, stop, views):
             xc, mc = grid_spheres(x, m, start, stop, ratios)
-            fill_chunk(xc, mc, nang, views, threads, *backend.batch_arguments(angles64, gain))
+            fill_chunk(xc, mc, nang, views, threads, backend, angles64, gain)
 
         return cost, fill_layered
     if local and hasattr(backend, "grid_batch"):
@@ -335,7 +335,7 @@ def _grid_work(backend, x, m, nang, angles64, gain, threads, local, ratios=None)
 
     def fill(start, stop, views):
         xc, mc = grid_spheres(x, m, start, stop)
-        fill_chunk(xc, mc, nang, views, threads, *backend.batch_arguments(angles64, gain))
+        fill_chunk(xc, mc, nang, views, threads, backend, angles64, gain)
 
     return cost, fill
 
@@ -414,16 +414,14 @@ def results_into_store(x, m, theta, mu, nang, backend, angles64, gain, client, p
     elif _checks.integer(chunk, "store_chunk") < 1:
         raise ValueError(f"store_chunk must be a positive integer, got {chunk}")
     store = TableStore(path, x, m, theta, nang, int(chunk), layout)
-    batch = backend.batch_arguments(angles64, gain)
-
     def compute(xc, mc, views):
-        fill_chunk(xc, mc, nang, views, threads, *batch)
+        fill_chunk(xc, mc, nang, views, threads, backend, angles64, gain)
 
     def on_cluster(sink):
         from ._cluster import fill_on_cluster
 
-        fill_on_cluster(client, x, m, nang, None, None, bar, timeout, *batch, sink=sink,
-                        ratios=ratios)
+        fill_on_cluster(client, x, m, nang, None, None, bar, timeout, backend, angles64, gain,
+                        sink=sink, ratios=ratios)
 
     with store:
         bar = _progress_bar(sum(stop - start for start, stop in store.runs), progress)

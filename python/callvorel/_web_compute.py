@@ -7,7 +7,8 @@ the answer shows the relative index it used.
 
 The answer is the first sphere's inputs as used and its results, the spheres compared with it
 under "also" (each an answer of the same form), for a layered sphere its layers under "layers"
-(core first, the outer one last; x, m and index there are the outer layer's), and under
+(core first, the outer one last; x, m and index there are the outer layer's; m and index are
+[real, imaginary], or "conductor" for a perfectly conducting sphere or core), and under
 "warnings" what a person should know before reading the numbers: an angle step coarser than a
 sphere's lobes (about 180 degrees / x wide), which the table and the plots would then miss.
 """
@@ -24,8 +25,8 @@ import numpy as np
 from . import LimitError, Scattering, _core, scatter
 from ._double import size_parameter
 from ._web_numbers import two_digits
-from ._web_inputs import (LABELS, HALF_TURN, InputError, LayerQuery, ScatterQuery, SphereQuery,
-                          layer_parameter, layer_where)
+from ._web_inputs import (CONDUCTOR, LABELS, HALF_TURN, InputError, LayerQuery, ScatterQuery,
+                          SphereQuery, is_conductor, layer_parameter, layer_where)
 
 PRECISION = "binary64"  # every value the library takes and gives
 
@@ -136,6 +137,12 @@ def _pairs(values: np.ndarray) -> list:
     return [flat[i:i + 2] for i in range(0, len(flat), 2)]
 
 
+def _index_answer(index: complex) -> list[float] | str:
+    """An index as the answer gives it: [real, imaginary], or "conductor" for a perfect
+    conductor (whose m is infinite, which JSON cannot write)."""
+    return CONDUCTOR if is_conductor(index) else [index.real, index.imag]
+
+
 def _number(value: float) -> float | None:
     return value if math.isfinite(value) else None
 
@@ -159,8 +166,8 @@ def _sphere_answer(query: SphereQuery, reals: Callable[[np.ndarray], Any] = _fin
     used: dict[str, Any] = {
         "precision": PRECISION,
         "x": x,
-        "m": [m.real, m.imag],
-        "index": [index.real, index.imag],
+        "m": _index_answer(m),
+        "index": _index_answer(index),
         "medium": query.medium,
         "nang": r.nang,
         "angles": len(r.theta),
@@ -190,8 +197,8 @@ def _layers_used(query: SphereQuery, r: Scattering, indices: list[complex]) -> l
     given = [*query.layers, query]
     layers = []
     for k, layer in enumerate(given):
-        entry: dict[str, Any] = {"x": float(r.x[k]), "m": [float(r.m[k].real), float(r.m[k].imag)],
-                                 "index": [indices[k].real, indices[k].imag]}
+        entry: dict[str, Any] = {"x": float(r.x[k]), "m": _index_answer(complex(r.m[k])),
+                                 "index": _index_answer(indices[k])}
         if layer.radius is not None:
             entry["radius"] = layer.radius
         if layer.epsilon is not None:

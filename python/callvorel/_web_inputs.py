@@ -22,6 +22,10 @@ wavelength is the sphere's). The sizes must increase from the core out to the sp
 sphere without `layer` is the homogeneous sphere, its address as it always was. The messages of
 a layer name it ("Layer 2: ..."), counted from 1 for the core, and mark its field, layerK.x
 (or layerK.radius) for its size and layerK.m (or layerK.eps) for its index.
+
+A perfectly conducting sphere is m=conductor (callvorel.PERFECT_CONDUCTOR), as a whole sphere, a
+compared one (also=x:10;m:conductor) or the core of a layered sphere (layer=x:3;m:conductor);
+m = 0, which some tables write for one, is refused with a message that says so.
 """
 
 from __future__ import annotations
@@ -29,11 +33,13 @@ from __future__ import annotations
 import dataclasses
 from typing import Callable, Mapping, Sequence
 
+from ._double import PERFECT_CONDUCTOR
 from ._web_numbers import (HALF_TURN, MAX_ANGLES, MAX_NUMBER_CHARS, InputError, complex_parts,
                            decimal, query_text, shown, step_angles, two_digits, whole)
 
 __all__ = ["MAX_NUMBER_CHARS", "MAX_QUERY_BYTES", "InputError", "read_query", "step_angles",
-           "LayerQuery", "SphereQuery", "ScatterQuery", "layer_parameter", "layer_where"]
+           "LayerQuery", "SphereQuery", "ScatterQuery", "layer_parameter", "layer_where",
+           "CONDUCTOR", "is_conductor"]
 
 MAX_QUERY_BYTES = 4096  # the whole query string, before decoding
 MAX_NANG = (MAX_ANGLES + 1) // 2  # 50000 angles from 0 to 90 degrees: 99999 rows
@@ -41,6 +47,7 @@ DEFAULT_NANG = 91  # one-degree steps
 MAX_ALSO = 5  # spheres compared with the first in one request
 MAX_WEB_LAYERS = 10  # layers of one sphere, its outer layer included
 MAX_NAME_SHOWN = 40  # characters of an unknown parameter's name in its message
+CONDUCTOR = "conductor"  # the value of m that asks for a perfectly conducting sphere
 
 # What each parameter is, for the message that answers an unknown one.
 PARAMETERS = {
@@ -48,7 +55,8 @@ PARAMETERS = {
     "radius": "sphere radius, in the unit of the wavelength",
     "wavelength": "wavelength in vacuum",
     "medium": "real refractive index of the medium (default 1)",
-    "m": "the sphere's refractive index n+ki, such as 1.5+0.01i (or m_real and m_imag)",
+    "m": "the sphere's refractive index n+ki, such as 1.5+0.01i (or m_real and m_imag), or "
+    "conductor for a perfectly conducting sphere",
     "m_real": "real part of the sphere's refractive index",
     "m_imag": "imaginary part of the sphere's refractive index (default 0, positive absorbs)",
     "eps": "the sphere's dielectric constant, such as 2.25+0.03i (instead of m)",
@@ -216,6 +224,11 @@ def _parts(f: _Fields, prefix: str, gain: bool) -> tuple[float, float]:
     return real, imag
 
 
+def is_conductor(index: complex | None) -> bool:
+    """Whether an index is that of a perfectly conducting sphere (m=conductor)."""
+    return index is not None and index == PERFECT_CONDUCTOR
+
+
 def _material(f: _Fields, gain: bool) -> tuple[complex | None, complex | None]:
     given_m = any(name in f.texts for name in ("m", "m_real", "m_imag"))
     given_eps = any(name in f.texts for name in ("eps", "eps_real", "eps_imag"))
@@ -223,11 +236,14 @@ def _material(f: _Fields, gain: bool) -> tuple[complex | None, complex | None]:
         raise InputError(f"{f.where}give the refractive index m or the dielectric constant eps, "
                          "not both", f.parameter("eps" if "eps" in f.texts else "eps_real"))
     if not given_eps:
+        if f.texts.get("m", "").strip().lower() == CONDUCTOR:
+            return PERFECT_CONDUCTOR, None
         real, imag = _parts(f, "m", gain)
         if not real > 0:
             # m = 0 is how some tables write a perfect conductor: say where to ask for one.
-            conductor = (" (a perfectly conducting sphere is m = callvorel.PERFECT_CONDUCTOR in "
-                         "the Python package, not m = 0)" if real == 0 and imag == 0 else "")
+            conductor = (f" (a perfectly conducting sphere is m={CONDUCTOR}, "
+                         "callvorel.PERFECT_CONDUCTOR in the Python package, not m = 0)"
+                         if real == 0 and imag == 0 else "")
             raise InputError(f"{f.label('m_real')} must be more than 0 (n = {real!r}){conductor}",
                              f.parameter("m" if "m" in f.texts else "m_real"))
         return complex(real, imag), None
@@ -353,6 +369,14 @@ def _layers(texts: Sequence[str], sphere: SphereQuery) -> tuple[LayerQuery, ...]
     by_radius = sphere.x is None
     layers = tuple(_layer(text, place, by_radius, sphere.gain)
                    for place, text in enumerate(texts, start=1))
+    for place, layer in enumerate(layers[1:], start=2):
+        if is_conductor(layer.index):
+            raise InputError(f"{layer_where(place)}a perfect conductor (m:{CONDUCTOR}) is the core "
+                             "or the whole sphere, not a layer around another",
+                             layer_parameter(place, "m"))
+    if is_conductor(sphere.index):
+        raise InputError(f"the sphere's outer layer cannot be a perfect conductor (m={CONDUCTOR}): "
+                         "it is the core (layer=x:3;m:conductor) or the whole sphere", "m")
     name = "radius" if by_radius else "x"
     sizes = [layer.radius if by_radius else layer.x for layer in layers]
     sizes.append(sphere.radius if by_radius else sphere.x)

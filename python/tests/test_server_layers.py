@@ -11,19 +11,12 @@ from fastapi.testclient import TestClient
 
 import callvorel
 from callvorel import _server, _web_fields
-
-RESULTS = ("qext", "qsca", "qabs", "qbk", "g", "qpr", "s11", "s12", "s33", "s34", "pol")
+from web_answers import assert_results_are
 
 
 @pytest.fixture(scope="module")
 def client():
     return TestClient(_server.create_app())
-
-
-def assert_results_are(got, r):
-    for name in RESULTS:
-        assert np.array_equal(np.asarray(got[name], dtype=float), getattr(r, name)), name
-    assert got["s1"] == [[v.real, v.imag] for v in r.s1.tolist()]
 
 
 def test_a_layered_sphere_is_the_librarys(client):

@@ -219,6 +219,45 @@ def test_a_layer_added_shared_reloaded_and_removed(server, browser):
                 and "/api/scatter" not in e["message"]]
 
 
+def test_a_perfect_conductor_as_the_sphere_and_as_its_core(server, browser):
+    browser.get(server.url + "/?x=5&m=conductor&nang=19")
+    whole = shown(callvorel.scatter(5.0, callvorel.PERFECT_CONDUCTOR, 19).qext)
+    wait_for(browser, lambda b: text_of(b, "qext") == whole, "the conductor is computed")
+    assert browser.find_element(By.ID, "conductor").is_selected()
+    assert not browser.find_element(By.ID, "re").is_enabled()
+    assert text_of(browser, "used").startswith("x = 5, m = perfect conductor;")
+    wait_for(browser, lambda b: "perfect conductor" in text_of(b, "fieldmap-note"),
+             "the field map says it has none")
+    assert text_of(browser, "fieldmap-xz-scale") == ""
+
+    browser.find_element(By.ID, "conductor").click()  # the typed index again
+    dielectric = shown(callvorel.scatter(5.0, 1.5 + 0.01j, 19).qext)
+    wait_for(browser, lambda b: text_of(b, "qext") == dielectric, "the dielectric is computed")
+    assert browser.current_url.endswith("/?x=5&m=1.5+0.01i&nang=19")
+
+    browser.find_element(By.ID, "add-layer").click()
+    browser.find_element(By.ID, "layer1-conductor").click()
+    core = shown(callvorel.scatter([2.5, 5.0], [callvorel.PERFECT_CONDUCTOR, 1.5 + 0.01j],
+                                   19).qext)
+    wait_for(browser, lambda b: text_of(b, "qext") == core, "the conducting core is computed")
+    assert "&layer=x:2.5;m:conductor&" in browser.current_url
+    assert not browser.find_element(By.ID, "layer1-re").is_enabled()
+    assert "x = 2.5, m = perfect conductor; x = 5" in text_of(browser, "used")
+    browser.get(browser.current_url)
+    wait_for(browser, lambda b: text_of(b, "qext") == core, "the link gives the core back")
+    assert browser.find_element(By.ID, "layer1-conductor").is_selected()
+
+    # Only the core can conduct: the layer around it has no box.
+    browser.find_element(By.ID, "add-layer").click()
+    assert not browser.find_element(By.ID, "layer2-conductor").is_displayed()
+    browser.find_element(By.ID, "layer1-remove").click()
+    wait_for(browser, lambda b: "m:conductor" not in b.current_url, "the core is removed")
+    assert not browser.find_element(By.ID, "layer1-conductor").is_selected()
+    # The field map says why a conductor has none (its 400 is the only error of the page).
+    assert not [e for e in browser.get_log("browser") if e["level"] == "SEVERE"
+                and "/api/fieldmap" not in e["message"]]
+
+
 def curves(browser, plot_id):
     return browser.find_elements(By.CSS_SELECTOR, f"#{plot_id} path.curve")
 

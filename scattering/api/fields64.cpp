@@ -107,6 +107,10 @@ scattering::CheckedLayers checkedFieldLayers(std::span<const double> x,
 
 }  // namespace
 
+int fieldOrders(double x) {
+  return scattering::fieldSeriesOrders(x);
+}
+
 void fields64Into(double x, std::complex<double> m, std::span<const double> points,
                   const FieldsOutput64& out, unsigned threads, bool gain, const StopRequest& stop) {
   const scattering::ScopedIeeeArithmetic arithmetic;

@@ -10,6 +10,7 @@
 #include "scattering/batch/batch_spheres.hpp"
 #include "scattering/batch/processor_set.hpp"
 #include "scattering/batch/sphere_checks.hpp"
+#include "scattering/batch/thread_limit.hpp"
 #include "scattering/consumers/angle_count.hpp"
 
 namespace callvorel {
@@ -48,6 +49,10 @@ std::vector<Scattering> scatterMany(std::span<const float> x,
 
 unsigned defaultThreadCount() {
   return scattering::availableProcessors();
+}
+
+unsigned maxThreadCount() {
+  return scattering::maxBatchThreads();
 }
 
 void releaseBatchResources() {

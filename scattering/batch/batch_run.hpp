@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "callvorel/scatter.hpp"
+#include "callvorel/stop.hpp"
 #include "scattering/arith/complex_conversion.hpp"
 #include "scattering/batch/pieces_on_threads.hpp"
 #include "scattering/batch/sphere_checks.hpp"

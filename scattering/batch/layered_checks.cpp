@@ -4,7 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "callvorel/layered.hpp"
+#include "callvorel/exceptions.hpp"
+#include "callvorel/limits.hpp"
 #include "scattering/arith/number_text.hpp"
 #include "scattering/batch/sphere_checks.hpp"
 #include "scattering/series/coefficient_forms.hpp"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <span>
 
-#include "callvorel/batch64.hpp"
+#include "callvorel/output_arrays64.hpp"
 
 namespace scattering {
 

@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "callvorel/scatter.hpp"
+#include "callvorel/exceptions.hpp"
+#include "callvorel/limits.hpp"
 #include "scattering/arith/complex_conversion.hpp"
 #include "scattering/arith/number_text.hpp"
 #include "scattering/batch/batch_run.hpp"

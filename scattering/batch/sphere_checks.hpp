@@ -11,7 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "callvorel/scatter64.hpp"
+#include "callvorel/angles.hpp"
+#include "callvorel/exceptions.hpp"
+#include "callvorel/limits.hpp"
+#include "callvorel/perfect_conductor.hpp"
 #include "scattering/series/sphere_computation.hpp"
 
 namespace scattering {

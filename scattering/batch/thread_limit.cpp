@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "callvorel/scatter.hpp"
+#include "callvorel/limits.hpp"
 #include "scattering/batch/processor_set.hpp"
 
 namespace scattering {
@@ -28,11 +28,3 @@ void checkThreadCount(unsigned threads) {
 }
 
 }  // namespace scattering
-
-namespace callvorel {
-
-unsigned maxThreadCount() {
-  return scattering::maxBatchThreads();
-}
-
-}  // namespace callvorel

@@ -14,7 +14,7 @@
 #include <memory>
 #include <span>
 
-#include "callvorel/scatter.hpp"
+#include "callvorel/stop.hpp"
 #include "scattering/series/stop_point.hpp"  // kStopPollMilliseconds
 
 namespace scattering {

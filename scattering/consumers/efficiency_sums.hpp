@@ -43,14 +43,26 @@ class EfficiencySumsStep {
   // w_n = (2n+1)/(n(n+1)) and sigma = (-1)^(n+1).
   void add(std::int32_t k, Complex64 a, Complex64 b, double absorbedA, double absorbedB, double w,
            double sigma) {
+    add(k, a, b, absorbedA, absorbedB, w, sigma, {a.re - b.re, a.im - b.im});
+  }
+
+  // The same with a_n - b_n given (formed without the difference, binary64).
+  void add(std::int32_t k, Complex64 a, Complex64 b, double absorbedA, double absorbedB, double w,
+           double sigma, Complex64 aMinusB) {
     const double n = static_cast<double>(k);
     addMeasured(k, a, b, scaledModulus<O>(a), scaledModulus<O>(b), ((n - 1.0) * (n + 1.0)) / n,
-                absorbedA, absorbedB, w, sigma);
+                absorbedA, absorbedB, w, sigma, aMinusB);
   }
 
   // The same with |a_n|, |b_n| and (n-1)(n+1)/n given as add forms them (terms made in lanes).
   void addMeasured(std::int32_t k, Complex64 a, Complex64 b, double modA, double modB,
                    double gWeight, double absorbedA, double absorbedB, double w, double sigma) {
+    addMeasured(k, a, b, modA, modB, gWeight, absorbedA, absorbedB, w, sigma,
+                {a.re - b.re, a.im - b.im});
+  }
+  void addMeasured(std::int32_t k, Complex64 a, Complex64 b, double modA, double modB,
+                   double gWeight, double absorbedA, double absorbedB, double w, double sigma,
+                   Complex64 aMinusB) {
     const double n = static_cast<double>(k);
     const double twoNPlus1 = 2.0 * n + 1.0;
 
@@ -74,9 +86,10 @@ class EfficiencySumsStep {
       ext_.add(productIn<O>(sumIn<O>(a.re, b.re), twoNPlus1));
       abs_.add(productIn<O>(sumIn<O>(absorbedA, absorbedB), twoNPlus1));
       const double signedWeight = twoNPlus1 * sigma;
-      backRe_.add(productIn<O>(a.re - b.re, signedWeight));
-      backIm_.add(productIn<O>(a.im - b.im, signedWeight));
+      backRe_.add(productIn<O>(aMinusB.re, signedWeight));
+      backIm_.add(productIn<O>(aMinusB.im, signedWeight));
     } else {
+      (void)aMinusB;
       (void)absorbedA;
       (void)absorbedB;
       (void)sigma;

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <span>
 
-#include "callvorel/expansion64.hpp"
+#include "callvorel/expansion_types.hpp"
 
 namespace scattering {
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "callvorel/field_limits.hpp"
 #include "scattering/consumers/field_regions.hpp"
 #include "scattering/consumers/field_sums.hpp"
 

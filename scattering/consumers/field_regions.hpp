@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "callvorel/fields64.hpp"
 #include "scattering/arith/complex.hpp"
 
 namespace scattering {

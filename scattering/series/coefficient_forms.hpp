@@ -16,6 +16,15 @@
 //   F_n = D_n(mx)/m - D_n(x) = G_n + (n+1) (1 - m^2) / (m^2 x),
 // with 1 - m^2 = -(m - 1)(m + 1) formed from m - 1, which is exact near 1. For m = 1 every
 // difference is exactly 0, and so are a_n and b_n.
+//
+// The numerator psi_n delta is the usual one only for the psi_n whose log-derivative delta
+// holds. While n <= x neither recurrence of the real x converges: the downward one of R_n(x)
+// carries about 1e-14 of chi_n after a thousand steps, the upward psi_n far less, and the
+// numerator then mixes two different solutions, to about 1e-14 of every a_n and b_n (the
+// efficiencies of a large sphere near m = 1 off by tens of their floors). There B is taken from
+// the series' own psi_n instead, B = (2n+1) + x R_n(x) = x psi_{n-1} / psi_n: each R_{n-1}(x) =
+// -psi_n/psi_{n-1} of the same solution, whose error then acts as in the usual form, as a
+// shift of the phase of each term.
 #pragma once
 
 #include <cmath>
@@ -34,15 +43,6 @@ namespace scattering {
 // a perfect conductor.
 inline constexpr double kSmallSizeParameter = 1.0;
 inline constexpr double kNearUnityIndex = 0.2;
-
-// Where psi_n(x) comes from its upward recurrence (n <= x), its absolute error is about the
-// rounding of its envelope: psi_n delta then has a relative error of about 1e-16
-// |psi_{n-1}/psi_n|, the usual numerator (its cancellation) about 1e-16 |psi_{n-1}/psi_n| /
-// |delta|. The difference form is the better one while |delta| is at most about 1: such a term
-// takes it when both parts of delta are at most kDifferenceBound, the usual form otherwise (near
-// a zero of psi_n, where |delta| is large). Above n = x psi_n has its relative accuracy and every
-// term takes the difference form.
-inline constexpr double kDifferenceBound = 1.0;
 
 // The index of a perfectly conducting sphere, m = +infinity + 0i (callvorel::kPerfectConductor):
 // the limit |m| -> infinity, a_n = psi_n'(x)/xi_n'(x) and b_n = psi_n(x)/xi_n(x).
@@ -110,12 +110,13 @@ Complex64 sizeTimesOneMinusSquare(double x, const IndexDifference& m) {
 }
 
 // One step of the recurrence above: s from index k to k - 1, returning E_{k-1} and F_{k-1}.
-// xOneMinusSquare = sizeTimesOneMinusSquare(x, m).
+// xOneMinusSquare = sizeTimesOneMinusSquare(x, m). B = (2k+1) + x R_k(x), or with psi (pointing at
+// psi_k(x) as the series takes it, psi[-1] = psi_{k-1}(x)) x psi_{k-1} / psi_k.
 template <NaNOrder O>
 TermDifferences differenceStep(double x, const IndexDifference& m, Complex64 xOneMinusSquare,
-                               std::int32_t k, DifferenceState& s) {
+                               std::int32_t k, const double* psi, DifferenceState& s) {
   const double n = static_cast<double>(k);
-  const double B = (2.0 * n + 1.0) + x * s.R;
+  const double B = psi != nullptr ? (x * psi[-1]) / psi[0] : (2.0 * n + 1.0) + x * s.R;
   const Complex64 xE = timesReal<O>(s.E, x);
   const Complex64 A = {sumIn<O>(B, xE.re), xE.im + 0.0};
   s.R = -x / B;  // R_{k-1}(x)
@@ -129,20 +130,29 @@ TermDifferences differenceStep(double x, const IndexDifference& m, Complex64 xOn
   return {s.E, {sumIn<O>(G.re, w.re), sumIn<O>(G.im, w.im)}};
 }
 
-// Fills diff[1 .. nstart-1] from the start at nstart down to n = 1, by the recurrence above.
+// Fills diff[1 .. nstart-1] from the start at nstart down to n = 1, by the recurrence above; B of
+// the terms n <= upwardEnd from psi[n-1] and psi[n] (psi[k] = psi_k(x) as the series takes it,
+// k = 0 .. upwardEnd, when psi is not null).
 template <NaNOrder O>
-void differencesDownward(double x, const IndexDifference& m, std::int32_t nstart,
-                         TermDifferences* diff) {
+void differencesDownward(double x, const IndexDifference& m, std::int32_t nstart, const double* psi,
+                         std::int32_t upwardEnd, TermDifferences* diff) {
   const Complex64 xOneMinusSquare = sizeTimesOneMinusSquare<O>(x, m);
   DifferenceState s = differenceStart(x, nstart);
   for (std::int32_t k = nstart; k >= 2; --k)
-    diff[k - 1] = differenceStep<O>(x, m, xOneMinusSquare, k, s);
+    diff[k - 1] = differenceStep<O>(x, m, xOneMinusSquare, k,
+                                    psi != nullptr && k <= upwardEnd ? psi + k : nullptr, s);
 }
 
 // a_n (or b_n) from the difference delta = F_n (or E_n) and q = D_n/m + n/x (or m D_n + n/x):
-//   numerator = q psi_n - psi_{n-1} = psi_n delta (the usual form where psi_n is upward and
-//               |delta| > kDifferenceBound),
+//   numerator = q psi_n - psi_{n-1} = psi_n delta,
 //   denominator = q xi_n - xi_{n-1} = numerator - i (q chi_n - chi_{n-1}),
+// and where psi_n is upward (upward: n <= x) with q = delta + psi_{n-1}/psi_n, the q of the
+// solution psi_n that delta holds for (not the table's D_n(m x), whose own downward error would
+// enter the denominator alone), and the Wronskian psi_{n-1} chi_n - psi_n chi_{n-1} = 1:
+//   denominator = delta xi_n - i / psi_n.
+// Every error of psi_n then moves numerator and denominator together, as in the usual form: near
+// a zero of psi_n as well, where delta is large. Only an upward term whose delta is not finite (a
+// psi_n of exactly 0) takes the usual form, numerator q psi_n - psi_{n-1}.
 // with its share of the absorption, Re a_n - |a_n|^2 = -Im q / |denominator|^2, Im q = Im delta
 // (D_n(x) is real), and Re a_n = |a_n|^2 + that share where the share is not negative (no gain):
 // the real part to its last digits however small against the imaginary one (it is Qext's share
@@ -151,14 +161,18 @@ template <NaNOrder O>
 Complex64 coefficientOfDifference(Complex64 delta, Complex64 q, bool upward, double psi,
                                   double psiPrev, double chi, double chiPrev, double& absorption,
                                   Complex64& denominator) {
-  const bool difference = !upward || (std::fabs(delta.re) <= kDifferenceBound &&
-                                      std::fabs(delta.im) <= kDifferenceBound);
+  const bool difference = !upward || (std::isfinite(delta.re) && std::isfinite(delta.im));
   const Complex64 qpsi = timesReal<O>(q, psi);
   const Complex64 numerator =
       difference ? timesReal<O>(delta, psi) : Complex64{qpsi.re - psiPrev, qpsi.im - 0.0};
-  const Complex64 qchi = timesReal<O>(q, chi);
-  const Complex64 c = {qchi.re - chiPrev, qchi.im + 0.0};
-  denominator = {sumIn<O>(numerator.re, c.im), numerator.im - c.re};
+  if (difference && upward) {
+    const Complex64 deltaChi = timesReal<O>(delta, chi);
+    denominator = {sumIn<O>(numerator.re, deltaChi.im), (numerator.im - deltaChi.re) - 1.0 / psi};
+  } else {
+    const Complex64 qchi = timesReal<O>(q, chi);
+    const Complex64 c = {qchi.re - chiPrev, qchi.im + 0.0};
+    denominator = {sumIn<O>(numerator.re, c.im), numerator.im - c.re};
+  }
   const double norm = sumIn<O>(denominator.re * denominator.re, denominator.im * denominator.im);
   absorption = -delta.im / norm;
   Complex64 coefficient = smithQuotient<O>(numerator, denominator);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "callvorel/scatter64.hpp"
+#include "callvorel/limits.hpp"
 
 namespace scattering {
 

@@ -8,15 +8,11 @@
 #include "scattering/consumers/scaled_bessel.hpp"
 #include "scattering/series/log_derivative.hpp"
 
-namespace callvorel {
+namespace scattering {
 
-int fieldOrders(double x) {
+int fieldSeriesOrders(double x) {
   return static_cast<int>(std::ceil(x + 16.0 * std::cbrt(x) + 16.0));
 }
-
-}  // namespace callvorel
-
-namespace scattering {
 
 namespace {
 
@@ -67,7 +63,7 @@ OrderCoefficients orderCoefficients(int n, Complex64 m, Complex64 p, Complex64 q
 }
 
 FieldSeries homogeneousFieldSeries(double x, Complex64 m) {
-  const int orders = callvorel::fieldOrders(x);
+  const int orders = fieldSeriesOrders(x);
   const auto count = static_cast<std::size_t>(orders);
   const Complex64 mx = times<kFree>(m, Complex64{x, 0.0});
   // psi_n(x) = x j_n(x) from the downward ratios, x y_n(x) upward from y_-1 = sin x / x and

@@ -6,7 +6,7 @@
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/series/fast_then_careful.hpp"
 #include "scattering/series/layered_source.hpp"
-#include "scattering/series/log_derivative.hpp"
+#include "scattering/series/sphere_work.hpp"
 #include "scattering/simd/angular_path.hpp"
 #include "scattering/simd/sphere_lane_path.hpp"
 
@@ -28,15 +28,15 @@ bool withoutNaN(const LayeredStorage& layered, std::int32_t N) {
 SphereResult64 computeLayeredSphere64(const LayeredSphere& sphere, const SeriesLength64& length,
                                       const SeriesAngles& angles, SizedStorage& storage,
                                       LayeredStorage& layered, const CoefficientOut* out) {
-  // The storage's D table of the homogeneous sphere stays unused: one entry suffices.
-  const auto entries = static_cast<std::size_t>(length.NSTART) + 1;
-  const SizedTables t = sizeStorage(storage, entries, entries, angles.layout, angles.mu);
+  // The work of a binary64 sphere at the outer x, with its psi_n(x) and D_n(x); the storage's D
+  // table of the homogeneous sphere stays unused. The layers' recurrences stand in for D_n(m x),
+  // with the usual forms of a_n and b_n: the outer layer is never a perfect conductor (a
+  // conducting core is the layered recurrences' own case).
+  SphereSize64 size;
+  size.length = length;
+  const SphereWork<double> work(storage, length.NSTART, angles);
   const double x = sphere.x.back();
-  const std::int32_t N = length.N;
-  const std::int32_t upwardEnd = psiUpwardEnd(x, N);
-  realLogDerivativeDownward(x, length.NSTART, upwardEnd, t.Dx);
-  const SeriesInput in = {x, sphere.m.back(), N, t.D, upwardEnd, t.Dx};
-  const std::int32_t count = angles.layout.count();
+  const SeriesInput in = work.input(x, sphere.m.back(), size);
   SeriesSums<double> sums;
   fastThenCareful(
       [&](auto order, AngularPath path) {
@@ -44,12 +44,12 @@ SphereResult64 computeLayeredSphere64(const LayeredSphere& sphere, const SeriesL
         // The layers' recurrences in lanes in the fast form only: the careful one is scalar.
         layeredLogDerivatives<O>(sphere, length, layered, false,
                                  O == NaNOrder::Free ? activeLayeredLaneKernel() : nullptr);
-        AngularSweep<O> angular(t.angular, t.lanes, angles.layout, path, AngularForm::Accurate);
+        AngularSweep<O> angular = work.template sweep<O>(path);
         LayeredSource<O> source(in, layered.tm.data(), layered.te.data());
         return runSeries<O, double>(source, in.N, angular, sums, out);
       },
-      [&] { return withoutNaN(layered, N) && allFinite(sums, t.angular, count, in.N, out); });
-  return {normalise(sums, x), t.angular};
+      [&] { return withoutNaN(layered, in.N) && work.finite(sums, in.N, out); });
+  return work.result(sums, x);
 }
 
 }  // namespace scattering

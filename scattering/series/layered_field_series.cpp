@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <limits>
 
-#include "callvorel/fields64.hpp"
 #include "scattering/series/field_series.hpp"
 #include "scattering/series/layered_fields.hpp"
 
@@ -23,7 +22,7 @@ Complex64 negated(Complex64 a) {
 // above every |m_l x| as the layered series starts them.
 SeriesLength64 fieldLength(const LayeredSphere& sphere) {
   SeriesLength64 length;
-  length.N = callvorel::fieldOrders(sphere.x.back());
+  length.N = fieldSeriesOrders(sphere.x.back());
   const double m = std::fmax(static_cast<double>(length.N), std::ceil(largestModulusMx(sphere)));
   length.NSTART = static_cast<std::int32_t>(m + 15.0 + 16.0 * std::ceil(std::cbrt(m)));
   return length;

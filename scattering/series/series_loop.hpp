@@ -58,7 +58,10 @@ bool runSeries(Source& source, std::int32_t N, AngularSweep<O>& angular, SeriesS
     const SphereTerm t = source.next(k);
     const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
     sigma = -sigma;
-    efficiencies.add(k, t.a, t.b, t.absorbedA, t.absorbedB, w, sigma);
+    if (t.formed)
+      efficiencies.add(k, t.a, t.b, t.absorbedA, t.absorbedB, w, sigma, t.aMinusB);
+    else
+      efficiencies.add(k, t.a, t.b, t.absorbedA, t.absorbedB, w, sigma);
     if constexpr (kFull) {
       if (out != nullptr) {
         out->a[k - 1] = t.a;

@@ -38,7 +38,9 @@ struct SizedStorage {
   std::vector<TermDifferences> diff;    // the differences of coefficient_forms.hpp, when taken:
                                         // the whole table, or a window of streamed ones
   std::vector<DifferenceTop> diffTops;  // the top of each segment of streamed differences
-  std::vector<double> perAngle;         // pi_{n-1}, pi_n, tau_n per forward angle; A, B, S12, S34
+  std::vector<double> psiUp;     // psiUp[k] = psi_k(x) by its upward recurrence, k = 0 .. upwardEnd
+                                 // (a tabled series' differences; a streamed one's segments)
+  std::vector<double> perAngle;  // pi_{n-1}, pi_n, tau_n per forward angle; A, B, S12, S34
   std::vector<double, LaneAlignedAllocator<double>> vectors;  // registers of angles
   std::unique_ptr<LaneTerms> terms = std::make_unique<LaneTerms>();
   std::unique_ptr<std::array<TermBlock, 2>> blocks;  // a series' terms in lanes, made when needed

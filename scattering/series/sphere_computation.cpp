@@ -49,7 +49,8 @@ typename SphereWork<Real>::Result computeIn(const SphereWork<Real>& work, double
         constexpr NaNOrder O = decltype(order)::value;
         if (work.hasRecurrence(size)) logDerivativeDownward<O>(mx, size.length.NSTART, work.D());
         if (in.diff != nullptr)
-          differencesDownward<O>(x, indexDifference<O>(m), size.length.NSTART, work.differences());
+          differencesDownward<O>(x, indexDifference<O>(m), size.length.NSTART, work.upwardPsi(),
+                                 in.upwardEnd, work.differences());
         AngularSweep<O> angular = work.template sweep<O>(path);
         SphereSource<O, std::is_same_v<Real, double>> source(in,
                                                              out != nullptr && out->c != nullptr);
@@ -113,6 +114,12 @@ class PreparedSphere {
       const auto rows = streamed_ ? kWindowEntries : static_cast<std::size_t>(nstart_);
       if (storage_.diff.size() < rows) storage_.diff.resize(rows);
       in_.diff = storage_.diff.data();
+      // A streamed series takes psi_n(x) of its differences a segment at a time
+      // (difference_stream.hpp).
+      if (!streamed_) {
+        storage_.psiUp.resize(static_cast<std::size_t>(upwardEnd) + 1);
+        upwardPsiOf(in_, storage_.psiUp.data());
+      }
     }
   }
 
@@ -122,13 +129,14 @@ class PreparedSphere {
     if (streamed_) {
       StreamedLogDerivative<O> D(mx_, nstart_, in_.N, storage_.D, storage_.tops, in_);
       if (in_.diff == nullptr) return series<O>(path, sums, out, &D);
-      StreamedDifferences<O> differences(in_.x, in_.m, nstart_, in_.N, storage_.diff,
-                                         storage_.diffTops, in_);
+      StreamedDifferences<O> differences(nstart_, storage_.diff, storage_.diffTops, storage_.psiUp,
+                                         in_);
       StreamedFeed<O> feed(D, &differences);
       return series<O>(path, sums, out, &feed);
     }
     if (in_.diff != nullptr) {
-      differencesDownward<O>(in_.x, indexDifference<O>(in_.m), nstart_, storage_.diff.data());
+      differencesDownward<O>(in_.x, indexDifference<O>(in_.m), nstart_, storage_.psiUp.data(),
+                             in_.upwardEnd, storage_.diff.data());
       in_.diff = storage_.diff.data();
       in_.diffBase = 0;
     }

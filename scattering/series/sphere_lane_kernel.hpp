@@ -33,6 +33,7 @@
 #include "scattering/consumers/angular.hpp"
 #include "scattering/series/sphere_lanes.hpp"
 #include "scattering/series/term_block.hpp"
+#include "scattering/simd/register_pair.hpp"
 
 #ifndef CALLVOREL_LANE_TARGET
 #error "define CALLVOREL_LANE_TARGET before including sphere_lane_kernel.hpp"
@@ -220,46 +221,136 @@ CALLVOREL_LANE_TARGET inline void stepDown(const Downward<R>& v, std::int32_t k,
   d.im = R::select(started, R::sub(q.im, inverse.im), d.im);
 }
 
-// D_k for k = maxStart down to 1 into rows 2k, 2k+1 (logDerivativeDownward): from D_NSTART = 0.
+// D_(k-1)(x) from D_k(x) = d in the lanes taking part (upwardEnd < k <= NSTART; d stays in the
+// others): D_(k-1) = k/x - 1/(D_k + k/x) (realLogDerivativeDownward).
 template <class R>
-CALLVOREL_LANE_TARGET void logDerivatives(const SphereGroup& g, double* D) {
-  constexpr std::int32_t kRow = kMaxSphereLanes;
-  const typename R::Reg zero = R::broadcast(0.0);
-  const Downward<R> v = downwardOf<R>(lanes<R>(g.mxRe), lanes<R>(g.mxIm), lanes<R>(g.NSTART));
-  LaneComplex<R> d = {zero, zero};
-  R::store(D + 2 * g.maxStart * kRow, zero);
-  R::store(D + (2 * g.maxStart + 1) * kRow, zero);
-  for (std::int32_t k = g.maxStart; k >= 2; --k) {
-    stepDown<R>(v, k, d);
-    R::store(D + 2 * (k - 1) * kRow, d.re);
-    R::store(D + (2 * (k - 1) + 1) * kRow, d.im);
-  }
+CALLVOREL_LANE_TARGET inline void stepDownReal(typename R::Reg x, typename R::Reg start,
+                                               typename R::Reg end, std::int32_t k,
+                                               typename R::Reg& d) {
+  using Reg = typename R::Reg;
+  const Reg one = R::broadcast(1.0);
+  const Reg n = R::broadcast(static_cast<double>(k));
+  const Reg nOverX = R::div(n, x);
+  const auto running = R::both(R::lessEqual(n, start), R::greater(n, end));
+  d = R::select(running, R::sub(nOverX, R::div(one, R::add(d, nOverX))), d);
 }
 
-// D_k(x) of the real x for k = maxStart down to the lane's upwardEnd into row k
-// (realLogDerivativeDownward): from D_NSTART(x) = 0, D_{k-1} = k/x - 1/(D_k + k/x). A lane takes
-// part while upwardEnd < k <= NSTART; its rows at k <= upwardEnd are not read.
+// D_k(x) of the real x for k = maxStart down to the lane's upwardEnd into row k: from
+// D_NSTART(x) = 0. A lane's rows at k <= upwardEnd are not read.
 template <class R>
 CALLVOREL_LANE_TARGET void realLogDerivatives(const SphereGroup& g, double* Dx) {
   using Reg = typename R::Reg;
   constexpr std::int32_t kRow = kMaxSphereLanes;
-  const Reg one = R::broadcast(1.0);
   const Reg x = lanes<R>(g.x), start = lanes<R>(g.NSTART), end = lanes<R>(g.upwardEnd);
   Reg d = R::broadcast(0.0);
   R::store(Dx + g.maxStart * kRow, d);
   for (std::int32_t k = g.maxStart; k >= 2; --k) {
-    const Reg n = R::broadcast(static_cast<double>(k));
-    const Reg nOverX = R::div(n, x);
-    const auto running = R::both(R::lessEqual(n, start), R::greater(n, end));
-    d = R::select(running, R::sub(nOverX, R::div(one, R::add(d, nOverX))), d);
+    stepDownReal<R>(x, start, end, k, d);
     R::store(Dx + (k - 1) * kRow, d);
   }
 }
+
+// Both downward recurrences of a group in one loop, one step at a time: D_k(m x) for k =
+// maxStart down to 1 into rows 2k, 2k+1 of D (logDerivativeDownward, from D_NSTART = 0) and, with
+// Real (the binary64 series), D_k(x) into row k of Dx as realLogDerivatives writes it. The two
+// recurrences are independent, so that one's divisions run while the other's wait for their
+// operands.
+template <class R, bool Real>
+struct DownwardPass {
+  using Reg = typename R::Reg;
+  static constexpr std::int32_t kRow = kMaxSphereLanes;
+  double* D;
+  double* Dx;
+  Downward<R> v;
+  LaneComplex<R> d;
+  Reg x, start, end, dx;  // Real
+
+  CALLVOREL_LANE_TARGET void begin(const SphereGroup& g, double* toD, double* toDx) {
+    D = toD;
+    Dx = toDx;
+    const Reg zero = R::broadcast(0.0);
+    v = downwardOf<R>(lanes<R>(g.mxRe), lanes<R>(g.mxIm), lanes<R>(g.NSTART));
+    d = {zero, zero};
+    R::store(D + 2 * g.maxStart * kRow, zero);
+    R::store(D + (2 * g.maxStart + 1) * kRow, zero);
+    if constexpr (Real) {
+      x = lanes<R>(g.x);
+      start = lanes<R>(g.NSTART);
+      end = lanes<R>(g.upwardEnd);
+      dx = zero;
+      R::store(Dx + g.maxStart * kRow, dx);
+    }
+  }
+
+  // From D_k to D_{k-1}, k = maxStart .. 2 in turn.
+  CALLVOREL_LANE_TARGET __attribute__((always_inline)) void step(std::int32_t k) {
+    stepDown<R>(v, k, d);
+    R::store(D + 2 * (k - 1) * kRow, d.re);
+    R::store(D + (2 * (k - 1) + 1) * kRow, d.im);
+    if constexpr (Real) {
+      stepDownReal<R>(x, start, end, k, dx);
+      R::store(Dx + (k - 1) * kRow, dx);
+    }
+  }
+};
 
 // The angular functions of one angle, the same for every sphere (angular.cpp,
 // angle_lane_kernel.hpp); in binary64 piPrev holds r_n where the difference form runs.
 struct AngleState {
   double mu, piPrev, piCur;
+};
+
+// What term n of the series takes that is the same for every sphere: the weights, the sign and
+// the angular functions at each angle in the lanes (pi_n and tau_n, and with the accurate form of
+// binary64 also tau_n - pi_n, at |mu|).
+struct TermValues {
+  double n, w, gWeight, sigma;  // w_n = (2n+1)/(n(n+1)), (n-1)(n+1)/n, (-1)^(n+1)
+  AngularValues values[kMaxLaneAngles];
+};
+
+// The values of the terms k = 1, 2, .. in turn for `count` angles of cosines mu, their angular
+// functions by the recurrences of the program's sums (angular.cpp) or, with accurate (the
+// binary64 series), by accurateStep (angular.hpp).
+class TermSource {
+ public:
+  TermSource(const double* mu, std::int32_t count, bool accurate)
+      : count_(count), accurate_(accurate) {
+    for (std::int32_t j = 0; j < count; ++j)
+      angles_[j] = {mu[j], 0.0, 1.0};
+  }
+
+  // The values of term k (the next one).
+  const TermValues& next(std::int32_t k) {
+    const double n = static_cast<double>(k);
+    v_.n = n;
+    v_.w = (2.0 * n + 1.0) / ((n + 1.0) * n);
+    if (k > 1) v_.gWeight = ((n - 1.0) * (n + 1.0)) / n;
+    v_.sigma = -v_.sigma;
+    if (accurate_) {
+      const TermOrders orders = termOrders(n);
+      for (std::int32_t j = 0; j < count_; ++j) {
+        AngleState& st = angles_[j];
+        v_.values[j] = accurateStep(st.mu, st.piCur, st.piPrev, orders);
+      }
+      return v_;
+    }
+    for (std::int32_t j = 0; j < count_; ++j) {
+      AngleState& st = angles_[j];
+      const double pi = st.piCur;
+      const double back = (n + 1.0) * st.piPrev;
+      v_.values[j].pi = pi;
+      v_.values[j].tau = (n * st.mu) * pi - back;
+      st.piCur = (((2.0 * n + 1.0) * st.mu) * pi - back) / n;
+      st.piPrev = pi;
+    }
+    return v_;
+  }
+
+ private:
+  std::int32_t count_;
+  bool accurate_;
+  AngleState angles_[kMaxLaneAngles];
+  TermValues v_ = {0.0, 0.0, 0.0, -1.0, {}};
 };
 
 // sums[s][j] += v.
@@ -328,48 +419,63 @@ CALLVOREL_LANE_TARGET inline void addAccurateAmplitudes(
   addTo<R>(sums, kSumMirCIm, j, R::mul(p.im, dd));
 }
 
-// The series loop of the group (runSeries in series_loop.hpp), n = 1 .. maxN. Full: the
-// binary64 series (series_loop.hpp), with every efficiency sum in binary64 and psi_n above the
-// lane's upwardEnd from D_n(x). With T (Full only), the group is of layered spheres: rows 4k ..
-// 4k+3 of T hold Re, Im of their TM and TE log-derivatives (layered_coefficients.hpp), in place
-// of D_k/m and m D_k, and D is not read.
+// The series loop of a group (runSeries in series_loop.hpp), one term at a time, n = 1 .. maxN.
+// Full: the binary64 series (series_loop.hpp), with every efficiency sum in binary64 and psi_n
+// above the lane's upwardEnd from D_n(x).
 template <class R, bool Full>
-CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const double* Dx,
-                                  double* coefficients, GroupSums& out, const double* T = nullptr) {
+struct Upward {
   using Reg = typename R::Reg;
-  constexpr std::int32_t kRow = kMaxSphereLanes;
-  const Reg zero = R::broadcast(0.0);
-  const Reg x = lanes<R>(g.x), length = lanes<R>(g.N);
-  const LaneComplex<R> m = {lanes<R>(g.mRe), lanes<R>(g.mIm)};
-
+  static constexpr std::int32_t kRow = kMaxSphereLanes;
+  const SphereGroup* g;
+  const double* D;
+  const double* Dx;
+  double* coefficients;
+  GroupSums* out;
+  const double* T;  // a layered group's log-derivatives, or null
   // psi_n and chi_n upward from psi_0 = sin x, psi_{-1} = cos x, chi_0 = cos x, chi_{-1} = -sin x.
-  Reg psiPrev = lanes<R>(g.sinX), psiPrev2 = lanes<R>(g.cosX);
-  Reg chiPrev = lanes<R>(g.cosX), chiPrev2 = R::negate(lanes<R>(g.sinX));
-  LaneComplex<R> a = {zero, zero}, b = {zero, zero};
-  Reg Q = zero, G = zero;  // binary32 sums
+  Reg psiPrev, psiPrev2, chiPrev, chiPrev2;
+  LaneComplex<R> a, b;
+  Reg Q, G;  // binary32 sums
   // Full: the binary64 sums.
-  CompensatedLanes<R> Q64 = {zero, zero}, G64 = {zero, zero}, ext = {zero, zero};
-  CompensatedLanes<R> absorbed = {zero, zero}, backRe = {zero, zero}, backIm = {zero, zero};
-  const Reg upwardEnd = lanes<R>(g.upwardEnd);  // Full only
-  double sigma = -1.0;
+  CompensatedLanes<R> Q64, G64, ext, absorbed, backRe, backIm;
 
-  AngleState angles[kMaxLaneAngles];
-  const std::int32_t angleCount = g.anglesInLanes ? g.nang : 0;
-  for (std::int32_t j = 0; j < angleCount; ++j) {
-    angles[j] = {g.mu[j], 0.0, 1.0};
-    for (LaneValues(&sum)[kMaxLaneAngles] : out.amplitudes)
-      R::store(sum[j].v, zero);
+  CALLVOREL_LANE_TARGET void begin(const SphereGroup& group, const double* fromD,
+                                   const double* fromDx, double* toCoefficients, GroupSums& sums,
+                                   const double* fromT) {
+    g = &group;
+    D = fromD;
+    Dx = fromDx;
+    coefficients = toCoefficients;
+    out = &sums;
+    T = fromT;
+    const Reg zero = R::broadcast(0.0);
+    psiPrev = lanes<R>(group.sinX);
+    psiPrev2 = lanes<R>(group.cosX);
+    chiPrev = lanes<R>(group.cosX);
+    chiPrev2 = R::negate(lanes<R>(group.sinX));
+    a = b = {zero, zero};
+    Q = G = zero;
+    Q64 = G64 = ext = absorbed = backRe = backIm = {zero, zero};
+    const std::int32_t angleCount = group.anglesInLanes ? group.nang : 0;
+    for (std::int32_t j = 0; j < angleCount; ++j)
+      for (LaneValues(&sum)[kMaxLaneAngles] : sums.amplitudes)
+        R::store(sum[j].v, zero);
   }
 
-  for (std::int32_t k = 1; k <= g.maxN; ++k) {
-    const double n = static_cast<double>(k);
+  // Term k (k = 1 .. maxN in turn) with the values t of term k.
+  CALLVOREL_LANE_TARGET __attribute__((always_inline)) void term(std::int32_t k,
+                                                                 const TermValues& t) {
+    const Reg zero = R::broadcast(0.0);
+    const Reg x = lanes<R>(g->x);
+    const LaneComplex<R> m = {lanes<R>(g->mRe), lanes<R>(g->mIm)};
+    const double n = t.n;
     const Reg f = R::broadcast(2.0 * n + -1.0);  // 2n - 1
 
     Reg psi = R::sub(R::div(R::mul(psiPrev, f), x), psiPrev2);
     if constexpr (Full) {
       const Reg fromDx =
           R::div(psiPrev, R::add(R::load(Dx + k * kRow), R::div(R::broadcast(n), x)));
-      psi = R::select(R::lessEqual(R::broadcast(n), upwardEnd), psi, fromDx);
+      psi = R::select(R::lessEqual(R::broadcast(n), lanes<R>(g->upwardEnd)), psi, fromDx);
     }
     const Reg chiStep = R::div(R::mul(chiPrev, f), x);
     const Reg chi = R::sub(chiStep, chiPrev2);
@@ -390,7 +496,7 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
     a = coefficient<R, Full>(ta, nOverX, psi, xi, psiPrev, chiPrev, absorbedA);
     b = coefficient<R, Full>(tb, nOverX, psi, xi, psiPrev, chiPrev, absorbedB);
     // A sphere that has ended contributes zeros from here on.
-    const auto running = R::lessEqual(R::broadcast(n), length);
+    const auto running = R::lessEqual(R::broadcast(n), lanes<R>(g->N));
     a = {R::select(running, a.re, zero), R::select(running, a.im, zero)};
     b = {R::select(running, b.re, zero), R::select(running, b.im, zero)};
     const Reg twoNPlus1 = R::broadcast(2.0 * n + 1.0);
@@ -401,50 +507,38 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
     addTerm<R, Full>(Q, Q64, R::mul(squares, twoNPlus1));
 
     // g sum: w_n Re(a_n conj b_n) + ((n-1)(n+1)/n) Re(a_{n-1} conj a_n + b_{n-1} conj b_n).
-    const double w = (2.0 * n + 1.0) / ((n + 1.0) * n);
     const Reg ab = R::add(R::mul(b.re, a.re), R::mul(b.im, a.im));
-    addTerm<R, Full>(G, G64, R::mul(ab, R::broadcast(w)));
+    addTerm<R, Full>(G, G64, R::mul(ab, R::broadcast(t.w)));
     if (k > 1) {
       const Reg aa = R::add(R::mul(a.im, aPrev.im), R::mul(a.re, aPrev.re));
       const Reg bba = R::add(R::mul(b.re, bPrev.re), aa);
       const Reg s = R::add(R::mul(b.im, bPrev.im), bba);
-      addTerm<R, Full>(G, G64, R::mul(R::broadcast(((n - 1.0) * (n + 1.0)) / n), s));
+      addTerm<R, Full>(G, G64, R::mul(R::broadcast(t.gWeight), s));
     }
 
-    sigma = -sigma;
     if constexpr (Full) {
       // Qext: (2n+1) Re(a_n + b_n); Qabs: (2n+1) times the shares of a_n and b_n; Qbk:
       // (2n+1) sigma (a_n - b_n).
       addCompensated<R>(ext, R::mul(R::add(a.re, b.re), twoNPlus1));
       const Reg shares = R::select(running, R::add(absorbedA, absorbedB), zero);
       addCompensated<R>(absorbed, R::mul(shares, twoNPlus1));
-      const Reg signedWeight = R::broadcast((2.0 * n + 1.0) * sigma);
+      const Reg signedWeight = R::broadcast((2.0 * n + 1.0) * t.sigma);
       addCompensated<R>(backRe, R::mul(R::sub(a.re, b.re), signedWeight));
       addCompensated<R>(backIm, R::mul(R::sub(a.im, b.im), signedWeight));
     }
-    if (g.anglesInLanes && Full) {
-      const Reg wr = R::broadcast(w), kr = R::broadcast(w * sigma);
-      const TermOrders orders = termOrders(n);
+    if (g->anglesInLanes && Full) {
+      const Reg wr = R::broadcast(t.w), kr = R::broadcast(t.w * t.sigma);
       const LaneComplex<R> d = {R::mul(wr, R::sub(a.re, b.re)), R::mul(wr, R::sub(a.im, b.im))};
       const LaneComplex<R> p = {R::negate(R::mul(kr, R::add(a.re, b.re))),
                                 R::negate(R::mul(kr, R::add(a.im, b.im)))};
-      for (std::int32_t j = 0; j < angleCount; ++j) {
-        AngleState& st = angles[j];
-        const AngularValues v = accurateStep(st.mu, st.piCur, st.piPrev, orders);
-        addAccurateAmplitudes<R>(out.amplitudes, j, a, b, v, st.mu < 0.0, inDifferenceForm(st.mu),
-                                 wr, kr, d, p);
-      }
-    } else if (g.anglesInLanes) {
-      const Reg wr = R::broadcast(w), kr = R::broadcast(w * sigma);
-      for (std::int32_t j = 0; j < angleCount; ++j) {
-        AngleState& st = angles[j];
-        const double pi = st.piCur;
-        const double back = (n + 1.0) * st.piPrev;
-        const double tau = (n * st.mu) * pi - back;
-        addAmplitudes<R>(out.amplitudes, j, a, b, R::broadcast(pi), R::broadcast(tau), wr, kr);
-        st.piCur = (((2.0 * n + 1.0) * st.mu) * pi - back) / n;
-        st.piPrev = pi;
-      }
+      for (std::int32_t j = 0; j < g->nang; ++j)
+        addAccurateAmplitudes<R>(out->amplitudes, j, a, b, t.values[j], g->mu[j] < 0.0,
+                                 inDifferenceForm(g->mu[j]), wr, kr, d, p);
+    } else if (g->anglesInLanes) {
+      const Reg wr = R::broadcast(t.w), kr = R::broadcast(t.w * t.sigma);
+      for (std::int32_t j = 0; j < g->nang; ++j)
+        addAmplitudes<R>(out->amplitudes, j, a, b, R::broadcast(t.values[j].pi),
+                         R::broadcast(t.values[j].tau), wr, kr);
     } else {
       double* row = coefficients + 4 * k * kRow;
       R::store(row, a.re);
@@ -458,34 +552,61 @@ CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const d
     chiPrev2 = chiPrev;
     chiPrev = chi;
   }
-  if constexpr (Full) {
-    storeValue<R>(out.Q, Q64);
-    storeValue<R>(out.G, G64);
-    storeValue<R>(out.ext, ext);
-    storeValue<R>(out.abs, absorbed);
-    storeValue<R>(out.backRe, backRe);
-    storeValue<R>(out.backIm, backIm);
-  } else {
-    R::store(out.Q.v, Q);
-    R::store(out.G.v, G);
+
+  CALLVOREL_LANE_TARGET void end() {
+    if constexpr (Full) {
+      storeValue<R>(out->Q, Q64);
+      storeValue<R>(out->G, G64);
+      storeValue<R>(out->ext, ext);
+      storeValue<R>(out->abs, absorbed);
+      storeValue<R>(out->backRe, backRe);
+      storeValue<R>(out->backIm, backIm);
+    } else {
+      R::store(out->Q.v, Q);
+      R::store(out->G.v, G);
+    }
   }
+};
+
+// The series loop of the group (runSeries in series_loop.hpp), n = 1 .. maxN, with the values of
+// each term (the same for every lane). Full: the binary64 series (series_loop.hpp), with every
+// efficiency sum in binary64 and psi_n above the lane's upwardEnd from D_n(x). With T (Full only),
+// the group is of layered spheres: rows 4k .. 4k+3 of T hold Re, Im of their TM and TE
+// log-derivatives (layered_coefficients.hpp), in place of D_k/m and m D_k, and D is not read.
+template <class R, bool Full>
+CALLVOREL_LANE_TARGET void series(const SphereGroup& g, const double* D, const double* Dx,
+                                  double* coefficients, GroupSums& out, const double* T = nullptr) {
+  TermSource terms(g.mu, g.anglesInLanes ? g.nang : 0, Full);
+  Upward<R, Full> up;
+  up.begin(g, D, Dx, coefficients, out, T);
+  for (std::int32_t k = 1; k <= g.maxN; ++k)
+    up.term(k, terms.next(k));
+  up.end();
+}
+
+// The series of a group: both downward recurrences in one loop, then the series loop.
+template <class R, bool Full>
+CALLVOREL_LANE_TARGET void runGroup(const SphereGroup& group, GroupTables& tables,
+                                    GroupSums& sums) {
+  double* const Dx = Full ? tables.Dx.data()->v : nullptr;
+  DownwardPass<R, Full> down;
+  down.begin(group, tables.D.data()->v, Dx);
+  for (std::int32_t k = group.maxStart; k >= 2; --k)
+    down.step(k);
+  series<R, Full>(group, tables.D.data()->v, Dx,
+                  group.anglesInLanes ? nullptr : tables.coefficients.data()->v, sums);
 }
 
 template <class R>
-CALLVOREL_LANE_TARGET void runGroup(const SphereGroup& group, GroupTables& tables,
-                                    GroupSums& sums) {
-  logDerivatives<R>(group, tables.D.data()->v);
-  series<R, false>(group, tables.D.data()->v, nullptr,
-                   group.anglesInLanes ? nullptr : tables.coefficients.data()->v, sums);
+CALLVOREL_LANE_TARGET void runGroup32(const SphereGroup& group, GroupTables& tables,
+                                      GroupSums& sums) {
+  runGroup<R, false>(group, tables, sums);
 }
 
 template <class R>
 CALLVOREL_LANE_TARGET void runGroup64(const SphereGroup& group, GroupTables& tables,
                                       GroupSums& sums) {
-  logDerivatives<R>(group, tables.D.data()->v);
-  realLogDerivatives<R>(group, tables.Dx.data()->v);
-  series<R, true>(group, tables.D.data()->v, tables.Dx.data()->v,
-                  group.anglesInLanes ? nullptr : tables.coefficients.data()->v, sums);
+  runGroup<R, true>(group, tables, sums);
 }
 
 // The terms of one sphere's block, a term per lane, by the steps of series<R, true> above, and
@@ -521,12 +642,18 @@ CALLVOREL_LANE_TARGET void blockTerms64(TermBlock& block, std::int32_t count) {
   }
 }
 
+// The kernel of register R: groups of two registers side by side (PairRegister), a group that
+// fills one register at most in R alone, and one sphere's blocks of terms in R (their terms are
+// independent, so that one register's divisions already overlap those of the next).
 template <SphereLaneRegister R>
 constexpr SphereLaneKernel seriesKernelOf() {
-  static_assert(R::kLanes >= 1 && R::kLanes <= kMaxSphereLanes);
-  static_assert(alignof(LaneValues) >= R::kLanes * sizeof(double));
-  static_assert(kTermBlockLanes == kMaxSphereLanes && kTermBlockLanes % R::kLanes == 0);
-  return {R::kLanes, &runGroup<R>, &runGroup64<R>, &blockTerms64<R>};
+  using Pair = PairRegister<R>;
+  static_assert(SphereLaneRegister<Pair>);
+  static_assert(Pair::kLanes <= kMaxSphereLanes);
+  static_assert(alignof(LaneValues) >= alignof(typename R::Reg));
+  static_assert(kTermBlockLanes % R::kLanes == 0);
+  return {Pair::kLanes,   R::kLanes,      &runGroup32<Pair>, &runGroup64<Pair>,
+          &runGroup32<R>, &runGroup64<R>, &blockTerms64<R>};
 }
 
 }  // namespace scattering::sphere_lane_kernel

@@ -35,7 +35,8 @@ void runGroupIn(const SphereLaneKernel& kernel, std::span<const SphereGroupMembe
   }
   g.maxN = 0;
   g.maxStart = 0;
-  for (std::int32_t l = 0; l < kernel.lanes; ++l) {
+  const bool oneRegister = count <= kernel.registerLanes;
+  for (std::int32_t l = 0; l < (oneRegister ? kernel.registerLanes : kernel.lanes); ++l) {
     const SphereGroupMember<Real>& s = members[l < count ? l : count - 1];
     const bool member = l < count;  // else an empty lane, with the values of a member
     setLane(g, l, s.x, {s.m.re, s.m.im}, member ? s.size->length.N : 0,
@@ -46,9 +47,9 @@ void runGroupIn(const SphereLaneKernel& kernel, std::span<const SphereGroupMembe
   if constexpr (k64) reserveRows(storage.tables.Dx, g.maxStart + 1);
   if (!g.anglesInLanes) reserveRows(storage.tables.coefficients, 4 * g.maxN + 4);
   if constexpr (k64)
-    kernel.run64(g, storage.tables, storage.sums);
+    (oneRegister ? kernel.runOne64 : kernel.run64)(g, storage.tables, storage.sums);
   else
-    kernel.run(g, storage.tables, storage.sums);
+    (oneRegister ? kernel.runOne : kernel.run)(g, storage.tables, storage.sums);
 }
 
 // The efficiency sums of lane l (binary32: Q and G rounded to binary32).

@@ -1,5 +1,6 @@
-// The series of several spheres at once, one sphere per lane of a register (four with AVX2, eight
-// with AVX-512F): the downward recurrence of D_n, the Riccati-Bessel recurrences, a_n, b_n and the
+// The series of several spheres at once, one sphere per lane of two registers side by side (eight
+// with AVX2, sixteen with AVX-512F; simd/register_pair.hpp), or of one register for a group that
+// fills no more: the downward recurrence of D_n, the Riccati-Bessel recurrences, a_n, b_n and the
 // efficiency sums, and for few angles also the amplitude sums, whose angular functions are the
 // same for every sphere of a batch. Both precisions: the program's series (binary32 sums of Qsca
 // and g) and the binary64 one (every efficiency sum, any angles), each as series_loop.hpp writes
@@ -38,7 +39,8 @@
 
 namespace scattering {
 
-inline constexpr std::int32_t kMaxSphereLanes = 8;  // spheres per register, AVX-512F
+// Spheres per group: two registers of eight (AVX-512F) run side by side (simd/register_pair.hpp).
+inline constexpr std::int32_t kMaxSphereLanes = 16;
 // Up to this many angles from 0 to 90 degrees the amplitude sums run in the lanes too; above it
 // each sphere's coefficients go to the angular sweep of its own (angular_sweep.hpp). Measured on a
 // batch of 20000 spheres (x from 0.1 to 1000), the sums in the lanes take 0.35 (2 angles) to
@@ -103,13 +105,20 @@ struct GroupSums {
 // A kernel: its lane count, and the run over one group. The run fills tables.D up to row
 // 2 maxStart + 1 and, unless anglesInLanes, tables.coefficients up to row 4 maxN + 3 (the tables
 // must have that size), and sums. run64 is the binary64 series, with every efficiency sum; it
-// also fills tables.Dx up to row maxStart.
+// also fills tables.Dx up to row maxStart. A group runs in two registers side by side
+// (simd/register_pair.hpp), `lanes` lanes; one of at most `registerLanes` members runs in one
+// register (runOne, runOne64), the lanes past it unused, so that a small batch does not carry a
+// register of empty lanes.
 struct TermBlock;
 struct SphereLaneKernel {
   std::int32_t lanes;
+  std::int32_t registerLanes;
   void (*run)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
   void (*run64)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
-  // The coefficients of one sphere's consecutive terms, a term per lane (term_block.hpp).
+  void (*runOne)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
+  void (*runOne64)(const SphereGroup& group, GroupTables& tables, GroupSums& sums);
+  // The coefficients of one sphere's consecutive terms, a term per lane of one register
+  // (term_block.hpp).
   void (*terms64)(TermBlock& block, std::int32_t count);
 };
 
@@ -132,9 +141,9 @@ void copyLaneAmplitudes(const GroupSums& sums, std::int32_t l, AngleLayout layou
 bool sweepCoefficients(const GroupTables& tables, std::int32_t l, std::int32_t N,
                        AngularSweep<NaNOrder::Free>& angular);
 
-// The longest recurrence of D_n that runs in a group: the group's tables take about 450 bytes a
+// The longest recurrence of D_n that runs in a group: the group's tables take about 900 bytes a
 // term of its longest sphere (D_n, D_n(x) and the coefficients, a double per lane each), about
-// 7 MB per thread here; a longer series runs alone, in the storage of one sphere.
+// 14 MB per thread here; a longer series runs alone, in the storage of one sphere.
 inline constexpr std::int32_t kMaxLaneStart = 16384;
 // The lanes take the plain recurrences of psi_n(x) and chi_n(x), which are those of every series
 // they may run.

@@ -70,6 +70,10 @@ struct SphereTerm {
   Complex64 a, b;
   double absorbedA = 0.0, absorbedB = 0.0;
   Complex64 c = {0.0, 0.0}, d = {0.0, 0.0};
+  // a_n - b_n formed without the difference of the two (see differenceTermOf), when `formed`;
+  // else the sums take a_n - b_n.
+  bool formed = false;
+  Complex64 aMinusB = {0.0, 0.0};
 };
 
 // A coefficient source: next(k) yields the coefficients of term n = k, called for k = 1, 2, ..
@@ -245,7 +249,27 @@ SphereTerm differenceTermOf(const OutsideTerm& o, const TermDifferences& e, bool
                                    Da);
   t.b = coefficientOfDifference<O>(e.E, qb, upward, o.psi, o.psiPrev, chi, o.chiPrev, t.absorbedB,
                                    Db);
+  // Near m = 1, a_n - b_n is far below a_n (1e-4 of it at x = 1e4, m = 1 + 1e-8i): with both
+  // denominators of the upward forms, Da = F_n xi_n - i/psi_n and Db = E_n xi_n - i/psi_n,
+  //   a_n - b_n = -i (F_n - E_n) / (Da Db),
+  // F_n - E_n = (1/m - m) D_n(m x), which has no cancellation.
+  if (upward && std::isfinite(e.F.re) && std::isfinite(e.F.im) && std::isfinite(e.E.re) &&
+      std::isfinite(e.E.im)) {
+    const Complex64 difference = {e.F.re - e.E.re, e.F.im - e.E.im};
+    const Complex64 q = smithQuotient<O>(Complex64{difference.im, -difference.re}, Da);
+    t.aMinusB = smithQuotient<O>(q, Db);
+    t.formed = true;
+  }
   return t;
+}
+
+// psi[k] = psi_k(x), k = 0 .. in.upwardEnd, the values the series of `in` takes (binary64), for
+// the recurrence of the differences (coefficient_forms.hpp).
+inline void upwardPsiOf(const SeriesInput& in, double* psi) {
+  OutsideFunctions<true> outside(in);
+  psi[0] = std::sin(in.x);
+  for (std::int32_t k = 1; k <= in.upwardEnd; ++k)
+    psi[k] = outside.next(k).psi;
 }
 
 // The terms n = 1, 2, .. of one sphere, each sum of two values that may both be NaN in the NaN

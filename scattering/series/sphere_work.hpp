@@ -47,6 +47,7 @@ class SphereWork<float> {
   static bool hasRecurrence(const SphereSize& size) { return size.length.hasSeries; }
   // The program's series takes the usual forms of a_n and b_n throughout.
   static TermDifferences* differences() { return nullptr; }
+  static const double* upwardPsi() { return nullptr; }
 
   // The series of x and m with N terms, psi_n by its upward recurrence throughout.
   SeriesInput input(double x, Complex64 m, const SphereSize& size) const {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "callvorel/scatter.hpp"
+#include "callvorel/stop.hpp"
 
 namespace scattering {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "callvorel/scatter.hpp"
+#include "callvorel/stop.hpp"
 
 namespace scattering {
 

@@ -11,8 +11,8 @@
 
 namespace scattering {
 
-// The terms of a block, and the lanes of the widest kernel, to which a block's terms are padded
-// (kMaxSphereLanes, sphere_lanes.hpp).
+// The terms of a block, and the lanes of the widest register of a sphere-lane kernel (eight
+// doubles, AVX-512F), to which a block's terms are padded.
 inline constexpr std::int32_t kTermBlock = 256;
 inline constexpr std::int32_t kTermBlockLanes = 8;
 static_assert(kTermBlock % kTermBlockLanes == 0);

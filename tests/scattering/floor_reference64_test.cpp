@@ -26,28 +26,31 @@ using testing_support::JsonValue;
 using testing_support::wide;
 using Wide = testing_support::Wide;
 
-// How many times its floor each quantity may be off, for spheres up to x = 10 and above. The
-// coefficients of every sphere are within 5 floors. The sums of larger spheres near m = 1 carry
-// the rounding of a thousand steps of their recurrences (up to 80 floors at x = 1e3 and 1e4), and
-// Qext of a small sphere of |m x| >= 1 and |m| >= 1000 its Re a_1 from the usual form (16).
+// How many times its floor each quantity may be off: for spheres up to x = 10, for those above
+// with |m - 1| < 0.2 (near one: the difference forms of their coefficients) and for the other
+// spheres above x = 10. The coefficients of every sphere are within 5 floors, and the
+// efficiencies and g of the large spheres near one within 4 up to x = 1e3 (8 at x = 1e4, m = 1 +
+// 1e-8i, and Qbk, whose a_n - b_n is formed without cancellation, within 8). Qext of a small
+// sphere of |m x| >= 1 and |m| >= 1000 carries its Re a_1 from the usual form (16); the
+// efficiencies of x = 1e4, m = 1.5 + 0.1i the rounding of 1e4 terms of the usual forms (31); the
+// amplitudes of x = 1e3 the rounding of their angular functions' thousand steps (33, at
+// |m - 1| = 0.05 and 90 degrees).
 struct Factor {
   const char* quantity;
-  double upToTen, above;
+  double upToTen, nearOne, above;
 };
 constexpr Factor kFactors[] = {
-    {"a", 5.0, 5.0},     {"b", 5.0, 5.0},     {"qext", 16.0, 40.0},
-    {"qsca", 6.0, 80.0}, {"qabs", 6.0, 40.0}, {"qbk", 6.0, 12.0},
-    {"g", 6.0, 6.0},     {"s1", 6.0, 40.0},   {"s2", 6.0, 40.0},
+    {"a", 5.0, 5.0, 5.0},     {"b", 5.0, 5.0, 5.0},    {"qext", 16.0, 8.0, 20.0},
+    {"qsca", 4.0, 8.0, 32.0}, {"qabs", 4.0, 8.0, 4.0}, {"qbk", 4.0, 10.0, 4.0},
+    {"g", 4.0, 4.0, 4.0},     {"s1", 4.0, 12.0, 10.0}, {"s2", 6.0, 36.0, 10.0},
 };
 
-// S_2 at 90 degrees of a sphere with |m - 1| <= kNearOne cancels to far below its terms: the
-// coefficients' own rounding then moves it by thousands of floors. Those values are recorded
-// apart and not held to the factor.
-constexpr double kNearOne = 1e-6;
+// The spheres near one, |m - 1| < kNearOne.
+constexpr double kNearOne = 0.2;
 
-double factorOf(const std::string& quantity, double x) {
+double factorOf(const std::string& quantity, double x, bool nearOne) {
   for (const Factor& f : kFactors)
-    if (quantity == f.quantity) return x <= 10.0 ? f.upToTen : f.above;
+    if (quantity == f.quantity) return x <= 10.0 ? f.upToTen : nearOne ? f.nearOne : f.above;
   ADD_FAILURE() << "no factor for " << quantity;
   return 0.0;
 }
@@ -55,18 +58,18 @@ double factorOf(const std::string& quantity, double x) {
 // The worst error over floor of each quantity, and where.
 class FloorRecord {
  public:
-  // Records quantity's error at `where` (a sphere of size x) and, when held, checks it.
-  void add(const std::string& quantity, double x, Wide error, const JsonValue& entry,
-           const std::string& where, bool held = true) {
+  // Records quantity's error at `where` (a sphere of size x, near one or not) and checks it.
+  void add(const std::string& quantity, double x, bool nearOne, Wide error, const JsonValue& entry,
+           const std::string& where) {
     // A sum's floor adds what rounding each of its terms once costs (make_floor_reference.py).
     const double floor = binary64(entry["floor"]) +
                          (entry.has("sum_rounding") ? binary64(entry["sum_rounding"]) : 0.0);
     const double ratio = error == 0 ? 0.0 : static_cast<double>(error / floor);
     Worst& w = worst_[quantity];
     if (!(ratio <= w.ratio) || w.where.empty()) w = {ratio, where};
-    if (held)
-      EXPECT_LE(ratio, factorOf(quantity, x)) << quantity << " at " << where << ": error "
-                                              << static_cast<double>(error) << ", floor " << floor;
+    EXPECT_LE(ratio, factorOf(quantity, x, nearOne))
+        << quantity << " at " << where << ": error " << static_cast<double>(error) << ", floor "
+        << floor;
   }
   void print() const {
     std::printf("worst error over its floor:\n");
@@ -110,6 +113,7 @@ TEST(FloorReference64, EveryResultWithinItsFactorOfTheFloorBinary64Sets) {
       mu.push_back(binary64(v));
     const callvorel::Scattering64 r = callvorel::scatter64(x, m, callvorel::anglesFromCosines(mu));
     const callvorel::Coefficients64 c = callvorel::coefficients64(x, m);
+    const bool nearOne = !conductor && std::abs(m - 1.0) < kNearOne;
     const JsonValue& v = s["values"];
 
     for (const auto& [name, got] : {std::pair<const char*, double>{"qext", r.qext},
@@ -117,19 +121,19 @@ TEST(FloorReference64, EveryResultWithinItsFactorOfTheFloorBinary64Sets) {
                                     {"qabs", r.qabs},
                                     {"qbk", r.qbk},
                                     {"g", r.g}})
-      record.add(name, x, realError(got, v[name]), v[name], where);
+      record.add(name, x, nearOne, realError(got, v[name]), v[name], where);
     for (const JsonValue& order : s["orders"].items) {
       const auto n = static_cast<std::size_t>(order.number);
       const std::string at = where + " n=" + order.text;
-      record.add("a", x, complexError(c.a.at(n - 1), v["a" + order.text]), v["a" + order.text], at);
-      record.add("b", x, complexError(c.b.at(n - 1), v["b" + order.text]), v["b" + order.text], at);
+      record.add("a", x, nearOne, complexError(c.a.at(n - 1), v["a" + order.text]),
+                 v["a" + order.text], at);
+      record.add("b", x, nearOne, complexError(c.b.at(n - 1), v["b" + order.text]),
+                 v["b" + order.text], at);
     }
     for (std::size_t j = 0; j < mu.size(); ++j) {
       const std::string key = "_" + std::to_string(j), at = where + " mu=" + s["mu"][j].text;
-      record.add("s1", x, complexError(r.s1[j], v["s1" + key]), v["s1" + key], at);
-      const bool cancels = !conductor && mu[j] == 0.0 && std::abs(m - 1.0) <= kNearOne;
-      record.add(cancels ? "s2 at 90 degrees, m near 1" : "s2", x,
-                 complexError(r.s2[j], v["s2" + key]), v["s2" + key], at, !cancels);
+      record.add("s1", x, nearOne, complexError(r.s1[j], v["s1" + key]), v["s1" + key], at);
+      record.add("s2", x, nearOne, complexError(r.s2[j], v["s2" + key]), v["s2" + key], at);
     }
   }
   record.print();

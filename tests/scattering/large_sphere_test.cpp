@@ -72,13 +72,23 @@ void expectStreamedDifferencesAsWhole(double x, Complex64 m) {
   const scattering::SphereSize64 size = scattering::sphereSize64(x, m);
   const std::int32_t N = size.length.N, nstart = size.length.NSTART;
   ASSERT_TRUE(scattering::isStreamed(nstart) && size.differenceForms) << x;
+  // The series' own psi_n(x) below x, carried as the series carries them.
+  scattering::SeriesInput in{};
+  in.x = x;
+  in.m = m;
+  in.N = N;
+  in.upwardEnd = scattering::psiUpwardEnd(x, N);
+  in.carried = scattering::takesCarriedRecurrences(nstart);
+  std::vector<double> psi(static_cast<std::size_t>(in.upwardEnd) + 1);
+  scattering::upwardPsiOf(in, psi.data());
   std::vector<scattering::TermDifferences> whole(static_cast<std::size_t>(nstart));
-  scattering::differencesDownward<O>(x, scattering::indexDifference<O>(m), nstart, whole.data());
+  scattering::differencesDownward<O>(x, scattering::indexDifference<O>(m), nstart, psi.data(),
+                                     in.upwardEnd, whole.data());
 
   std::vector<scattering::TermDifferences> window;
   std::vector<scattering::DifferenceTop> tops;
-  scattering::SeriesInput in{};
-  scattering::StreamedDifferences<O> stream(x, m, nstart, N, window, tops, in);
+  std::vector<double> segmentPsi;
+  scattering::StreamedDifferences<O> stream(nstart, window, tops, segmentPsi, in);
   std::int32_t differ = 0;
   for (std::int32_t k = 1; k <= N;
        k += scattering::kSegmentsAtOnce * scattering::kLogDerivativeSegment) {

@@ -13,6 +13,7 @@ const COMPLEX_SUM = new RegExp(`^(${NUMBER})(?:([+-])(${UNSIGNED})?[ij])?$`);
 const COMPLEX_PAIR = new RegExp(`^\\((${NUMBER}),(${NUMBER})\\)$`);
 const SHOWN_DIGITS = 10;   // significant digits of the numbers shown (the JSON and CSV keep all)
 const MAX_COMPARED = 5;    // spheres kept beside the one of the inputs (the API's limit)
+const CONDUCTOR = "conductor";  // the index of a perfectly conducting sphere or core: m=conductor
 const NARROW = "(max-width: 760px)";  // the one-column layout: the results come first
 const COLOURS = ["#2b6cb0", "#d9480f", "#2f9e44", "#9c36b5", "#c92a2a", "#5c940d"];
 
@@ -44,6 +45,11 @@ function parseComplex(text) {
   if (!found) return null;
   if (found[2] === undefined) return [found[1], "0"];
   return [found[1], (found[2] === "-" ? "-" : "") + (found[3] === undefined ? "1" : found[3])];
+}
+
+// Whether an index value of the address asks for a perfectly conducting sphere (m=conductor).
+function isConductor(text) {
+  return (text || "").trim().toLowerCase() === CONDUCTOR;
 }
 
 function complexText(re, im) {
@@ -80,11 +86,14 @@ function formFromAddress(pairs) {
   state.compared = pairs.filter(([name]) => name === "also").map(([, v]) => v).slice(0, MAX_COMPARED);
   const problems = [];
   const layers = Layers.fromAddress(pairs.filter(([name]) => name === "layer").map(([, v]) => v),
-                                    parseComplex, compute);
+                                    parseComplex, isConductor, compute);
   if (layers) problems.push(layers);
   if (params.has("medium")) $("medium").value = params.get("medium");
   const material = params.has("eps") ? "eps" : "m";
-  if (params.has(material)) {
+  $("conductor").checked = isConductor(params.get("m"));
+  if ($("conductor").checked) {
+    setChoice("material", "m");
+  } else if (params.has(material)) {
     const parts = parseComplex(params.get(material));
     if (parts) {
       setChoice("material", material);
@@ -121,7 +130,13 @@ function addressValue(text) {
 function sphereOfForm() {
   const size = choice("size") === "x" ? `x:${$("x").value.trim()}`
     : `radius:${$("radius").value.trim()};wavelength:${$("wavelength").value.trim()}`;
-  return `${size};${choice("material")}:${complexText($("re").value, $("im").value)}`;
+  return `${size};${indexOfForm().join(":")}`;
+}
+
+// The sphere's index as [name, value]: m=conductor, or the material choice and its number.
+function indexOfForm() {
+  if ($("conductor").checked) return ["m", CONDUCTOR];
+  return [choice("material"), complexText($("re").value, $("im").value)];
 }
 
 // The page's address for the inputs, which is also the query of /api/scatter.
@@ -130,8 +145,9 @@ function addressOfForm() {
   const parts = [];
   if (choice("size") === "x") parts.push(["x", $("x").value.trim()]);
   else parts.push(["radius", $("radius").value.trim()], ["wavelength", $("wavelength").value.trim()]);
-  parts.push([choice("material"), complexText($("re").value, $("im").value)]);
-  for (const layer of Layers.addressValues(choice("size"), choice("material"), complexText)) {
+  parts.push(indexOfForm());
+  for (const layer of Layers.addressValues(choice("size"), choice("material"), complexText,
+                                           CONDUCTOR)) {
     parts.push(["layer", layer]);
   }
   const medium = $("medium").value.trim();
@@ -214,6 +230,11 @@ function shown(value) {
   return String(Number(value.toPrecision(SHOWN_DIGITS)));
 }
 
+// An index of the answer: [real, imaginary], or "conductor" for a perfect conductor.
+function indexShown(index) {
+  return index === CONDUCTOR ? "perfect conductor" : complexShown(index);
+}
+
 function complexShown(pair) {
   const [re, im] = pair.map(shown);
   return im.startsWith("-") ? `${re} − ${im.slice(1)}i` : `${re} + ${im}i`;
@@ -223,10 +244,10 @@ function sphereName(r) {
   if (r.layers) {
     return "layers, core first: " + r.layers.map((layer) => {
       const radius = layer.radius !== undefined ? ` (radius ${shown(layer.radius)})` : "";
-      return `x = ${shown(layer.x)}, m = ${complexShown(layer.m)}${radius}`;
+      return `x = ${shown(layer.x)}, m = ${indexShown(layer.m)}${radius}`;
     }).join("; ") + (r.wavelength !== undefined ? `; wavelength ${shown(r.wavelength)}` : "");
   }
-  let name = `x = ${shown(r.x)}, m = ${complexShown(r.m)}`;
+  let name = `x = ${shown(r.x)}, m = ${indexShown(r.m)}`;
   if (r.radius !== undefined) name += ` (radius ${shown(r.radius)}, wavelength ${shown(r.wavelength)})`;
   return name;
 }
@@ -327,8 +348,8 @@ function download() {
   const url = URL.createObjectURL(new Blob([csvText(r)], { type: "text/csv" }));
   const link = document.createElement("a");
   link.href = url;
-  link.download = `callvorel_x${shown(r.x)}_m${shown(r.m[0])}` +
-                  `${r.m[1] < 0 ? "" : "+"}${shown(r.m[1])}i.csv`;
+  link.download = `callvorel_x${shown(r.x)}_m` + (r.m === CONDUCTOR ? CONDUCTOR
+    : `${shown(r.m[0])}${r.m[1] < 0 ? "" : "+"}${shown(r.m[1])}i`) + ".csv";
   document.body.appendChild(link);
   link.click();
   link.remove();
@@ -512,6 +533,9 @@ function showChoices() {
   $("re-label").textContent = eps ? "real part ε′" : "real part n";
   $("im-label").textContent = eps ? "imaginary part ε″" : "imaginary part k";
   $("material-hint").textContent = eps ? "ε = ε′ + iε″ = m²; ε″ > 0 absorbs." : "m = n + ik; k > 0 absorbs.";
+  const conductor = $("conductor").checked;  // its index has no parts to type
+  $("re").disabled = conductor;
+  $("im").disabled = conductor;
   const radius = choice("size") === "radius";
   $("size-x").hidden = radius;
   $("size-radius").hidden = !radius;
@@ -548,7 +572,7 @@ function start() {
     compute().then(showResultsFirst);
   });
   form.addEventListener("change", (event) => {
-    if (event.target.type === "radio") showChoices();
+    if (event.target.type === "radio" || event.target.id === "conductor") showChoices();
     compute();
   });
   $("download").addEventListener("click", download);

@@ -50,6 +50,14 @@
       `${answer.plane} plane, ±${answer.extent.toPrecision(4)} in k·r`;
   }
 
+  function clear() {
+    for (const plane of PLANES) {
+      const canvas = document.getElementById("fieldmap-" + plane);
+      canvas.getContext("2d").clearRect(0, 0, canvas.width, canvas.height);
+      document.getElementById("fieldmap-" + plane + "-scale").textContent = "";
+    }
+  }
+
   async function refresh() {
     const address = window.location.search;
     if (!address || address === shownFor) return;
@@ -60,9 +68,10 @@
       try {
         const reply = await fetch("/api/fieldmap" + address + "&plane=" + plane);
         const answer = await reply.json();
-        if (!reply.ok) {
+        if (!reply.ok) {  // (a perfect conductor's, for one): no map is left from another sphere
           note.textContent = answer.error;
           note.hidden = false;
+          clear();
           return;
         }
         note.hidden = true;

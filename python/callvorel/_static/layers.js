@@ -4,7 +4,8 @@
 // In the address each is a layer=x:3;m:1.5+0.01i, core first; a sphere without them is
 // homogeneous and its address is the one it always had. When the size choice changes, each
 // layer keeps its share of the sphere's size: its size is scaled from the sphere's x to its
-// radius, or back.
+// radius, or back. The core may be a perfect conductor (its box ticked: layer=x:3;m:conductor),
+// which no other layer can be.
 "use strict";
 
 const Layers = (() => {
@@ -20,6 +21,7 @@ const Layers = (() => {
       size: item.querySelector(".layer-size").value.trim(),
       re: item.querySelector(".layer-re").value.trim(),
       im: item.querySelector(".layer-im").value.trim(),
+      conductor: item.querySelector(".layer-conductor").checked && item === list().firstElementChild,
     }));
   }
 
@@ -59,6 +61,12 @@ const Layers = (() => {
         input.id = `layer${place}-${cls}`;
         input.previousElementSibling.textContent = label;
       }
+      // Only the core may be a perfect conductor; its index then has no parts to type.
+      const conductor = item.querySelector(".layer-conductor");
+      conductor.id = `layer${place}-conductor`;
+      conductor.parentElement.hidden = place !== 1;
+      if (place !== 1) conductor.checked = false;
+      for (const cls of ["re", "im"]) item.querySelector(`.layer-${cls}`).disabled = conductor.checked;
       const remove = item.querySelector("button.remove");
       remove.id = `layer${place}-remove`;
       remove.setAttribute("aria-label", `remove layer ${place}`);
@@ -80,7 +88,20 @@ const Layers = (() => {
     return label;
   }
 
-  function add(size, re, im, changed) {
+  // The core's box "perfect conductor".
+  function conductorBox(checked) {
+    const label = document.createElement("label");
+    label.className = "check";
+    const input = document.createElement("input");
+    input.type = "checkbox";
+    input.className = "layer-conductor";
+    input.checked = checked;
+    input.addEventListener("change", renumber);
+    label.append(input, " perfect conductor");
+    return label;
+  }
+
+  function add(size, re, im, changed, conductor = false) {
     const item = document.createElement("li");
     const name = document.createElement("span");
     name.className = "layer-name";
@@ -89,7 +110,8 @@ const Layers = (() => {
     remove.className = "remove";
     remove.textContent = "remove";
     remove.addEventListener("click", () => { item.remove(); renumber(); changed(); });
-    item.append(name, field("size", size), field("re", re), field("im", im), remove);
+    item.append(name, field("size", size), field("re", re), field("im", im),
+                conductorBox(conductor), remove);
     list().appendChild(item);
     renumber();
   }
@@ -107,7 +129,7 @@ const Layers = (() => {
 
   // The rows of the address's layer=... values: [size, index] pairs read with parseComplex;
   // returns a message for a value it could not read, or "".
-  function fromAddress(values, parseComplex, changed) {
+  function fromAddress(values, parseComplex, isConductor, changed) {
     list().replaceChildren();
     const problems = [];
     for (const value of values.slice(0, MAX_INSIDE)) {
@@ -117,6 +139,11 @@ const Layers = (() => {
       }));
       const size = texts.get("x") ?? texts.get("radius") ?? "";
       const index = texts.get("m") ?? texts.get("eps") ?? "";
+      if (isConductor(texts.get("m"))) {
+        if (list().children.length) problems.push(`layer=${value}: only the core can be a perfect conductor`);
+        add(size, ...DEFAULT_INDEX, changed, true);
+        continue;
+      }
       const parts = parseComplex(index);
       if (!parts) problems.push(`layer=${value} has no index like m:1.5+0.01i`);
       add(size, ...(parts || ["", ""]), changed);
@@ -127,8 +154,9 @@ const Layers = (() => {
   }
 
   // The address's layer=... values of the rows, core first.
-  function addressValues(sizeName, material, complexText) {
-    return rows().map((r) => `${sizeName}:${r.size};${material}:${complexText(r.re, r.im)}`);
+  function addressValues(sizeName, material, complexText, conductor) {
+    return rows().map((r) => `${sizeName}:${r.size};` +
+                             (r.conductor ? `m:${conductor}` : `${material}:${complexText(r.re, r.im)}`));
   }
 
   // The input that shows an API parameter layerK.x (or radius, m, eps), or null.

@@ -67,7 +67,9 @@ INDICES = (1.5, 1.5 + 0.1j, 1.33 + 1e-8j, 1 + 1e-8, 1 + 1e-8j, 1.03, 1.05 + 0.01
            1000 + 1000j)
 LARGE_INDICES_AT_SMALL_SIZES = (1e4 + 0j, 1e4 + 1e4j, 3000 + 0.5j)
 CONDUCTOR_SIZES = (1e-6, 1e-3, 0.1, 1.0, 10.0, 100.0)
-EXTRA = ((1e4, 1 + 1e-8), (1e4, 1.5 + 0.1j))
+# The largest spheres near m = 1, and |m| = 1e4 where its x reaches 1 and beyond.
+EXTRA = ((1e4, 1 + 1e-8), (1e4, 1 + 1e-8j), (1e4, 1.5 + 0.1j), (1.0, 1e4), (1.0, 1e4 + 1e4j),
+         (2.0, 1e4))
 
 
 def cases() -> list[tuple[float, object]]:
