@@ -240,8 +240,12 @@ SphereSize64 sphereSize64(double x, Complex64 m) {
   size.conductor = isPerfectConductor(m);
   size.modulusMx = size.conductor ? 0.0 : scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, m));
   size.length = seriesLength64(x, size.modulusMx);
-  // Past the whole table of D_n the differences are streamed with it.
-  size.differenceForms = takesDifferenceForms(x, m);
+  // Past the whole table of D_n a sphere near m = 1 takes the usual forms: its differences would
+  // be streamed with D_n (difference_stream.hpp), but at such sizes their Qbk is further off than
+  // the usual forms' (1.9e-10 of itself at x = 2.7e5, m = 1.05 + 0.001i, where the usual forms
+  // are within 1.2e-13; 9e-8 at x = 1e8). A perfect conductor keeps its own forms at any size.
+  size.differenceForms =
+      takesDifferenceForms(x, m) && (size.conductor || !isStreamed(size.length.NSTART));
   return size;
 }
 

@@ -71,7 +71,7 @@ template <NaNOrder O>
 void expectStreamedDifferencesAsWhole(double x, Complex64 m) {
   const scattering::SphereSize64 size = scattering::sphereSize64(x, m);
   const std::int32_t N = size.length.N, nstart = size.length.NSTART;
-  ASSERT_TRUE(scattering::isStreamed(nstart) && size.differenceForms) << x;
+  ASSERT_TRUE(scattering::isStreamed(nstart) && scattering::takesDifferenceForms(x, m)) << x;
   // The series' own psi_n(x) below x, carried as the series carries them.
   scattering::SeriesInput in{};
   in.x = x;
@@ -107,6 +107,27 @@ TEST(LargeSphere, StreamedDifferencesHaveTheBitsOfTheWholeTable) {
   expectStreamedDifferencesAsWhole<NaNOrder::Ordered>(2.5e5, {1.1, 0.0});
   expectStreamedDifferencesAsWhole<NaNOrder::Free>(2.7e5, {1.0 + 1e-8, 1e-8});
   expectStreamedDifferencesAsWhole<NaNOrder::Free>(2.65e5, {0.9, 0.05});
+}
+
+TEST(LargeSphere, AStreamedSphereAskedForTheDifferenceFormsTakesThem) {
+  // x = 2.7e5, m = 1 + 1e-6 past the whole table: the usual forms lose about 1e-16/|m - 1| of
+  // Qext (1.3e-10 here), the difference forms, streamed, none. Its value in 40 digits (mpmath, by
+  // the method of tests/data/reference/make_large_sphere_reference.py) is
+  // 1.434553305871998197e-1.
+  const double x = 2.7e5;
+  const Complex64 m = {1.000001, 0.0};
+  scattering::SphereSize64 size = scattering::sphereSize64(x, m);
+  ASSERT_TRUE(scattering::isStreamed(size.length.NSTART));
+  const scattering::SeriesAngles none{{0, false}, nullptr};
+  const auto storage = scattering::makeSizedStorage();
+  const double usual = scattering::computeSphere64(x, m, size, none, *storage).efficiencies.Qext;
+  size.differenceForms = true;
+  const double forms = scattering::computeSphere64(x, m, size, none, *storage).efficiencies.Qext;
+  const double want = 1.434553305871998197e-1;
+  EXPECT_GT(std::fabs(usual - want), 5e-11 * want);
+  EXPECT_LT(std::fabs(forms - want), 2e-12 * want);
+  // Its storage stays that of a window: the differences are not kept for every term.
+  EXPECT_LE(storage->diff.size(), static_cast<std::size_t>(scattering::kWindowEntries));
 }
 
 TEST(LargeSphere, TheRealRecurrenceStartedNearNGivesTheBitsOfOneFromNstart) {
