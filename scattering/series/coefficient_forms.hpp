@@ -85,32 +85,62 @@ struct TermDifferences {
   Complex64 E, F;
 };
 
-// Fills diff[1 .. nstart-1] from R_nstart(x) = -(nstart+1)/x, E_nstart = G_nstart = 0 (the zero
-// start of D_nstart(x) and D_nstart(m x)) down to n = 1, by the recurrence above; B of the terms
-// n <= upwardEnd from psi[n-1] and psi[n] (psi[k] = psi_k(x) as the series takes it, k = 0 ..
-// upwardEnd, when psi is not null).
+// The state of the recurrence of the differences at index n: R_n(x) and E_n.
+struct DifferenceState {
+  double R;
+  Complex64 E;
+};
+
+// What a restart of the recurrence at index n needs: its state there and E_n, F_n themselves.
+struct DifferenceTop {
+  DifferenceState state;
+  TermDifferences at;
+};
+
+// The state at the start nstart: R_nstart(x) = -(nstart+1)/x, E_nstart = 0 (the zero start of
+// D_nstart(x) and D_nstart(m x)).
+inline DifferenceState differenceStart(double x, std::int32_t nstart) {
+  return {-(static_cast<double>(nstart) + 1.0) / x, {0.0, 0.0}};
+}
+
+// x (1 - m^2), the recurrence's constant term.
+template <NaNOrder O>
+Complex64 sizeTimesOneMinusSquare(double x, const IndexDifference& m) {
+  return timesReal<O>(m.oneMinusSquare, x);
+}
+
+// One step of the recurrence above: s from index k to k - 1, returning E_{k-1} and F_{k-1}.
+// xOneMinusSquare = sizeTimesOneMinusSquare(x, m). B = (2k+1) + x R_k(x), or with psi (pointing at
+// psi_k(x) as the series takes it, psi[-1] = psi_{k-1}(x)) x psi_{k-1} / psi_k.
+template <NaNOrder O>
+TermDifferences differenceStep(double x, const IndexDifference& m, Complex64 xOneMinusSquare,
+                               std::int32_t k, const double* psi, DifferenceState& s) {
+  const double n = static_cast<double>(k);
+  const double B = psi != nullptr ? (x * psi[-1]) / psi[0] : (2.0 * n + 1.0) + x * s.R;
+  const Complex64 xE = timesReal<O>(s.E, x);
+  const Complex64 A = {sumIn<O>(B, xE.re), xE.im + 0.0};
+  s.R = -x / B;  // R_{k-1}(x)
+  // G_{k-1} = (x E_k / A) (x / B)
+  const Complex64 u = smithQuotient<O>(xE, A);
+  const Complex64 G = timesReal<O>(u, -s.R);
+  const Complex64 v = smithQuotient<O>(xOneMinusSquare, A);
+  s.E = {sumIn<O>(v.re, G.re), sumIn<O>(v.im, G.im)};
+  // F_{k-1} = G_{k-1} + k (1 - m^2) / (m^2 x)
+  const Complex64 w = timesReal<O>(m.overSquare, n / x);
+  return {s.E, {sumIn<O>(G.re, w.re), sumIn<O>(G.im, w.im)}};
+}
+
+// Fills diff[1 .. nstart-1] from the start at nstart down to n = 1, by the recurrence above; B of
+// the terms n <= upwardEnd from psi[n-1] and psi[n] (psi[k] = psi_k(x) as the series takes it,
+// k = 0 .. upwardEnd, when psi is not null).
 template <NaNOrder O>
 void differencesDownward(double x, const IndexDifference& m, std::int32_t nstart, const double* psi,
                          std::int32_t upwardEnd, TermDifferences* diff) {
-  const Complex64 xOneMinusSquare = timesReal<O>(m.oneMinusSquare, x);
-  double R = -(static_cast<double>(nstart) + 1.0) / x;  // R_n(x)
-  Complex64 E = {0.0, 0.0};                             // E_n
-  for (std::int32_t k = nstart; k >= 2; --k) {
-    const double n = static_cast<double>(k);
-    const double B =
-        psi != nullptr && k <= upwardEnd ? (x * psi[k - 1]) / psi[k] : (2.0 * n + 1.0) + x * R;
-    const Complex64 xE = timesReal<O>(E, x);
-    const Complex64 A = {sumIn<O>(B, xE.re), xE.im + 0.0};
-    R = -x / B;  // R_{k-1}(x)
-    // G_{k-1} = (x E_k / A) (x / B)
-    const Complex64 u = smithQuotient<O>(xE, A);
-    const Complex64 G = timesReal<O>(u, -R);
-    const Complex64 v = smithQuotient<O>(xOneMinusSquare, A);
-    E = {sumIn<O>(v.re, G.re), sumIn<O>(v.im, G.im)};
-    // F_{k-1} = G_{k-1} + k (1 - m^2) / (m^2 x)
-    const Complex64 w = timesReal<O>(m.overSquare, n / x);
-    diff[k - 1] = {E, {sumIn<O>(G.re, w.re), sumIn<O>(G.im, w.im)}};
-  }
+  const Complex64 xOneMinusSquare = sizeTimesOneMinusSquare<O>(x, m);
+  DifferenceState s = differenceStart(x, nstart);
+  for (std::int32_t k = nstart; k >= 2; --k)
+    diff[k - 1] = differenceStep<O>(x, m, xOneMinusSquare, k,
+                                    psi != nullptr && k <= upwardEnd ? psi + k : nullptr, s);
 }
 
 // a_n (or b_n) from the difference delta = F_n (or E_n) and q = D_n/m + n/x (or m D_n + n/x):

@@ -32,11 +32,14 @@ struct LaneAlignedAllocator {
 };
 
 struct SizedStorage {
-  std::vector<Complex64> D;           // D_k(m x): the whole table, or a window of a streamed one
-  std::vector<Complex64> tops;        // the top value of each segment of a streamed D_k(m x)
-  std::vector<double> Dx;             // D_k(x), the k above x
-  std::vector<TermDifferences> diff;  // the differences of coefficient_forms.hpp, when taken
+  std::vector<Complex64> D;             // D_k(m x): the whole table, or a window of a streamed one
+  std::vector<Complex64> tops;          // the top value of each segment of a streamed D_k(m x)
+  std::vector<double> Dx;               // D_k(x), the k above x
+  std::vector<TermDifferences> diff;    // the differences of coefficient_forms.hpp, when taken:
+                                        // the whole table, or a window of streamed ones
+  std::vector<DifferenceTop> diffTops;  // the top of each segment of streamed differences
   std::vector<double> psiUp;     // psiUp[k] = psi_k(x) by its upward recurrence, k = 0 .. upwardEnd
+                                 // (a tabled series' differences; a streamed one's segments)
   std::vector<double> perAngle;  // pi_{n-1}, pi_n, tau_n per forward angle; A, B, S12, S34
   std::vector<double, LaneAlignedAllocator<double>> vectors;  // registers of angles
   std::unique_ptr<LaneTerms> terms = std::make_unique<LaneTerms>();

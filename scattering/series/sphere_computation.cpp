@@ -11,6 +11,7 @@
 #include "scattering/consumers/angular_sweep.hpp"
 #include "scattering/series/blocked_series.hpp"
 #include "scattering/series/converged_series_length.hpp"
+#include "scattering/series/difference_stream.hpp"
 #include "scattering/series/fast_then_careful.hpp"
 #include "scattering/series/log_derivative.hpp"
 #include "scattering/series/log_derivative_stream.hpp"
@@ -59,6 +60,24 @@ typename SphereWork<Real>::Result computeIn(const SphereWork<Real>& work, double
   return work.result(sums, x);
 }
 
+// The feed of a streamed series: D_n(m x) and, where the sphere takes them, the differences of
+// coefficient_forms.hpp, window by window.
+template <NaNOrder O>
+class StreamedFeed final : public LogDerivativeFeed {
+ public:
+  StreamedFeed(StreamedLogDerivative<O>& D, StreamedDifferences<O>* differences)
+      : D_(D), differences_(differences) {}
+  std::int32_t fill(std::int32_t k) override {
+    const std::int32_t end = D_.fill(k);
+    if (differences_ != nullptr) differences_->fill(k);
+    return end;
+  }
+
+ private:
+  StreamedLogDerivative<O>& D_;
+  StreamedDifferences<O>* differences_;
+};
+
 // A binary64 sphere's series made ready to run: its tables in storage (D_n(m x) whole up to
 // kWholeTableStart, streamed above), the input of the source. run<O> computes it in the NaN order
 // O, the recurrence of D_n(m x) included (and D_n(x) of a tabled series beside its first run).
@@ -89,26 +108,37 @@ class PreparedSphere {
     if (conductor_) realLogDerivativeKept(x, nstart_, upwardEnd, N, t_.Dx);
     in_ = {x, m, N, t_.D, upwardEnd, t_.Dx};
     in_.dxBase = upwardEnd;
-    in_.carried = isStreamed(nstart_);
+    in_.carried = takesCarriedRecurrences(nstart_);
     in_.conductor = conductor_;
     if (size.differenceForms && !conductor_) {
-      const auto rows = static_cast<std::size_t>(nstart_);
+      const auto rows = streamed_ ? kWindowEntries : static_cast<std::size_t>(nstart_);
       if (storage_.diff.size() < rows) storage_.diff.resize(rows);
       in_.diff = storage_.diff.data();
-      storage_.psiUp.resize(static_cast<std::size_t>(upwardEnd) + 1);
-      upwardPsiOf(in_, storage_.psiUp.data());
+      // A streamed series takes psi_n(x) of its differences a segment at a time
+      // (difference_stream.hpp).
+      if (!streamed_) {
+        storage_.psiUp.resize(static_cast<std::size_t>(upwardEnd) + 1);
+        upwardPsiOf(in_, storage_.psiUp.data());
+      }
     }
   }
 
   template <NaNOrder O>
   bool run(AngularPath path, SeriesSums<double>& sums, const CoefficientOut* out) {
     if (conductor_) return series<O>(path, sums, out, nullptr);
-    if (in_.diff != nullptr)
+    if (streamed_) {
+      StreamedLogDerivative<O> D(mx_, nstart_, in_.N, storage_.D, storage_.tops, in_);
+      if (in_.diff == nullptr) return series<O>(path, sums, out, &D);
+      StreamedDifferences<O> differences(nstart_, storage_.diff, storage_.diffTops, storage_.psiUp,
+                                         in_);
+      StreamedFeed<O> feed(D, &differences);
+      return series<O>(path, sums, out, &feed);
+    }
+    if (in_.diff != nullptr) {
       differencesDownward<O>(in_.x, indexDifference<O>(in_.m), nstart_, storage_.psiUp.data(),
                              in_.upwardEnd, storage_.diff.data());
-    if (streamed_) {
-      StreamedLogDerivative<O> feed(mx_, nstart_, in_.N, storage_.D, storage_.tops, in_);
-      return series<O>(path, sums, out, &feed);
+      in_.diff = storage_.diff.data();
+      in_.diffBase = 0;
     }
     if (realPending_) {
       logDerivativeDownwardWithReal<O>(mx_, nstart_, t_.D, in_.x, in_.upwardEnd, in_.N, t_.Dx);
@@ -210,8 +240,10 @@ SphereSize64 sphereSize64(double x, Complex64 m) {
   size.conductor = isPerfectConductor(m);
   size.modulusMx = size.conductor ? 0.0 : scaledModulus<NaNOrder::Ordered>(sizeTimesIndex(x, m));
   size.length = seriesLength64(x, size.modulusMx);
-  // Past the whole table of D_n the differences, a table of every term, are not taken: such a
-  // sphere near m = 1 has the usual forms (a perfect conductor needs no table).
+  // Past the whole table of D_n a sphere near m = 1 takes the usual forms: its differences would
+  // be streamed with D_n (difference_stream.hpp), but at such sizes their Qbk is further off than
+  // the usual forms' (1.9e-10 of itself at x = 2.7e5, m = 1.05 + 0.001i, where the usual forms
+  // are within 1.2e-13; 9e-8 at x = 1e8). A perfect conductor keeps its own forms at any size.
   size.differenceForms =
       takesDifferenceForms(x, m) && (size.conductor || !isStreamed(size.length.NSTART));
   return size;

@@ -33,7 +33,8 @@ struct SphereSize64 {
   double modulusMx = 0;  // |m x| (0 for a perfect conductor: no D_n(m x))
   SeriesLength64 length;
   // The forms of coefficient_forms.hpp (takesDifferenceForms), which the one-sphere path alone
-  // computes: a small x, m near 1 and the perfect conductor.
+  // computes: a small x, m near 1 and the perfect conductor. sphereSize64 leaves them out near
+  // m = 1 past the whole table of D_n; a caller that sets them there has them streamed.
   bool differenceForms = false;
   bool conductor = false;  // m = callvorel::kPerfectConductor
 };

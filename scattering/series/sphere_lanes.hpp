@@ -34,6 +34,7 @@
 #include "scattering/series/call_storage.hpp"
 #include "scattering/series/sized_storage.hpp"
 #include "scattering/series/sphere_computation.hpp"
+#include "scattering/series/sphere_source.hpp"
 #include "scattering/simd/angular_path.hpp"
 
 namespace scattering {
@@ -144,6 +145,9 @@ bool sweepCoefficients(const GroupTables& tables, std::int32_t l, std::int32_t N
 // term of its longest sphere (D_n, D_n(x) and the coefficients, a double per lane each), about
 // 14 MB per thread here; a longer series runs alone, in the storage of one sphere.
 inline constexpr std::int32_t kMaxLaneStart = 16384;
+// The lanes take the plain recurrences of psi_n(x) and chi_n(x), which are those of every series
+// they may run.
+static_assert(!takesCarriedRecurrences(kMaxLaneStart));
 
 // Whether a sphere's series can run in a group: it has at least one term, its recurrence starts
 // at most at kMaxLaneStart, and (binary64) it takes the usual forms of a_n and b_n: the spheres

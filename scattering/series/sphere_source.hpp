@@ -24,6 +24,20 @@ namespace scattering {
 // (binary64 only) from psi_n = psi_{n-1} / (Dx[n] + n/x), Dx[n] = D_n(x): where psi_n falls off
 // (n > x) the upward recurrence loses about as many digits as psi_n falls, the quotient none.
 // A layered source reads x, N, upwardEnd and Dx only.
+// A binary64 sphere whose recurrence of D_n(m x) starts above this takes psi_n(x) and chi_n(x)
+// with their rounding carried (SeriesInput::carried). Their plain recurrences drift by about
+// sqrt(n) ulps, which moves Qext, Qsca and Qabs by up to about sqrt(x) ulps and Qbk, whose terms
+// add up to about x times its value, by up to about x ulps: at x = 1.3e5, m = 1.5 + 0.01i that is
+// 116, 178, 229 and 5950 times their floor, carried 0.5, 0.9, 0.1 and 654. Shorter series run in
+// the sphere lanes (kMaxLaneStart, which must not exceed this), which take the plain recurrences.
+inline constexpr std::int32_t kCarriedRecurrenceStart = 16384;
+
+// Whether a binary64 series whose recurrence of D_n(m x) starts at nstart carries the rounding of
+// psi_n(x) and chi_n(x).
+constexpr bool takesCarriedRecurrences(std::int32_t nstart) {
+  return nstart > kCarriedRecurrenceStart;
+}
+
 struct SeriesInput {
   double x;
   Complex64 m;
@@ -37,12 +51,14 @@ struct SeriesInput {
   std::int32_t dBase = 0;
   std::int32_t dxBase = 0;
   // psi_n(x) and chi_n(x) with the rounding of their recurrences carried (binary64 only; a
-  // streamed series): they would otherwise drift by about sqrt(n) ulps, 2e-12 of their modulus
-  // near n = x = 1e8.
+  // series of takesCarriedRecurrences): they would otherwise drift by about sqrt(n) ulps, 2e-12
+  // of their modulus near n = x = 1e8.
   bool carried = false;
   // When given (binary64 only), the differences E_n, F_n of coefficient_forms.hpp, n = 1 .. N at
-  // index n: a_n and b_n then come from their forms without cancellation.
+  // index n - diffBase (0 for the whole table; a streamed window's as dBase): a_n and b_n then
+  // come from their forms without cancellation.
   const TermDifferences* diff = nullptr;
+  std::int32_t diffBase = 0;
   // A perfect conductor (binary64 only): a_n and b_n of coefficient_forms.hpp from psi_n and
   // chi_n alone (D and m are not read), and c_n = d_n = 0.
   bool conductor = false;
@@ -114,10 +130,11 @@ class OutsideFunctions {
     psiPrev2_ = cosx;
     chiPrev_ = cosx;
     chiPrev2_ = -sinx;
-    psiCarried_ = {sinx, 0.0};
-    psiCarried2_ = {cosx, 0.0};
-    chiCarried_ = {cosx, 0.0};
-    chiCarried2_ = {-sinx, 0.0};
+    hi1_ = Pair{sinx, cosx};
+    hi2_ = Pair{cosx, -sinx};
+    lo1_ = Pair{0.0, 0.0};
+    lo2_ = Pair{0.0, 0.0};
+    xSplit_ = double_double_detail::split(Pair{in.x, in.x});
     inverseX_ = 1.0 / in.x;
   }
 
@@ -153,20 +170,22 @@ class OutsideFunctions {
   //   hi_n = fl(fl(fl(hi_{n-1} f) / x) - hi_{n-2}),  f = 2n-1,
   //   lo_n = lo_{n-1} f/x - lo_{n-2} + (error of hi_n),
   // each function handed out as fl(hi_n + lo_n). The corrections are products with 1/x: only the
-  // hi_n steps are divisions.
-  struct Carried {
-    double hi, lo;
-  };
-  Carried carriedStep(const Carried& prev, const Carried& prev2, double f, double fOverX) const {
+  // hi_n steps are divisions. psi_n and chi_n run side by side, psi in lane 0 and chi in lane 1 of
+  // a pair, each lane by the same operations as alone.
+  using Pair = double __attribute__((vector_size(16)));
+
+  // hi, lo of the next functions from those of n-1 (hi1, lo1) and n-2 (hi2, lo2).
+  void carriedStep(double f, double fOverX, Pair& hi, Pair& lo) const {
     using namespace double_double_detail;
-    const double xd = in_.x;
-    const DoubleDouble t = twoProduct(prev.hi, f);  // hi_{n-1} f = t.hi + t.lo
-    const double q = t.hi / xd;
-    const DoubleDouble qx = twoProduct(q, xd);
-    const double remainder = ((t.hi - qx.hi) - qx.lo) + t.lo;  // hi_{n-1} f - q x
-    const DoubleDouble s = twoSum(q, -prev2.hi);               // q - hi_{n-2} = s.hi + s.lo
-    const double error = s.lo + remainder * inverseX_;
-    return {s.hi, (prev.lo * fOverX - prev2.lo) + error};
+    const Pair xd = {in_.x, in_.x};
+    const DoubleDoubleOf<Pair> t = twoProduct(hi1_, Pair{f, f});  // hi_{n-1} f = t.hi + t.lo
+    const Pair q = t.hi / xd;
+    const DoubleDoubleOf<Pair> qx = twoProductSplit(q, xd, xSplit_);
+    const Pair remainder = ((t.hi - qx.hi) - qx.lo) + t.lo;  // hi_{n-1} f - q x
+    const DoubleDoubleOf<Pair> s = twoSum(q, -hi2_);         // q - hi_{n-2} = s.hi + s.lo
+    const Pair error = s.lo + remainder * inverseX_;
+    hi = s.hi;
+    lo = (lo1_ * fOverX - lo2_) + error;
   }
 
   OutsideTerm nextCarried(std::int32_t k) {
@@ -175,19 +194,21 @@ class OutsideFunctions {
     const double nOverX = n / xd;
     const double f = 2.0 * n + -1.0;  // 2n - 1
     const double fOverX = f * inverseX_;
-    Carried psi = carriedStep(psiCarried_, psiCarried2_, f, fOverX);
-    double psiValue = psi.hi + psi.lo;
+    Pair hi, lo;
+    carriedStep(f, fOverX, hi, lo);
+    const Pair value = hi + lo;
+    double psiValue = value[0];
     if (k > in_.upwardEnd) {
       psiValue = psiPrev_ / (in_.Dx[k - in_.dxBase] + nOverX);
-      psi = {psiValue, 0.0};
+      hi[0] = psiValue;
+      lo[0] = 0.0;
     }
-    const Carried chi = carriedStep(chiCarried_, chiCarried2_, f, fOverX);
-    const double chiValue = chi.hi + chi.lo;
+    const double chiValue = value[1];
     const OutsideTerm t = {nOverX, psiValue, {psiValue, -chiValue}, psiPrev_, chiPrev_};
-    psiCarried2_ = psiCarried_;
-    psiCarried_ = psi;
-    chiCarried2_ = chiCarried_;
-    chiCarried_ = chi;
+    hi2_ = hi1_;
+    lo2_ = lo1_;
+    hi1_ = hi;
+    lo1_ = lo;
     psiPrev_ = psiValue;
     chiPrev_ = chiValue;
     return t;
@@ -196,8 +217,9 @@ class OutsideFunctions {
   const SeriesInput& in_;
   double psiPrev_, psiPrev2_;  // psi_{n-1}, psi_{n-2}
   double chiPrev_, chiPrev2_;  // chi_{n-1}, chi_{n-2}
-  // With in.carried: psi_{n-1}, psi_{n-2}, chi_{n-1}, chi_{n-2} with their carried parts, and 1/x.
-  Carried psiCarried_, psiCarried2_, chiCarried_, chiCarried2_;
+  // With in.carried: the high and low parts of (psi, chi) at n-1 and n-2, the split of x, and 1/x.
+  Pair hi1_, lo1_, hi2_, lo2_;
+  DoubleDoubleOf<Pair> xSplit_;
   double inverseX_;
 };
 
@@ -279,7 +301,7 @@ class SphereSource {
     }
     Complex64 Da, Db;
     SphereTerm t = Full && in_.diff != nullptr
-                       ? differenceTermOf<O>(o, in_.diff[k], k <= in_.upwardEnd,
+                       ? differenceTermOf<O>(o, in_.diff[k - in_.diffBase], k <= in_.upwardEnd,
                                              smithQuotient<O>(D[k - in_.dBase], md),
                                              times<O>(md, D[k - in_.dBase]), Da, Db)
                        : termOf<O, Full>(o, smithQuotient<O>(D[k - in_.dBase], md),

@@ -4,12 +4,15 @@
 // value (tests/data/reference/large_sphere_reference.json, made by make_large_sphere_reference.py
 // beside it).
 //
-// Each value is held within kFloors floors, plus the drift of the coefficients: the upward
-// recurrences of psi_n and chi_n leave a_n and b_n off by about sqrt(n) ulps near n = x, which
-// moves the sums of Qext, Qsca and Qabs by up to about sqrt(x) ulps of the value (g by less, as
-// its two sums move together), and Qbk's alternating sum, whose terms add up to about x times the
-// result, by up to about x ulps. The sums themselves are summed without loss (compensated), so
-// that what is left is that drift: a plain binary64 sum of g loses up to about 370 floors here.
+// Each value is held within kFloors floors, plus what the coefficients' rounding leaves. Where
+// the plain upward recurrences of psi_n and chi_n run (the series of the sphere lanes), a_n and
+// b_n drift by about sqrt(n) ulps near n = x, which moves the sums of Qext, Qsca and Qabs by up
+// to about sqrt(x) ulps of the value (g by less, as its two sums move together), and Qbk's
+// alternating sum, whose terms add up to about x times the result, by up to about x ulps. Where
+// their rounding is carried (the longer series) that drift is gone: Qext, Qsca, Qabs and g are
+// held to kFloors alone, and Qbk to the random walk of each term's own rounding through its sum,
+// about sqrt(x) ulps of the terms, x times the value. The sums themselves are summed without
+// loss (compensated): a plain binary64 sum of g loses up to about 370 floors here.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +25,8 @@
 
 #include "callvorel/scatter.hpp"
 #include "callvorel/scatter64.hpp"
+#include "scattering/series/sphere_computation.hpp"
+#include "scattering/series/sphere_source.hpp"
 #include "support/json_reader.hpp"
 #include "support/reference_record.hpp"
 
@@ -36,8 +41,19 @@ using Wide = testing_support::Wide;
 constexpr double kFloors = 4.0;   // the allowance in floors
 constexpr double kUlp = 0x1p-52;  // the relative spacing of binary64 at 1
 
+// Qbk of a carried series: its terms' rounding in units of the value's relative spacing, per
+// sqrt(x) (measured up to 6.6, at x = 1.3e5, m = 1.5 + 0.01i; the plain recurrences give 60).
+constexpr double kCarriedBackwardWalk = 16.0;
+
+// Whether the library carries the rounding of psi_n(x) and chi_n(x) for x and m.
+bool carried(double x, std::complex<double> m) {
+  return scattering::takesCarriedRecurrences(
+      scattering::sphereSize64(x, {m.real(), m.imag()}).length.NSTART);
+}
+
 // The drift of the coefficients at size x in units of the value's relative spacing.
-double driftUlps(const std::string& quantity, double x) {
+double driftUlps(const std::string& quantity, double x, bool carried) {
+  if (carried) return quantity == "qbk" ? kCarriedBackwardWalk * std::sqrt(x) : 0.0;
   if (quantity == "qbk") return x;
   if (quantity == "g") return 0.2 * std::sqrt(x);
   return std::sqrt(x);
@@ -83,12 +99,14 @@ std::optional<Values> efficienciesOf(const JsonValue& s) {
 TEST(LargeSphereReference64, EfficienciesWithinTheirFloorsAndTheCoefficientDrift) {
   const JsonValue doc = reference();
   Record record;
-  int computed = 0;
+  int computed = 0, carriedCount = 0;
   for (const JsonValue& s : doc["spheres"].items) {
     const std::string where = nameOf(s);
     const std::optional<Values> got = efficienciesOf(s);
     if (!got) continue;
     const double x = binary64(s["x"]);
+    const bool carries = carried(x, {binary64(s["m_re"]), binary64(s["m_im"])});
+    carriedCount += carries ? 1 : 0;
     ++computed;
     for (const std::string q : kQuantities) {
       const Wide want = wide(s[q]);
@@ -99,11 +117,12 @@ TEST(LargeSphereReference64, EfficienciesWithinTheirFloorsAndTheCoefficientDrift
         continue;
       }
       const double error = static_cast<double>(std::fabs(static_cast<Wide>(value) - want));
-      const double drift = driftUlps(q, x) * kUlp * static_cast<double>(std::fabs(want));
+      const double drift = driftUlps(q, x, carries) * kUlp * static_cast<double>(std::fabs(want));
       record.add(q + " (floors)", error / floor, kFloors + drift / floor, where);
     }
   }
   EXPECT_GE(computed, 15);
+  EXPECT_GE(carriedCount, 8);  // x = 1e4 at m = 2 + 1i, and every sphere from 1.9e4 on
   record.print();
 }
 

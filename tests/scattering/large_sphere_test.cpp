@@ -11,7 +11,9 @@
 
 #include "callvorel/scatter64.hpp"
 #include "scattering/arith/complex_arith.hpp"
+#include "scattering/series/coefficient_forms.hpp"
 #include "scattering/series/converged_series_length.hpp"
+#include "scattering/series/difference_stream.hpp"
 #include "scattering/series/log_derivative.hpp"
 #include "scattering/series/log_derivative_stream.hpp"
 #include "scattering/series/sphere_computation.hpp"
@@ -59,6 +61,73 @@ TEST(LargeSphere, StreamedLogDerivativeHasTheBitsOfTheWholeTable) {
   expectStreamedAsWhole<NaNOrder::Ordered>(1.8e5, {1.5, 0.0});
   expectStreamedAsWhole<NaNOrder::Free>(2.2e5, {1.33, 1e-8});
   expectStreamedAsWhole<NaNOrder::Ordered>(1.2e5, {2.5, 1.0});
+}
+
+bool sameBits(const scattering::TermDifferences& a, const scattering::TermDifferences& b) {
+  return sameBits(a.E, b.E) && sameBits(a.F, b.F);
+}
+
+template <NaNOrder O>
+void expectStreamedDifferencesAsWhole(double x, Complex64 m) {
+  const scattering::SphereSize64 size = scattering::sphereSize64(x, m);
+  const std::int32_t N = size.length.N, nstart = size.length.NSTART;
+  ASSERT_TRUE(scattering::isStreamed(nstart) && scattering::takesDifferenceForms(x, m)) << x;
+  // The series' own psi_n(x) below x, carried as the series carries them.
+  scattering::SeriesInput in{};
+  in.x = x;
+  in.m = m;
+  in.N = N;
+  in.upwardEnd = scattering::psiUpwardEnd(x, N);
+  in.carried = scattering::takesCarriedRecurrences(nstart);
+  std::vector<double> psi(static_cast<std::size_t>(in.upwardEnd) + 1);
+  scattering::upwardPsiOf(in, psi.data());
+  std::vector<scattering::TermDifferences> whole(static_cast<std::size_t>(nstart));
+  scattering::differencesDownward<O>(x, scattering::indexDifference<O>(m), nstart, psi.data(),
+                                     in.upwardEnd, whole.data());
+
+  std::vector<scattering::TermDifferences> window;
+  std::vector<scattering::DifferenceTop> tops;
+  std::vector<double> segmentPsi;
+  scattering::StreamedDifferences<O> stream(nstart, window, tops, segmentPsi, in);
+  std::int32_t differ = 0;
+  for (std::int32_t k = 1; k <= N;
+       k += scattering::kSegmentsAtOnce * scattering::kLogDerivativeSegment) {
+    stream.fill(k);
+    const std::int32_t end =
+        std::min(k - 1 + scattering::kSegmentsAtOnce * scattering::kLogDerivativeSegment, N);
+    for (std::int32_t n = k; n <= end; ++n)
+      if (!sameBits(in.diff[n - in.diffBase], whole[static_cast<std::size_t>(n)])) ++differ;
+  }
+  EXPECT_EQ(differ, 0) << x;
+}
+
+TEST(LargeSphere, StreamedDifferencesHaveTheBitsOfTheWholeTable) {
+  // Spheres near m = 1 past the whole table, lossless, weakly and more absorbing; the last
+  // windows of all three are short.
+  expectStreamedDifferencesAsWhole<NaNOrder::Ordered>(2.5e5, {1.1, 0.0});
+  expectStreamedDifferencesAsWhole<NaNOrder::Free>(2.7e5, {1.0 + 1e-8, 1e-8});
+  expectStreamedDifferencesAsWhole<NaNOrder::Free>(2.65e5, {0.9, 0.05});
+}
+
+TEST(LargeSphere, AStreamedSphereAskedForTheDifferenceFormsTakesThem) {
+  // x = 2.7e5, m = 1 + 1e-6 past the whole table: the usual forms lose about 1e-16/|m - 1| of
+  // Qext (1.3e-10 here), the difference forms, streamed, none. Its value in 40 digits (mpmath, by
+  // the method of tests/data/reference/make_large_sphere_reference.py) is
+  // 1.434553305871998197e-1.
+  const double x = 2.7e5;
+  const Complex64 m = {1.000001, 0.0};
+  scattering::SphereSize64 size = scattering::sphereSize64(x, m);
+  ASSERT_TRUE(scattering::isStreamed(size.length.NSTART));
+  const scattering::SeriesAngles none{{0, false}, nullptr};
+  const auto storage = scattering::makeSizedStorage();
+  const double usual = scattering::computeSphere64(x, m, size, none, *storage).efficiencies.Qext;
+  size.differenceForms = true;
+  const double forms = scattering::computeSphere64(x, m, size, none, *storage).efficiencies.Qext;
+  const double want = 1.434553305871998197e-1;
+  EXPECT_GT(std::fabs(usual - want), 5e-11 * want);
+  EXPECT_LT(std::fabs(forms - want), 2e-12 * want);
+  // Its storage stays that of a window: the differences are not kept for every term.
+  EXPECT_LE(storage->diff.size(), static_cast<std::size_t>(scattering::kWindowEntries));
 }
 
 TEST(LargeSphere, TheRealRecurrenceStartedNearNGivesTheBitsOfOneFromNstart) {

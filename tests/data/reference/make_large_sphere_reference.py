@@ -56,7 +56,9 @@ SIZES = (1e3, 1e4, 1.9e4, 1.3e5)
 INDICES = (1.5 + 0.01j, 1.33 + 1e-8j, 1.5 + 0j, 2 + 1j)
 # The spheres of the grid stay below |m| x = 199 041, where the library's series once stopped.
 LIMIT_MODULUS_MX = 199041.0
-EXTRA_SPHERES = ((1e5, 1.5 + 0.01j), (1e6, 1.5 + 0.01j), (1e6, 1.33 + 1e-8j))
+# Past the whole table of D_n (2^18 terms): x = 1e6, and x = 2.7e5 near m = 1.
+EXTRA_SPHERES = ((1e5, 1.5 + 0.01j), (1e6, 1.5 + 0.01j), (1e6, 1.33 + 1e-8j),
+                 (2.7e5, 1.05 + 0.001j))
 
 # Values at binary64 inputs with the bounds they are held to (relative; qbk's own).
 GIVEN = (
