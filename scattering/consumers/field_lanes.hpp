@@ -29,8 +29,8 @@ inline std::size_t insideScratch(const FieldRegion& r, int lanes) {
   return 2 * static_cast<std::size_t>(lanes) * (r.orders.size() + 2);
 }
 
-// The kernels of the targets, each defined in its kernel file (consumers/field_lanes_*.cpp), a column
-// of the table of SIMD targets; the scalar one in field_points.cpp.
+// The kernels of the targets, each defined in its kernel file (consumers/field_lanes_*.cpp), a
+// column of the table of SIMD targets; the scalar one in field_points.cpp.
 extern const FieldLaneKernel kScalarFieldKernel;
 extern const FieldLaneKernel kSse2FieldKernel;
 extern const FieldLaneKernel kAvx2FieldKernel;
