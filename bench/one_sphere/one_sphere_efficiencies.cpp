@@ -9,12 +9,24 @@
 #include <callvorel/scatter64.hpp>
 
 #include <chrono>
+#include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
 #include <vector>
+
+// The call on the calling thread: with the thread-count argument where the library has one (older
+// trees, which have none, compute one sphere on the calling thread anyway).
+template <class Angles>
+callvorel::Scattering64 scatterOnOneThread(double x, const Angles& angles) {
+  const std::complex<double> m{1.5, 0.01};
+  if constexpr (requires { callvorel::scatter64(x, m, angles, false, 1); })
+    return callvorel::scatter64(x, m, angles, false, 1);
+  else
+    return callvorel::scatter64(x, m, angles, false);
+}
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
@@ -28,7 +40,7 @@ int main(int argc, char** argv) {
                                          : callvorel::anglesInDegrees(std::span<const double>{});
   for (int r = 0; r < rounds; ++r) {
     const auto start = std::chrono::steady_clock::now();
-    const callvorel::Scattering64 s = callvorel::scatter64(x, {1.5, 0.01}, angles, false, 1);
+    const callvorel::Scattering64 s = scatterOnOneThread(x, angles);
     const auto end = std::chrono::steady_clock::now();
     // FNV-1a over the bits of the efficiencies.
     std::uint64_t h = 1469598103934665603ull;
