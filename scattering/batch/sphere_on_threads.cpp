@@ -141,9 +141,10 @@ SphereResult64 computeSphereOnThreads(double x, Complex64 m, const SphereSize64&
   const unsigned workers = sphereThreads(size, angles.layout, threads);
   if (workers <= 1) return computeSphere64(x, m, size, angles, storage);
 
-  // Item 0 is the series, with its efficiencies and no angles, a_n and b_n kept and published as
-  // they are written; the other items are the pieces of the angles, which follow the series term
-  // by term. The series is taken first, so a piece only ever waits for a series under way.
+  // The first work item is the series, with its efficiencies and no angles, a_n and b_n kept and
+  // published as they are written; the other items are the pieces of the angles, which follow
+  // the series term by term. The series is taken first, so a piece only ever waits for a series
+  // under way.
   const auto N = static_cast<std::size_t>(size.length.N);
   const std::unique_ptr<Complex64[]> a = std::make_unique_for_overwrite<Complex64[]>(N);
   const std::unique_ptr<Complex64[]> b = std::make_unique_for_overwrite<Complex64[]>(N);
