@@ -316,25 +316,18 @@ def _grid_work(backend, x, m, nang, angles64, gain, threads, local, ratios=None)
     each of its steps runs on those sizes; otherwise each step is a batch of its own, checked
     again. ratios: a grid of layered spheres (see grid_spheres), m its rows of layer indices.
     """
-    if ratios is not None:
-        cost = layered_costs64(x, m, ratios, angles64, gain)
-
-        def fill_layered(start, stop, views):
-            xc, mc = grid_spheres(x, m, start, stop, ratios)
-            fill_chunk(xc, mc, nang, views, threads, backend, angles64, gain)
-
-        return cost, fill_layered
-    if local and hasattr(backend, "grid_batch"):
+    if ratios is None and local and hasattr(backend, "grid_batch"):
         batch = backend.grid_batch(x, m, angles64, gain)
 
         def fill_checked(start, stop, views):
             batch.scatter_into(start, stop, **views, s1=None, s2=None, threads=threads)
 
         return finite_costs(batch.costs), fill_checked
-    cost = backend.grid_costs(x, m, nang, angles64, gain)
+    cost = (backend.grid_costs(x, m, nang, angles64, gain) if ratios is None else
+            layered_costs64(x, m, ratios, angles64, gain))
 
     def fill(start, stop, views):
-        xc, mc = grid_spheres(x, m, start, stop)
+        xc, mc = grid_spheres(x, m, start, stop, ratios)
         fill_chunk(xc, mc, nang, views, threads, backend, angles64, gain)
 
     return cost, fill
