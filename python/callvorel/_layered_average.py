@@ -8,7 +8,7 @@ from dataclasses import replace
 import numpy as np
 
 from . import _checks, _core, _double, _layered, _units
-from ._chunks import FIXED_COST
+from ._chunks import finite_costs
 from ._expansion import order_argument
 from ._precision import precision_of
 from ._size_average import _RESULTS, WeightedSums, checked_radii, with_series
@@ -30,7 +30,7 @@ class LayeredSums(WeightedSums):
         largest = np.array([complex(np.max(np.abs(self.m_layers)))])
         cost = _core.sphere_cost64(x, largest, *self.angles, False)
         cost = cost * (2 * self.ratios.size - 1)
-        return np.where(np.isfinite(cost), cost, FIXED_COST)
+        return finite_costs(cost)
 
     def _compute(self, x):
         layers = x[:, None] * self.ratios[None, :]  # the outer ratio is 1: x itself
